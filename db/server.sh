@@ -1,0 +1,305 @@
+#!/usr/bin/env bash
+# Private MariaDB server for Sirpalo: the run command, the test fixture and the
+# benchmarks use it. It runs from a data folder of the caller's, never as a
+# system service.
+#
+#   server.sh start DIR [PORT]           initialise DIR on first use, start, create the app user
+#   server.sh stop DIR                   clean shutdown (TERM, then KILL, as a last resort)
+#   server.sh status DIR                 "running" (exit 0) or "stopped" (exit 3)
+#   server.sh createdb DIR DBNAME [demo] create DBNAME and load the schema if it has none
+#   server.sh freshdb DIR DBNAME         drop and re-create DBNAME with schema and lookups
+#   server.sh genregister DIR DBNAME N   replace the register of DBNAME with N generated services
+#
+# DIR must be short: the server's socket DIR/mysqld.sock must fit in 107 bytes.
+# Environment:
+#   SIRPALO_DB_PASSWORD    password of the application user 'sirpalo' (default "sirpalo")
+#   SIRPALO_INIT_PASSWORD  initial password of the four sections in a new database
+#                          (default "sirpalo", for demonstration only)
+set -euo pipefail
+
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+DEFAULT_PORT=3407
+APP_USER=sirpalo
+WAIT_SECONDS=60
+COLLATION=utf8mb4_unicode_ci
+
+die() { echo "server.sh: $*" >&2; exit 1; }
+
+usage() {
+    echo "usage:" >&2
+    grep '^#   server.sh ' "${BASH_SOURCE[0]}" | sed 's/^#//' >&2
+    exit 2
+}
+
+# SQL string literal with quotes and backslashes escaped.
+sql_quote() {
+    local s=$1
+    s=${s//\\/\\\\}
+    s=${s//\'/\'\'}
+    printf "'%s'" "$s"
+}
+
+# set_dir DIR [create]: the paths of the server of DIR.
+set_dir() {
+    [ -n "${1:-}" ] || usage
+    if [ "${2:-}" = create ]; then
+        mkdir -p "$1"
+    fi
+    if [ -d "$1" ]; then
+        DIR="$(cd "$1" && pwd)"
+    else
+        DIR="$1"
+    fi
+    DATA="$DIR/data"
+    SOCK="$DIR/mysqld.sock"
+    PIDFILE="$DIR/mysqld.pid"
+    ERRLOG="$DIR/error.log"
+    if [ "${#SOCK}" -gt 107 ]; then
+        die "the socket path $SOCK is longer than 107 bytes: use a shorter folder"
+    fi
+}
+
+check_dbname() {
+    [[ "${1:-}" =~ ^[A-Za-z0-9_]+$ ]] || die "invalid database name '${1:-}'"
+}
+
+# A zombie has finished: only a live, non-zombie process counts.
+pid_alive() {
+    local pid=$1 state
+    [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] || return 1
+    state=$(sed 's/^.*) \(.\).*$/\1/' "/proc/$pid/stat" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# The pid of the server of DIR, when the pid file names a live mariadbd.
+server_pid() {
+    local pid
+    [ -f "$PIDFILE" ] || return 1
+    pid=$(tr -dc '0-9' <"$PIDFILE")
+    pid_alive "$pid" || return 1
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "--datadir=$DATA" || return 1
+    echo "$pid"
+}
+
+# Time-limited: a server that accepts connections but hangs must not hang us.
+admin() { timeout "${ADMIN_TIMEOUT:-10}" mariadb-admin --no-defaults --socket="$SOCK" -uroot --connect-timeout=2 "$@"; }
+client() { mariadb --no-defaults --socket="$SOCK" -uroot --default-character-set=utf8mb4 "$@"; }
+
+ping_ok() { admin ping >/dev/null 2>&1; }
+
+show_log() {
+    if [ -f "$ERRLOG" ]; then
+        echo "--- last lines of $ERRLOG ---" >&2
+        tail -n 30 "$ERRLOG" >&2
+    fi
+}
+
+# Wait for the process to end; true when it did within $2 seconds.
+wait_gone() {
+    local pid=$1 limit=$2 i
+    for ((i = 0; i < limit * 5; i++)); do
+        pid_alive "$pid" || return 0
+        sleep 0.2
+    done
+    ! pid_alive "$pid"
+}
+
+root_opt() { [ "$(id -u)" -eq 0 ] && echo "--user=root" || true; }
+
+init_datadir() {
+    local log="$DIR/install.log" user_opt
+    user_opt=$(root_opt)
+    echo "Initialising $DATA"
+    # shellcheck disable=SC2086
+    if ! mariadb-install-db --no-defaults --datadir="$DATA" $user_opt \
+            --auth-root-authentication-method=normal --skip-test-db \
+            --innodb-log-file-size=16M --character-set-server=utf8mb4 \
+            --collation-server="$COLLATION" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -rf "$DATA"
+        die "mariadb-install-db failed"
+    fi
+}
+
+ensure_app_user() {
+    local pw=${SIRPALO_DB_PASSWORD:-sirpalo} q host me sql=""
+    q=$(sql_quote "$pw")
+    for host in localhost 127.0.0.1; do
+        sql+="CREATE USER IF NOT EXISTS '$APP_USER'@'$host' IDENTIFIED BY $q;"
+        sql+="ALTER USER '$APP_USER'@'$host' IDENTIFIED BY $q;"
+        sql+="GRANT ALL PRIVILEGES ON *.* TO '$APP_USER'@'$host';"
+    done
+    # root without a password is reachable only through the socket in DIR.
+    me=$(uname -n)
+    sql+="DROP USER IF EXISTS ''@'localhost', ''@'$me', 'root'@'127.0.0.1', 'root'@'::1', 'root'@'$me';"
+    # Feed the statements on stdin so that the password never shows in a process list.
+    client <<<"$sql"
+}
+
+cmd_start() {
+    set_dir "${1:-}" create
+    local port=${2:-$DEFAULT_PORT} pid user_opt i
+    [[ "$port" =~ ^[0-9]+$ ]] || die "invalid port '$port'"
+
+    if pid=$(server_pid); then
+        for ((i = 0; i < WAIT_SECONDS * 5; i++)); do
+            ping_ok && break
+            sleep 0.2
+        done
+        if ping_ok; then
+            ensure_app_user
+            echo "Server already running for $DIR (pid $pid)"
+            return 0
+        fi
+        echo "Server of $DIR (pid $pid) does not answer: stopping it" >&2
+        stop_pid "$pid"
+    fi
+    rm -f "$PIDFILE" "$SOCK" "$SOCK.lock"
+
+    chmod 700 "$DIR"
+    [ -d "$DATA/mysql" ] || init_datadir
+
+    user_opt=$(root_opt)
+    # setsid: the server must outlive this script and its terminal.
+    # shellcheck disable=SC2086
+    setsid mariadbd --no-defaults \
+        --datadir="$DATA" --socket="$SOCK" --port="$port" --bind-address=127.0.0.1 \
+        --pid-file="$PIDFILE" --log-error="$ERRLOG" \
+        --innodb-log-file-size=16M --innodb-buffer-pool-size=256M \
+        --skip-name-resolve --character-set-server=utf8mb4 --collation-server="$COLLATION" \
+        $user_opt </dev/null >>"$DIR/stdout.log" 2>&1 &
+    pid=$!
+
+    for ((i = 0; i < WAIT_SECONDS * 5; i++)); do
+        if ping_ok; then
+            pid=$(server_pid) || pid=$!
+            ensure_app_user
+            echo "Server running for $DIR (pid $pid, port $port, socket $SOCK)"
+            return 0
+        fi
+        if ! pid_alive "$pid" && ! server_pid >/dev/null; then
+            show_log
+            die "mariadbd exited during start-up"
+        fi
+        sleep 0.2
+    done
+    show_log
+    stop_pid "$pid" || true
+    die "mariadbd did not answer within $WAIT_SECONDS s"
+}
+
+# Ask politely, then TERM, then KILL.
+stop_pid() {
+    local pid=$1
+    ADMIN_TIMEOUT=$WAIT_SECONDS admin shutdown >/dev/null 2>&1 || true
+    wait_gone "$pid" 20 && return 0
+    echo "Server (pid $pid) still running: sending SIGTERM" >&2
+    kill -TERM "$pid" 2>/dev/null || true
+    wait_gone "$pid" 20 && return 0
+    echo "Server (pid $pid) still running: sending SIGKILL" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+    wait_gone "$pid" 10 || die "cannot stop pid $pid"
+}
+
+cmd_stop() {
+    set_dir "${1:-}"
+    local pid
+    if ! pid=$(server_pid); then
+        rm -f "$PIDFILE"
+        echo "Server for $DIR is not running"
+        return 0
+    fi
+    stop_pid "$pid"
+    rm -f "$PIDFILE"
+    echo "Server for $DIR stopped"
+}
+
+cmd_status() {
+    set_dir "${1:-}"
+    local pid
+    if pid=$(server_pid); then
+        echo "running (pid $pid)"
+        return 0
+    fi
+    echo "stopped"
+    return 3
+}
+
+require_running() {
+    server_pid >/dev/null && ping_ok || die "the server for $DIR is not running (server.sh start $DIR)"
+}
+
+has_schema() {
+    local n
+    n=$(client -N -B -e "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '$1' AND TABLE_NAME = 'servizi'")
+    [ "$n" != 0 ]
+}
+
+create_database() {
+    client -e "CREATE DATABASE IF NOT EXISTS \`$1\` CHARACTER SET utf8mb4 COLLATE $COLLATION"
+}
+
+# Schema and lookup rows; the initial section password travels on stdin.
+load_schema() {
+    local db=$1 init=${SIRPALO_INIT_PASSWORD:-sirpalo}
+    client "$db" <"$HERE/schema.sql"
+    { printf 'SET @init_password = %s;\n' "$(sql_quote "$init")"; cat "$HERE/lookups.sql"; } | client "$db"
+}
+
+cmd_createdb() {
+    set_dir "${1:-}"
+    local db=${2:-} extra=${3:-}
+    check_dbname "$db"
+    [ -z "$extra" ] || [ "$extra" = demo ] || die "unknown option '$extra' (expected: demo)"
+    require_running
+    create_database "$db"
+    if has_schema "$db"; then
+        echo "Database $db already has its tables: left as it is"
+        return 0
+    fi
+    load_schema "$db"
+    if [ "$extra" = demo ]; then
+        # demo.sql sets the size of the register that gen_register.sql then generates.
+        cat "$HERE/demo.sql" "$HERE/gen_register.sql" | client "$db"
+        echo "Database $db created with schema, lookups and demo data"
+    else
+        echo "Database $db created with schema and lookups"
+    fi
+}
+
+cmd_freshdb() {
+    set_dir "${1:-}"
+    local db=${2:-}
+    check_dbname "$db"
+    require_running
+    client -e "DROP DATABASE IF EXISTS \`$db\`"
+    create_database "$db"
+    load_schema "$db"
+    echo "Database $db re-created with schema and lookups"
+}
+
+cmd_genregister() {
+    set_dir "${1:-}"
+    local db=${2:-} n=${3:-} t0 t1
+    check_dbname "$db"
+    [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -ge 1 ] || die "invalid number of services '$n'"
+    require_running
+    has_schema "$db" || die "database $db has no schema (server.sh createdb $DIR $db)"
+    t0=${EPOCHREALTIME/,/.}
+    { printf 'SET @gen_count = %d;\n' "$n"; cat "$HERE/gen_register.sql"; } | client "$db"
+    t1=${EPOCHREALTIME/,/.}
+    awk -v n="$n" -v db="$db" -v a="$t0" -v b="$t1" \
+        'BEGIN { printf "Generated %d services in %s in %.1f s\n", n, db, b - a }'
+}
+
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+    start) cmd_start "$@" ;;
+    stop) cmd_stop "$@" ;;
+    status) cmd_status "$@" ;;
+    createdb) cmd_createdb "$@" ;;
+    freshdb) cmd_freshdb "$@" ;;
+    genregister) cmd_genregister "$@" ;;
+    *) usage ;;
+esac

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Sirpalo's two commands on a Debian 12 machine:
+#   ./sirpalo.sh run    install what is missing, build, start the private database with demo
+#                       data and start the program
+#   ./sirpalo.sh test   install what is missing, build and run every test
+# Settings (environment): SIRPALO_DATA (private database folder, default ~/.sirpalo),
+# SIRPALO_DB_PORT (default 3407), SIRPALO_DB_PASSWORD (database user "sirpalo", default "sirpalo"),
+# SIRPALO_INIT_PASSWORD (initial section passwords of a new database, default "sirpalo").
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$here/build"
+
+packages=(cmake ninja-build g++ pkg-config
+          qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql qt6-translations-l10n qt6-webengine-dev
+          libgl-dev libsodium-dev unixodbc unixodbc-dev odbc-mariadb
+          mariadb-server mariadb-client xvfb xauth)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    # The private server is started by us: keep the package from starting a system one.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build_all() {
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" -j"$(nproc)"
+}
+
+cmd_run() {
+    install_missing
+    build_all
+    local data="${SIRPALO_DATA:-$HOME/.sirpalo}" port="${SIRPALO_DB_PORT:-3407}"
+    local dbpass="${SIRPALO_DB_PASSWORD:-sirpalo}"
+    mkdir -p "$data"
+    "$here/db/server.sh" start "$data" "$port"
+    "$here/db/server.sh" createdb "$data" db_kpw_4 demo
+    # The ODBC data source that the program's default alias names.
+    umask 077
+    cat > "$data/odbc.ini" <<INI
+[tarvena_servizi]
+Driver=MariaDB Unicode
+SERVER=127.0.0.1
+PORT=$port
+DATABASE=db_kpw_4
+USER=sirpalo
+PASSWORD=$dbpass
+INI
+    umask 022
+    if [ ! -f "$build/servizi.ini" ]; then
+        cat > "$build/servizi.ini" <<INI
+[ALIAS]
+ALIASNAME=tarvena_servizi
+
+[DATABASE]
+ODBC DSN=tarvena_servizi
+DATABASE NAME=db_kpw_4
+
+[OPTIONS]
+SIGLA ASSOCIAZIONE=PA
+NOME ASSOCIAZIONE=Pubblica Assistenza Lormezzo
+AUTOCOMPLETE=True
+MOTIVI=MOTIVI.TXT
+
+[FEED]
+FEEDRSS=False
+
+[MAPPE]
+BASE_COMUNE=LORMEZZO
+BASE_INDIRIZZO=PIAZZA DEL MUNICIPIO 1
+INI
+    fi
+    local status=0
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "No display: running under a virtual X server."
+        ODBCINI="$data/odbc.ini" xvfb-run -a "$build/sirpalo" || status=$?
+    else
+        ODBCINI="$data/odbc.ini" "$build/sirpalo" || status=$?
+    fi
+    "$here/db/server.sh" stop "$data"
+    return $status
+}
+
+cmd_test() {
+    install_missing
+    build_all
+    ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+}
+
+case "${1:-}" in
+    run) cmd_run ;;
+    test) cmd_test ;;
+    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac

@@ -1,0 +1,94 @@
+#include "frame/UntCommon.h"
+
+#include "frame/dmMod.h"
+#include "frame/untAuto.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+
+#include <QStandardPaths>
+#include <QTabBar>
+
+namespace frame {
+
+using namespace platform;
+
+bool AskConfirmation(const QString &question)
+{
+    return messageDlg(question, MsgKind::Confirmation, mbYes | mbNo) == mbYes;
+}
+
+void ShowNotImplemented()
+{
+    messageDlg(QStringLiteral("Spiacente! Funzionalità ancora non implementata."), MsgKind::Warning, mbOK);
+}
+
+void SetTabCaption(const QString &vehicle, const QString &number)
+{
+    if (!FrmAuto || !FrmAuto->TabControl1)
+        return;
+    QTabBar *tabs = FrmAuto->TabControl1;
+    const QString sigla = ModServ ? ModServ->SiglaAssociazione : QString();
+    tabs->setTabText(tabs->currentIndex(), u' ' + sigla + vehicle + QStringLiteral("  (") + number + u')');
+}
+
+QString CapitalizeWords(const QString &text, bool firstOnly)
+{
+    auto lower = [](QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c; };
+    auto upper = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; };
+    QString out = text;
+    for (QChar &c : out)
+        c = lower(c);
+    if (out.isEmpty())
+        return out;
+    out[0] = upper(out[0]);
+    if (!firstOnly)
+        for (int i = 1; i < out.size(); ++i)
+            if (out[i - 1] == u' ')
+                out[i] = upper(out[i]);
+    return out;
+}
+
+Coordinates GetCoordinates(const QString &table, const QString &keyColumn, const QString &name)
+{
+    Query *q = ModServ->QryFind;
+    q->close();
+    q->clearSql();
+    q->setSql(QStringLiteral("select latitudine, longitudine from %1 where %2 = :nome").arg(table, keyColumn));
+    q->setParam(QStringLiteral("nome"), name);
+    Coordinates c{name, {}, {}};
+    try {
+        q->open();
+        if (!q->isEmpty()) {
+            c.latitude = q->fieldByName(QStringLiteral("latitudine"))->asString();
+            c.longitude = q->fieldByName(QStringLiteral("longitudine"))->asString();
+        }
+    } catch (...) {
+        q->close();
+        q->clearSql();
+        throw;
+    }
+    q->close();
+    q->clearSql();
+    return c;
+}
+
+void ReadIniString(const QString &section, const QString &key, QString &value)
+{
+    const platform::IniFile ini(ModServ->IniFile);
+    if (ini.exists())
+        value = ini.readString(section, key, QString());
+}
+
+void WriteIniString(const QString &section, const QString &key, const QString &value)
+{
+    platform::IniFile(ModServ->IniFile).writeString(section, key, value);
+}
+
+void GetSpecialFolderPath(int folder, QString &path)
+{
+    path.clear();
+    if (folder == 16)
+        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+} // namespace frame

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace frame {
+
+// A Yes/No question; true only for Yes (Escape or closing the box is No).
+bool AskConfirmation(const QString &question);
+// "Spiacente! Funzionalità ancora non implementata."
+void ShowNotImplemented();
+// Retitles the main window's selected tab: " " + acronym + vehicle + "  (" + number + ")".
+void SetTabCaption(const QString &vehicle, const QString &number);
+QString CapitalizeWords(const QString &text, bool firstOnly);
+
+struct Coordinates {
+    QString name, latitude, longitude;
+};
+// Latitude and longitude of the first row of `table` whose `keyColumn` equals `name`. The table
+// and column are fixed by the caller, never typed by the operator; the name is a bound value.
+Coordinates GetCoordinates(const QString &table, const QString &keyColumn, const QString &name);
+
+// One key of servizi.ini: absent key gives ""; without the file `value` keeps its prior value.
+void ReadIniString(const QString &section, const QString &key, QString &value);
+// Writes one key of servizi.ini; without the file nothing happens.
+void WriteIniString(const QString &section, const QString &key, const QString &value);
+
+// The path of a special folder (16: the user's desktop); empty when unknown.
+void GetSpecialFolderPath(int folder, QString &path);
+
+} // namespace frame

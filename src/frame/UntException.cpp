@@ -1,0 +1,106 @@
+#include "frame/UntException.h"
+
+#include "frame/dmMod.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "ui_UntException.h"
+
+#include <QApplication>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
+
+namespace frame {
+
+TFrmException *FrmException = nullptr;
+
+TFrmException::TFrmException(QWidget *owner) : QDialog(owner), ui(new Ui::TFrmException)
+{
+    ui->setupUi(this);
+    TextLabel = ui->TextLabel;
+    DetailsMemo = ui->DetailsMemo;
+    OkBtn = ui->OkBtn;
+    DetailsBtn = ui->DetailsBtn;
+    ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
+    TextLabel->viewport()->setAutoFillBackground(false);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(DetailsBtn, &QPushButton::clicked, this, [this] { DetailsBtnClick(); });
+    FormCreate();
+}
+
+TFrmException::~TFrmException() { delete ui; }
+
+void TFrmException::FormCreate()
+{
+    ExpandedHeight = height();
+    SetDetailsVisible(false);
+    setWindowTitle(QStringLiteral("%1 - application error").arg(platform::applicationTitle()));
+}
+
+void TFrmException::SetDetailsVisible(bool show)
+{
+    DetailsVisible = show;
+    QString base = DetailsBtn->text();
+    base.remove(u'<').remove(u'>');
+    base = base.trimmed();
+    if (show) {
+        const QScreen *screen = QApplication::primaryScreen();
+        setMinimumHeight(CollapsedHeight + 100);
+        setMaximumHeight(screen ? screen->availableGeometry().height() : QWIDGETSIZE_MAX);
+        DetailsBtn->setText(QStringLiteral("<< ") + base);
+        resize(width(), ExpandedHeight);
+        DetailsMemo->resize(DetailsMemo->width(), ExpandedHeight - DetailsMemo->y() - 3);
+    } else {
+        ExpandedHeight = height();
+        DetailsBtn->setText(base + QStringLiteral(" >>"));
+        if (CollapsedHeight == 0) {
+            setMinimumHeight(0);
+            resize(width(), ui->BevelDetails->y());
+            CollapsedHeight = height();
+        } else {
+            setMinimumHeight(0);
+            resize(width(), CollapsedHeight);
+        }
+        setMinimumHeight(CollapsedHeight);
+        setMaximumHeight(CollapsedHeight);
+    }
+    DetailsMemo->setEnabled(show);
+}
+
+void TFrmException::DetailsBtnClick() { SetDetailsVisible(!DetailsVisible); }
+
+void TFrmException::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    // The memo is anchored on all sides.
+    DetailsMemo->resize(width() - 2 * DetailsMemo->x(), std::max(0, height() - DetailsMemo->y() - 3));
+    TextLabel->resize(OkBtn->x() - TextLabel->x() - 10, TextLabel->height());
+}
+
+QString dbWriteFailureText(bool crlf)
+{
+    return QStringLiteral("Registrazioni non avvenute per problemi nei database.") + (crlf ? "\r\n" : "\r")
+           + QStringLiteral("Rivolgersi all' assistenza tecnica.");
+}
+
+void showErrorDialog(QWidget *owner, const QString &text, const QString &details)
+{
+    auto *dlg = new TFrmException(owner);
+    FrmException = dlg;
+    dlg->TextLabel->setPlainText(text);
+    dlg->DetailsMemo->setPlainText(details);
+    dlg->exec();
+    FrmException = nullptr;
+    delete dlg;
+}
+
+void reportWriteFailure(QWidget *owner, const std::exception &e, const QString &text)
+{
+    if (ModServ && ModServ->Database->inTransaction())
+        ModServ->Database->rollback();
+    showErrorDialog(owner, text, platform::messageOf(e));
+    platform::abortSilently();
+}
+
+} // namespace frame

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+#include <exception>
+
+namespace Ui {
+class TFrmException;
+}
+class QPlainTextEdit;
+class QPushButton;
+
+namespace frame {
+
+// The error dialog: a fixed explanation, and the failure's own message under "Details".
+class TFrmException : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmException(QWidget *owner = nullptr);
+    ~TFrmException() override;
+
+    QPlainTextEdit *TextLabel;
+    QPlainTextEdit *DetailsMemo;
+    QPushButton *OkBtn;
+    QPushButton *DetailsBtn;
+
+    void SetDetailsVisible(bool show);
+    bool detailsVisible() const { return DetailsVisible; }
+    int expandedHeight() const { return ExpandedHeight; }
+    int collapsedHeight() const { return CollapsedHeight; }
+
+private:
+    void FormCreate();
+    void DetailsBtnClick();
+    void resizeEvent(QResizeEvent *e) override;
+
+    Ui::TFrmException *ui;
+    int ExpandedHeight = 0;
+    bool DetailsVisible = false;
+    int CollapsedHeight = 0;
+};
+
+extern TFrmException *FrmException;
+
+// The explanation of a failed write: "Registrazioni non avvenute per problemi nei database."
+// and "Rivolgersi all' assistenza tecnica." on two lines (`crlf` for the members' save).
+QString dbWriteFailureText(bool crlf = false);
+
+// Shows a fresh error dialog owned by `owner` with `text` and the failure's message, then frees it.
+void showErrorDialog(QWidget *owner, const QString &text, const QString &details);
+
+// The error-dialog convention for a failed write: rolls back an open transaction of the main
+// connection, shows the dialog, and ends the action with a silent abort.
+[[noreturn]] void reportWriteFailure(QWidget *owner, const std::exception &e, const QString &text = dbWriteFailureText());
+
+} // namespace frame

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/Connection.h"
+#include "platform/Dataset.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace frame {
+
+// The main data module: the one connection, the datasets shared by every form, and the settings
+// read from servizi.ini at start-up.
+class TModServ : public QObject {
+    Q_OBJECT
+public:
+    // `appPath` is the program's folder (ending with a separator); empty means the executable's.
+    explicit TModServ(const QString &appPath = QString(), QObject *parent = nullptr);
+    ~TModServ() override;
+
+    // Settings and state, in the order the program keeps them.
+    QString AppPath;
+    QString IniFile;
+    QString PasswordSection;
+    bool PasswordOk = false;
+    bool AutoComplete = false;
+    bool FeedRss = false;
+    QString MotiviFile;
+    QString FeedUrlOspedali;
+    QString FeedUrlTraffico;
+    QString FeedUrlNews;
+    QString MappaIndividua;
+    QString MappaPartenza;
+    QString MappaDestinazione;
+    QString MappaUrl;
+    QString MappaCoor;
+    QString BaseIndirizzo;
+    QString BaseComune;
+    QString Versione;
+    QString SiglaAssociazione;
+
+    platform::Connection *Database;
+
+    platform::Table *TblServizi;
+    platform::Table *TblTrasport;
+    platform::Table *TblGestVol;
+    platform::Query *qryVolunteerList;
+    platform::Query *QryAvailable;
+    platform::Table *TblSq_feriale;
+    platform::Table *TblSq_festivi;
+    platform::Table *TblPosizione;
+    platform::Table *TblStudio;
+    platform::Table *TblGrado;
+    platform::Table *TblPassword;
+    platform::Query *QryFind;
+    platform::Table *TblOrariDispo;
+    platform::Query *qryOrariDispo;
+    platform::Table *TblPark;
+    platform::Query *qryMezziActive;
+    platform::Table *TblColonnine;
+    platform::Query *qryLast10Service;
+    platform::Table *TblModelli;
+    platform::Table *tblCliente;
+    platform::Table *TblOspedali;
+    platform::Table *TblCosto;
+    platform::Table *TblSoci;
+
+    // Reads the settings and opens the connection; run once by the constructor, which reports a
+    // failure in the standard error box and carries on.
+    void ModServCreate();
+    void OpenDatasets();
+    void CloseDatasets();
+    void ResetSingleDataset(platform::Dataset *ds);
+    void DatasetBeforeClose(platform::Dataset &ds);
+
+    // The sixteen datasets opened at start-up, in their order.
+    QList<platform::Dataset *> sharedDatasets() const;
+
+    // The built-in statement of the availability query, restored by its users.
+    static QString defaultOrariDispoSql();
+
+private:
+    platform::DataSource *source(const char *name, platform::Dataset *ds);
+    std::unique_ptr<platform::Connection> db_;
+};
+
+extern TModServ *ModServ;
+
+} // namespace frame

@@ -1,0 +1,397 @@
+#include "platform/Binder.h"
+
+#include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTableView>
+#include <QRegularExpression>
+#include <QTextEdit>
+
+namespace platform {
+
+namespace {
+
+struct Updating {
+    int &n;
+    explicit Updating(int &c) : n(c) { ++n; }
+    ~Updating() { --n; }
+};
+
+bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+} // namespace
+
+QString Binder::toInputMask(const QString &editMask)
+{
+    // Ours: '0' required digit, '9' optional digit, 'L' letter, 'A' alphanumeric, '!' leading
+    // blanks trimmed, '\' literal; sections: mask;save literals;blank. Qt swaps '0' and '9'.
+    const QString mask = editMask.section(u';', 0, 0);
+    const QString blank = editMask.section(u';', 2, 2);
+    QString out;
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        switch (c.unicode()) {
+        case '!':
+            break;
+        case '0':
+            out += u'9';
+            break;
+        case '9':
+            out += u'0';
+            break;
+        case '#':
+            out += u'#';
+            break;
+        case 'L':
+            out += u'A';
+            break;
+        case 'l':
+            out += u'a';
+            break;
+        case 'A':
+            out += u'N';
+            break;
+        case 'a':
+            out += u'n';
+            break;
+        case '\\':
+            if (i + 1 < mask.size())
+                out += u'\\' + QString(mask[++i]);
+            break;
+        case '>':
+        case '<':
+            out += c;
+            break;
+        default:
+            if (QStringLiteral("AaNnXx9D#HhBb<>!{}[]\\").contains(c))
+                out += u'\\';
+            out += c;
+        }
+    }
+    if (!blank.isEmpty())
+        out += u';' + blank.left(1);
+    return out;
+}
+
+Binder *Binder::bind(QWidget *root, QObject *module) { return new Binder(root, module); }
+
+Binder::Binder(QWidget *root, QObject *module) : QObject(root), root_(root), module_(module)
+{
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        const QString src = w->property("dataSource").toString();
+        if (src.isEmpty())
+            continue;
+        auto *ds = module->findChild<DataSource *>(src);
+        if (!ds)
+            continue;
+        Binding b;
+        b.widget = w;
+        b.source = ds;
+        b.field = w->property("dataField").toString();
+        const QString list = w->property("listSource").toString();
+        if (!list.isEmpty())
+            b.list = module->findChild<DataSource *>(list);
+        b.keyField = w->property("keyField").toString();
+        b.listField = w->property("listField").toString();
+        b.upper = w->property("charCase").toString().compare(QStringLiteral("upper"), Qt::CaseInsensitive) == 0;
+        if (w->property("valueChecked").isValid())
+            b.checked = w->property("valueChecked").toString();
+        if (w->property("valueUnchecked").isValid())
+            b.unchecked = w->property("valueUnchecked").toString();
+        bindings_.append(b);
+    }
+    for (Binding &b : bindings_)
+        attach(b);
+    refreshAll();
+}
+
+Dataset *Binder::datasetOf(const Binding &b) const { return b.source ? b.source->dataset() : nullptr; }
+
+void Binder::attach(Binding &b)
+{
+    Dataset *ds = datasetOf(b);
+    if (!ds || !b.widget)
+        return;
+    QWidget *w = b.widget;
+    auto refresh = [this, w] {
+        for (const Binding &x : bindings_)
+            if (x.widget == w)
+                show(x);
+    };
+    connect(ds, &Dataset::currentChanged, w, refresh);
+    connect(ds, &Dataset::stateChanged, w, refresh);
+    connect(ds, &Dataset::rowsReset, w, refresh);
+    const QString field = b.field;
+    connect(ds, &Dataset::fieldChanged, w, [refresh, field](const QString &f) {
+        if (f.compare(field, Qt::CaseInsensitive) == 0)
+            refresh();
+    });
+    if (Dataset *lds = b.list ? b.list->dataset() : nullptr) {
+        connect(lds, &Dataset::rowsReset, w, [this, w] {
+            for (const Binding &x : bindings_)
+                if (x.widget == w) {
+                    fillList(x);
+                    show(x);
+                }
+        });
+    }
+
+    auto find = [this, w]() -> const Binding * {
+        for (const Binding &x : bindings_)
+            if (x.widget == w)
+                return &x;
+        return nullptr;
+    };
+
+    if (auto *tv = qobject_cast<QTableView *>(w)) {
+        auto *model = new DatasetModel(ds, tv);
+        const QString cols = tv->property("columns").toString();
+        if (!cols.isEmpty())
+            model->setColumns(cols.split(u',', Qt::SkipEmptyParts));
+        tv->setModel(model);
+        connect(tv->selectionModel(), &QItemSelectionModel::currentRowChanged, tv,
+                [this, ds](const QModelIndex &cur) {
+                    if (updating_ || !cur.isValid())
+                        return;
+                    guard([&] { ds->moveTo(cur.row()); });
+                });
+        return;
+    }
+    if (auto *le = qobject_cast<QLineEdit *>(w)) {
+        const QString mask = le->property("editMask").toString();
+        if (!mask.isEmpty())
+            le->setInputMask(toInputMask(mask));
+        if (Field *f = ds->findField(b.field); f && f->size() > 0 && mask.isEmpty())
+            le->setMaxLength(f->size());
+        connect(le, &QLineEdit::textEdited, le, [this, le, find](const QString &text) {
+            const Binding *x = find();
+            if (!x || updating_)
+                return;
+            QString t = text;
+            if (x->upper && t != t.toUpper()) {
+                const int pos = le->cursorPosition();
+                t = t.toUpper();
+                Updating u(updating_);
+                le->setText(t);
+                le->setCursorPosition(pos);
+            }
+            // A mask with nothing typed in it is an empty value.
+            const bool blank = !le->inputMask().isEmpty() && !le->hasAcceptableInput()
+                               && !t.contains(QRegularExpression(QStringLiteral("[0-9A-Za-z]")));
+            write(*x, blank ? QVariant() : QVariant(t));
+        });
+        return;
+    }
+    if (auto *cb = qobject_cast<QComboBox *>(w)) {
+        fillList(b);
+        connect(cb, &QComboBox::activated, cb, [this, cb, find](int index) {
+            const Binding *x = find();
+            if (!x || updating_)
+                return;
+            if (x->list && x->list->dataset()) {
+                Dataset *lds = x->list->dataset();
+                guard([&] { lds->moveTo(index); });
+                write(*x, cb->itemData(index));
+            } else {
+                write(*x, cb->itemText(index));
+            }
+        });
+        if (cb->isEditable()) {
+            connect(cb->lineEdit(), &QLineEdit::textEdited, cb, [this, find](const QString &text) {
+                const Binding *x = find();
+                if (!x || updating_ || x->list)
+                    return;
+                write(*x, x->upper ? text.toUpper() : text);
+            });
+        }
+        return;
+    }
+    if (auto *ck = qobject_cast<QCheckBox *>(w)) {
+        connect(ck, &QCheckBox::clicked, ck, [this, ck, find](bool on) {
+            const Binding *x = find();
+            if (!x || updating_)
+                return;
+            Q_UNUSED(ck);
+            write(*x, on ? x->checked : x->unchecked);
+        });
+        return;
+    }
+    if (auto *de = qobject_cast<QDateEdit *>(w)) {
+        de->setSpecialValueText(QStringLiteral(" "));
+        de->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        connect(de, &QDateEdit::userDateChanged, de, [this, de, find](const QDate &d) {
+            const Binding *x = find();
+            if (!x || updating_)
+                return;
+            write(*x, d == de->minimumDate() ? QVariant() : QVariant(d));
+        });
+        return;
+    }
+    if (auto *pe = qobject_cast<QPlainTextEdit *>(w)) {
+        connect(pe, &QPlainTextEdit::textChanged, pe, [this, pe, find] {
+            const Binding *x = find();
+            if (!x || updating_)
+                return;
+            write(*x, pe->toPlainText());
+        });
+        return;
+    }
+    if (auto *te = qobject_cast<QTextEdit *>(w)) {
+        connect(te, &QTextEdit::textChanged, te, [this, te, find] {
+            const Binding *x = find();
+            if (!x || updating_)
+                return;
+            write(*x, te->toPlainText());
+        });
+        return;
+    }
+    if (auto *sb = qobject_cast<QSpinBox *>(w)) {
+        connect(sb, &QSpinBox::valueChanged, sb, [this, find](int v) {
+            const Binding *x = find();
+            if (x && !updating_)
+                write(*x, v);
+        });
+        return;
+    }
+    if (auto *ds2 = qobject_cast<QDoubleSpinBox *>(w)) {
+        connect(ds2, &QDoubleSpinBox::valueChanged, ds2, [this, find](double v) {
+            const Binding *x = find();
+            if (x && !updating_)
+                write(*x, v);
+        });
+        return;
+    }
+}
+
+void Binder::write(const Binding &b, const QVariant &v)
+{
+    Dataset *ds = datasetOf(b);
+    if (!ds || !ds->isActive())
+        return;
+    guard([&] {
+        Updating u(updating_);
+        if (!ds->isEditing()) {
+            if (!b.source->autoEdit())
+                return;
+            ds->edit();
+        }
+        ds->fieldByName(b.field)->setValue(v);
+    });
+}
+
+void Binder::fillList(const Binding &b)
+{
+    auto *cb = qobject_cast<QComboBox *>(b.widget.data());
+    if (!cb || !b.list || !b.list->dataset())
+        return;
+    Dataset *lds = b.list->dataset();
+    Updating u(updating_);
+    cb->clear();
+    if (!lds->isActive())
+        return;
+    Field *lf = lds->findField(b.listField.isEmpty() ? b.keyField : b.listField);
+    Field *kf = lds->findField(b.keyField.isEmpty() ? b.listField : b.keyField);
+    if (!lf || !kf)
+        return;
+    for (int r = 0; r < lds->loadedCount(); ++r) {
+        const QVariant text = lds->loadedValue(r, lf->index());
+        cb->addItem(text.toString().trimmed(), lds->loadedValue(r, kf->index()));
+    }
+}
+
+void Binder::show(const Binding &b)
+{
+    QWidget *w = b.widget;
+    Dataset *ds = datasetOf(b);
+    if (!w || !ds)
+        return;
+    Updating u(updating_);
+    if (auto *tv = qobject_cast<QTableView *>(w)) {
+        const int row = ds->currentIndex();
+        if (tv->model() && row >= 0 && row < tv->model()->rowCount() && tv->currentIndex().row() != row)
+            tv->setCurrentIndex(tv->model()->index(row, std::max(0, tv->currentIndex().column())));
+        return;
+    }
+    Field *f = ds->isActive() ? ds->findField(b.field) : nullptr;
+    const QVariant v = f ? f->value() : QVariant();
+    const bool ro = !f || ds->isReadOnly() || f->readOnly();
+    if (auto *le = qobject_cast<QLineEdit *>(w)) {
+        const QString t = f ? (le->hasFocus() ? f->editText() : f->displayText()) : QString();
+        if (le->text() != t || (t.isEmpty() && !le->inputMask().isEmpty())) {
+            if (t.isEmpty() && !le->inputMask().isEmpty())
+                le->clear();
+            else if (le->text() != t)
+                le->setText(t);
+        }
+        if (!w->property("readOnly").toBool())
+            le->setReadOnly(ro);
+    } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
+        if (b.list) {
+            int idx = -1;
+            for (int i = 0; i < cb->count() && !isNull(v); ++i) {
+                const QVariant d = cb->itemData(i);
+                if (d == v || d.toString().trimmed().compare(v.toString().trimmed(), Qt::CaseInsensitive) == 0) {
+                    idx = i;
+                    break;
+                }
+            }
+            cb->setCurrentIndex(idx);
+            if (idx < 0 && cb->isEditable())
+                cb->setEditText(f ? f->asString() : QString());
+        } else {
+            const QString t = f ? f->asString() : QString();
+            const int idx = cb->findText(t, Qt::MatchFixedString);
+            if (cb->isEditable()) {
+                if (cb->currentText() != t)
+                    cb->setEditText(t);
+            } else {
+                cb->setCurrentIndex(idx);
+            }
+        }
+    } else if (auto *ck = qobject_cast<QCheckBox *>(w)) {
+        ck->setChecked(!isNull(v) && v.toString().trimmed().compare(b.checked, Qt::CaseInsensitive) == 0);
+    } else if (auto *de = qobject_cast<QDateEdit *>(w)) {
+        de->setDate(isNull(v) ? de->minimumDate() : v.toDate());
+    } else if (auto *pe = qobject_cast<QPlainTextEdit *>(w)) {
+        const QString t = f ? f->asString() : QString();
+        if (pe->toPlainText() != t)
+            pe->setPlainText(t);
+        pe->setReadOnly(ro);
+    } else if (auto *te = qobject_cast<QTextEdit *>(w)) {
+        const QString t = f ? f->asString() : QString();
+        if (te->toPlainText() != t)
+            te->setPlainText(t);
+        te->setReadOnly(ro);
+    } else if (auto *sb = qobject_cast<QSpinBox *>(w)) {
+        sb->setValue(v.toInt());
+    } else if (auto *dsb = qobject_cast<QDoubleSpinBox *>(w)) {
+        dsb->setValue(v.toDouble());
+    } else if (auto *lb = qobject_cast<QLabel *>(w)) {
+        lb->setText(f ? f->displayText() : QString());
+    }
+}
+
+void Binder::refreshAll()
+{
+    for (const Binding &b : bindings_) {
+        fillList(b);
+        show(b);
+    }
+}
+
+void Binder::rebind() { refreshAll(); }
+
+} // namespace platform

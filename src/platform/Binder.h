@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace platform {
+
+class DataSource;
+class Dataset;
+
+// Wires the data-aware controls of a form to datasets. A control says it is bound with dynamic
+// properties set in its .ui file:
+//   dataSource  name of a DataSource of the data module (e.g. "DsrServizi")
+//   dataField   the column it shows and edits
+//   listSource, keyField, listField   a lookup: the list's rows fill a combo box, the key is stored
+//   charCase    "upper" turns typed text to upper case
+//   editMask    an edit mask in the "!90:00;1;_" form
+//   valueChecked, valueUnchecked   what a check box stores ("True"/"False" by default)
+// Typing into a control puts its dataset in edit state (when its data source allows it) and
+// writes the column at once; moving, posting or cancelling shows the row's values again.
+class Binder : public QObject {
+    Q_OBJECT
+public:
+    // Binds every control under `root` to the data sources that are children of `module`.
+    // Controls naming a data source that the module lacks are left alone.
+    static Binder *bind(QWidget *root, QObject *module);
+
+    Binder(QWidget *root, QObject *module);
+    void rebind(); // after a dataset re-opened with other fields
+    void refreshAll();
+
+    // Converts an edit mask of the form "!90:00;1;_" to the equivalent Qt input mask.
+    static QString toInputMask(const QString &editMask);
+
+private:
+    struct Binding {
+        QPointer<QWidget> widget;
+        QPointer<DataSource> source;
+        QString field;
+        QPointer<DataSource> list;
+        QString keyField, listField;
+        bool upper = false;
+        QString checked = QStringLiteral("True"), unchecked = QStringLiteral("False");
+    };
+    void attach(Binding &b);
+    void show(const Binding &b);
+    void fillList(const Binding &b);
+    void write(const Binding &b, const QVariant &v);
+    Dataset *datasetOf(const Binding &b) const;
+
+    QPointer<QWidget> root_;
+    QPointer<QObject> module_;
+    QList<Binding> bindings_;
+    int updating_ = 0;
+};
+
+} // namespace platform

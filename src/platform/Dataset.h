@@ -1,0 +1,364 @@
+#pragma once
+
+#include "platform/FieldDef.h"
+
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class QSqlQuery;
+
+namespace platform {
+
+class Connection;
+class Dataset;
+
+enum class DsState { Inactive, Browse, Edit, Insert };
+
+// How an applied update or deletion finds its row on the server.
+enum class UpdateMode {
+    WhereKey,     // the key columns only
+    WhereChanged, // the key plus the old values of the columns that changed
+    WhereAll,     // the old values of every column (for results without a key)
+};
+
+enum class RowStatus { Unmodified, Modified, Inserted, Deleted };
+
+struct RowData {
+    QVector<QVariant> values;
+    QVector<QVariant> orig; // as read from the server (or as last applied)
+    RowStatus status = RowStatus::Unmodified;
+};
+using RowPtr = std::shared_ptr<RowData>;
+
+// One column of a dataset; values are read and written on the dataset's current row.
+class Field {
+public:
+    Field(Dataset *ds, int index, FieldDef def);
+
+    const QString &name() const { return def_.name; }
+    FieldType type() const { return def_.type; }
+    int size() const { return def_.size; }
+    bool required() const { return def_.required; }
+    void setRequired(bool r) { def_.required = r; }
+    bool isServerKey() const { return def_.serverKey; }
+    int index() const { return index_; }
+    const FieldDef &def() const { return def_; }
+
+    QString displayLabel() const { return def_.displayLabel.isEmpty() ? def_.name : def_.displayLabel; }
+    void setDisplayLabel(const QString &l) { def_.displayLabel = l; }
+    const QString &displayFormat() const { return displayFormat_; }
+    void setDisplayFormat(const QString &f) { displayFormat_ = f; }
+    const QString &editFormat() const { return editFormat_; }
+    void setEditFormat(const QString &f) { editFormat_ = f; }
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool r) { readOnly_ = r; }
+
+    QVariant value() const; // null is an invalid QVariant
+    QVariant oldValue() const;
+    bool isNull() const;
+    QString asString() const;
+    int asInteger() const;
+    double asFloat() const;
+    QDate asDate() const;
+    QString displayText() const; // with the display format
+    QString editText() const;    // with the edit format
+
+    // The dataset must be in edit or insert state. Text wider than the column is cut to its width.
+    void setValue(const QVariant &v);
+    void clear() { setValue(QVariant()); }
+
+    // Converts a value to this column's type (null stays null; bad text throws platform::Error).
+    QVariant coerce(const QVariant &v) const;
+
+private:
+    Dataset *ds_;
+    int index_;
+    FieldDef def_;
+    QString displayFormat_;
+    QString editFormat_;
+    bool readOnly_ = false;
+};
+
+struct LocateOptions {
+    bool caseInsensitive = true;
+    bool partialKey = false; // the value matches the leading part of the column
+};
+
+// Rows of a table or of a statement, with a current row, an edit buffer and, when cached, a cache of
+// posted changes that waits for applyUpdates. The data layer never shows a dialog: it throws.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    Dataset(Connection *conn, const QString &name, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    Connection *connection() const { return conn_; }
+    void setConnection(Connection *c) { conn_ = c; }
+
+    // --- settings
+    void setCachedUpdates(bool on) { cached_ = on; }
+    bool cachedUpdates() const { return cached_; }
+    void setUpdateMode(UpdateMode m) { updateMode_ = m; }
+    UpdateMode updateMode() const { return updateMode_; }
+    void setReadOnly(bool r) { readOnly_ = r; }
+    bool isReadOnly() const { return readOnly_; }
+    void setKeyFields(const QStringList &k) { keyFields_ = k; }
+    QStringList keyFields() const;
+    // The detail follows the master's current row: rows whose detailField equals masterField.
+    void setMaster(Dataset *master, const QString &masterField, const QString &detailField);
+    Dataset *master() const { return master_; }
+
+    // --- life
+    void open();
+    void close(); // runs beforeClose, which may refuse by throwing
+    bool isActive() const { return state_ != DsState::Inactive; }
+    DsState state() const { return state_; }
+    bool isEditing() const { return state_ == DsState::Edit || state_ == DsState::Insert; }
+    // Reads the rows again, keeping the current row by key where it still exists.
+    void refresh();
+
+    // --- navigation
+    bool isEmpty() const { return rows_.isEmpty(); }
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    int recNo() const;       // 1-based position, -1 when unknown (a window of a large table)
+    int recordCount() const; // rows of the whole dataset (a count on the server for a window)
+    bool locate(const QStringList &fields, const QVariantList &values, LocateOptions opt = {});
+    bool locate(const QString &field, const QVariant &value, LocateOptions opt = {});
+
+    // --- editing
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+    bool modified() const { return bufModified_; }
+
+    // --- fields
+    const QList<Field *> &fields() const { return fields_; }
+    Field *findField(const QString &name) const;
+    Field *fieldByName(const QString &name) const; // throws platform::Error when absent
+    QVariant value(const QString &field) const { return fieldByName(field)->value(); }
+    void setValue(const QString &field, const QVariant &v) { fieldByName(field)->setValue(v); }
+
+    // --- cached updates
+    bool updatesPending() const { return !pending_.isEmpty(); }
+    int pendingCount() const { return pending_.size(); }
+    // Writes the cached changes with bound values in the caller's transaction. Rows are found as
+    // the update mode says; a row that is not found fails with RecordChangedError. Server keys of
+    // inserted rows are read back. On failure the cache is left as it was.
+    virtual void applyUpdates();
+    void undoApply();     // restores what an apply changed in the rows (keys read back)
+    void commitUpdates(); // the applied changes become the rows' own; the cache empties
+    void cancelUpdates(); // drops every cached change and shows the rows as read
+
+    // --- rows as loaded (for grids)
+    int loadedCount() const { return rows_.size(); }
+    int currentIndex() const { return cur_; }
+    QVariant loadedValue(int row, int col) const;
+    RowStatus loadedStatus(int row) const;
+    void moveTo(int row);
+    bool canFetchMore() const { return active_window() && !eofLoaded_; }
+    void fetchMore();
+
+    // --- hooks: may throw (SilentAbort or an error) to stop the operation that called them
+    std::function<void(Dataset &)> onNewRecord;
+    std::function<void(Dataset &)> beforePost;
+    std::function<void(Dataset &)> afterPost;
+    std::function<void(Dataset &)> beforeDelete;
+    std::function<void(Dataset &)> beforeClose;
+    std::function<void(Dataset &)> beforeEdit;
+
+    // Called by Field::setValue.
+    void setBufferValue(int index, const QVariant &v);
+    const QVariant &currentValue(int index) const;
+    const QVariant &currentOldValue(int index) const;
+
+signals:
+    void stateChanged();
+    void currentChanged();                     // the current row moved (or the rows were read again)
+    void fieldChanged(const QString &field);   // a value of the current row changed
+    void rowsReset();                          // the loaded rows changed as a whole
+    void rowChanged(int row);                  // one loaded row changed (posted, cancelled)
+
+protected:
+    // What a subclass reads. `after`/`before` are key values for windows; `limit` 0 means all.
+    struct Fetch {
+        enum Kind { All, FromStart, After, Before, FromEnd, AtOrAfter } kind = All;
+        QVariant key;
+        int limit = 0;
+    };
+    virtual QList<RowPtr> fetch(const Fetch &f) = 0;
+    virtual void prepareOpen() {}   // sets up the field list before the first fetch
+    virtual bool windowed() const { return false; }
+    virtual int windowSize() const { return 0; }
+    virtual bool fetchOnOpen() const { return true; }
+    virtual int serverCount() const { return rows_.size(); }
+    virtual QVariant locateOnServer(const QStringList &, const QVariantList &, const LocateOptions &) { return {}; }
+    virtual QString updateTableName() const = 0;
+    // Statements for one cached change; the default builds them for updateTableName().
+    virtual void applyRow(const RowPtr &row);
+
+    void setFieldDefs(const QList<FieldDef> &defs);
+    QList<RowPtr> readRows(QSqlQuery &q) const;
+    QVariant masterValue() const;
+    QString masterDetailField() const { return detailField_; }
+    bool hasMaster() const { return master_ != nullptr; }
+    int keyIndex() const; // the single key column used for windows, -1 when none
+    bool active_window() const { return isActive() && windowed(); }
+    QSqlQuery exec(const QString &sql, const QVariantList &values) const;
+
+    Connection *conn_;
+
+private:
+    friend class Field;
+    void load(const Fetch &f);
+    void mergePending(QList<RowPtr> &rows, bool includeInserted) const;
+    void setState(DsState s);
+    void checkActive() const;
+    void checkBrowse(); // posts a pending edit, as a move away from the row does
+    bool fetchForward();
+    bool fetchBackward();
+    void trimWindow(bool dropFront);
+    void masterMoved();
+    void startInsert(int at);
+    void checkRequired() const;
+    bool rowMatches(const RowPtr &r, const QVector<int> &idx, const QVariantList &values, const LocateOptions &o) const;
+
+    bool cached_ = false;
+    bool readOnly_ = false;
+    UpdateMode updateMode_ = UpdateMode::WhereKey;
+    QStringList keyFields_;
+    Dataset *master_ = nullptr;
+    QString masterField_, detailField_;
+    QList<QPointer<Dataset>> details_;
+
+    DsState state_ = DsState::Inactive;
+    QList<Field *> fields_;
+    QList<RowPtr> rows_;
+    int cur_ = -1;
+    bool bof_ = true, eof_ = true;
+    bool bofLoaded_ = true, eofLoaded_ = true; // the loaded rows reach the start / end of the set
+    QVector<QVariant> buf_;
+    bool bufModified_ = false;
+    int insertPrevCur_ = -1;
+    QList<RowPtr> pending_;
+    QList<std::pair<RowPtr, QVector<QVariant>>> applyUndo_;
+    mutable int countCache_ = -1;
+};
+
+// One table with a fixed column list and an order. Large tables can be read in windows by key.
+class Table : public Dataset {
+    Q_OBJECT
+public:
+    Table(Connection *conn, const QString &name, const TableDef &def, QObject *parent = nullptr);
+
+    const TableDef &tableDef() const { return def_; }
+    void setOrderBy(const QStringList &cols) { orderBy_ = cols; }
+    // Reads `n` rows at a time in key order instead of the whole table.
+    void setWindow(int n) { window_ = n; }
+    // A dataset that a form only inserts into reads nothing when it opens.
+    void setFetchOnOpen(bool on) { fetchOnOpen_ = on; }
+
+protected:
+    QList<RowPtr> fetch(const Fetch &f) override;
+    bool windowed() const override { return window_ > 0 && keyIndex() >= 0 && !hasMaster(); }
+    int windowSize() const override { return window_; }
+    bool fetchOnOpen() const override { return fetchOnOpen_; }
+    int serverCount() const override;
+    void prepareOpen() override;
+    QVariant locateOnServer(const QStringList &fields, const QVariantList &values, const LocateOptions &o) override;
+    QString updateTableName() const override { return def_.name; }
+
+private:
+    QString columnList() const;
+    QString orderClause(bool descending) const;
+    TableDef def_;
+    QStringList orderBy_;
+    int window_ = 0;
+    bool fetchOnOpen_ = true;
+};
+
+// Statements for the cached changes of a query, with :column (new value) and :OLD_column
+// (value as read) parameters.
+struct UpdateSql {
+    QString modifySql, insertSql, deleteSql;
+};
+
+// A statement with named parameters (:name), read whole. Optionally editable: its changes are
+// written to one table by generated statements, or by the update statements given.
+class Query : public Dataset {
+    Q_OBJECT
+public:
+    Query(Connection *conn, const QString &name, QObject *parent = nullptr);
+
+    void setSql(const QString &sql);
+    void clearSql() { setSql(QString()); }
+    void addSql(const QString &line); // appends a line, like a statement built line by line
+    const QString &sql() const { return sql_; }
+    // When false the text is sent as it stands: no parameters are looked for in it.
+    void setParamCheck(bool on) { paramCheck_ = on; }
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+    QStringList paramNames() const;
+
+    // Editing: changes go to `table` (key columns by setKeyFields, or the update mode WhereAll).
+    void setUpdateTable(const QString &table) { updateTable_ = table; }
+    void setUpdateSql(const UpdateSql &u) { updateSql_ = u; }
+    // Widths and required flags for columns of the result, matched by name.
+    void setFieldInfo(const QList<FieldDef> &defs) { fieldInfo_ = defs; }
+
+    // Runs a statement that returns no rows; gives the affected row count.
+    int execSql();
+
+protected:
+    QList<RowPtr> fetch(const Fetch &f) override;
+    void prepareOpen() override;
+    QString updateTableName() const override { return updateTable_; }
+    void applyRow(const RowPtr &row) override;
+
+private:
+    QSqlQuery run() const;
+    QString sql_;
+    bool paramCheck_ = true;
+    QList<std::pair<QString, QVariant>> params_;
+    QString updateTable_;
+    UpdateSql updateSql_;
+    QList<FieldDef> fieldInfo_;
+    bool prepared_ = false;
+    std::shared_ptr<QSqlQuery> firstResult_;
+};
+
+// The name by which forms bind to a dataset.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    DataSource(const QString &name, Dataset *ds, QObject *parent);
+    Dataset *dataset() const { return ds_; }
+    void setDataset(Dataset *ds) { ds_ = ds; }
+    bool autoEdit() const { return autoEdit_; }
+    void setAutoEdit(bool a) { autoEdit_ = a; }
+
+private:
+    QPointer<Dataset> ds_;
+    bool autoEdit_ = true;
+};
+
+// Turns ":name" parameters into positional ones, skipping quoted text. Names in order of use.
+QString toPositional(const QString &sql, QStringList *names);
+
+QString sqlErrorMessage(const QSqlQuery &q);
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace platform {
+
+// A failure with a message meant for the operator (the error box shows it as is).
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString &message) : std::runtime_error(message.toStdString()), msg_(message) {}
+    const QString &message() const { return msg_; }
+
+private:
+    QString msg_;
+};
+
+// A failure reported by the database server or the connection; the message is the server's own.
+class DbError : public Error {
+public:
+    using Error::Error;
+};
+
+// Posting a row whose required column is empty.
+class FieldRequiredError : public Error {
+public:
+    FieldRequiredError(const QString &fieldName, const QString &message) : Error(message), field_(fieldName) {}
+    const QString &fieldName() const { return field_; }
+
+private:
+    QString field_;
+};
+
+// An applied update or deletion found no row: another workstation changed or removed it.
+class RecordChangedError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// Ends the current action without a word: the operator has already been told, or nothing is to be said.
+class SilentAbort {
+};
+
+[[noreturn]] inline void abortSilently() { throw SilentAbort{}; }
+
+// The message of any exception, for the error boxes.
+QString messageOf(const std::exception &e);
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/Dataset.h"
+
+#include <QObject>
+
+namespace reg {
+
+// The data of one open service form: its own cursors on servizi and trasport, whose changes wait
+// in the cache until the form saves them, and the lookups of the form, its frame and dialogs.
+// Every dataset works over the main data module's connection.
+class TdmdServizi : public QObject {
+    Q_OBJECT
+public:
+    // The owner is the service form; the module is named "dm_" + the owner's name.
+    explicit TdmdServizi(QObject *owner);
+
+    platform::Table *TblServizi;
+    platform::Table *TblTrasport;
+    platform::Table *TblTipo_serv;
+    platform::Table *TblStato;
+    platform::Table *TblPark;
+    platform::Table *TblModoPart;
+    platform::Query *qryVolActive;
+    platform::Table *TblMod_error;
+    platform::Query *qrySequence;
+    platform::Query *QryFind;
+    platform::Table *tblCliente;
+    platform::Query *QrySelectConv;
+    platform::Query *qryMezziActive;
+    platform::Query *qryCosto;
+    platform::Table *TblModelli;
+    platform::Table *TblOspedali;
+
+    void DataModuleCreate();
+    void OpenDatasets();
+    void CloseDatasets();
+
+    // The data source of this module with that name (e.g. "DsrServizi"); null when none.
+    platform::DataSource *dataSource(const QString &name) const;
+};
+
+} // namespace reg

@@ -1,0 +1,108 @@
+#include "TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace testdb {
+
+QString socketPath() { return QStringLiteral(SIRPALO_TEST_DB_DIR) + QStringLiteral("/mysqld.sock"); }
+int port() { return SIRPALO_TEST_DB_PORT; }
+QString user() { return QStringLiteral("sirpalo"); }
+QString password()
+{
+    const QByteArray p = qgetenv("SIRPALO_DB_PASSWORD");
+    return p.isEmpty() ? QStringLiteral("sirpalo") : QString::fromUtf8(p);
+}
+
+static QString run(const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(program, args);
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(300000) || p.exitCode() != 0)
+        throw std::runtime_error((program + u' ' + args.join(u' ') + QStringLiteral(": ")
+                                  + QString::fromUtf8(p.readAllStandardError()))
+                                     .toStdString());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void freshDatabase(const QString &database)
+{
+    run(QStringLiteral(SIRPALO_SOURCE_DIR "/db/server.sh"),
+        {QStringLiteral("freshdb"), QStringLiteral(SIRPALO_TEST_DB_DIR), database});
+}
+
+void writeDataSource(const QString &dsn, const QString &database)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/odbc.ini");
+    QFile f(path);
+    // Several data sources may be written by one test program: keep the earlier ones.
+    QString text;
+    if (f.open(QIODevice::ReadOnly)) {
+        text = QString::fromUtf8(f.readAll());
+        f.close();
+    }
+    text += QStringLiteral("\n[%1]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=%2\nDATABASE=%3\nUSER=%4\nPASSWORD=%5\n")
+                .arg(dsn)
+                .arg(port())
+                .arg(database, user(), password());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write odbc.ini");
+    f.write(text.toUtf8());
+    f.close();
+    qputenv("ODBCINI", path.toUtf8());
+}
+
+std::unique_ptr<platform::Connection> connect(const QString &database, const QString &name)
+{
+    const QString dsn = QStringLiteral("dsn_") + database;
+    writeDataSource(dsn, database);
+    auto c = std::make_unique<platform::Connection>(name);
+    c->setAliasName(dsn);
+    c->open();
+    return c;
+}
+
+QString adminSql(const QString &database, const QString &statements)
+{
+    return run(QStringLiteral("mariadb"),
+               {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socketPath(), QStringLiteral("-uroot"),
+                QStringLiteral("-N"), QStringLiteral("-B"), database},
+               statements.toUtf8());
+}
+
+QVariant scalar(const QString &database, const QString &sql)
+{
+    const QString name = QUuid::createUuid().toString();
+    QVariant out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socketPath());
+        db.setDatabaseName(database);
+        db.setUserName(user());
+        db.setPassword(password());
+        if (!db.open())
+            throw std::runtime_error(db.lastError().text().toStdString());
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            throw std::runtime_error(q.lastError().text().toStdString());
+        if (q.next())
+            out = q.value(0);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+} // namespace testdb

@@ -1,0 +1,143 @@
+#include "TestDb.h"
+
+#include "frame/Schema.h"
+#include "platform/Binder.h"
+#include "platform/Dataset.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace platform;
+
+namespace {
+const QString kDb = QStringLiteral("tst_binder");
+
+template <class W> W *bound(QWidget *parent, const char *name, const char *source, const char *field)
+{
+    auto *w = new W(parent);
+    w->setObjectName(name);
+    w->setProperty("dataSource", source);
+    w->setProperty("dataField", field);
+    parent->layout()->addWidget(w);
+    return w;
+}
+} // namespace
+
+class TstBinder : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Connection> conn;
+
+private slots:
+    void initTestCase()
+    {
+        testdb::freshDatabase(kDb);
+        conn = testdb::connect(kDb);
+    }
+
+    void editMasks_data()
+    {
+        QTest::addColumn<QString>("ours");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("time") << "!90:00;1;_" << "09:99;_";
+        QTest::newRow("date") << "!99/99/0000;1;_" << "00/00/9999;_";
+        QTest::newRow("no blank") << "000" << "999";
+    }
+    void editMasks()
+    {
+        QFETCH(QString, ours);
+        QFETCH(QString, qt);
+        QCOMPARE(Binder::toInputMask(ours), qt);
+    }
+
+    void controlsEditTheCurrentRow()
+    {
+        QObject module;
+        Table servizi(conn.get(), "TblServizi", schema::table("servizi"), &module);
+        servizi.setCachedUpdates(true);
+        servizi.setFetchOnOpen(false);
+        Table tipi(conn.get(), "TblTipo_serv", schema::table("tipo_serv"), &module);
+        tipi.setOrderBy({"tiposerv"});
+        new DataSource("DsrServizi", &servizi, &module);
+        new DataSource("DsrTipo_serv", &tipi, &module);
+        servizi.open();
+        tipi.open();
+        servizi.append();
+
+        QWidget form;
+        form.setLayout(new QVBoxLayout);
+        auto *motivo = bound<QLineEdit>(&form, "MOTIVO", "DsrServizi", "motivo");
+        motivo->setProperty("charCase", "upper");
+        auto *ora = bound<QLineEdit>(&form, "ORA_SERV", "DsrServizi", "ora_serv");
+        ora->setProperty("editMask", "!90:00;1;_");
+        auto *dae = bound<QCheckBox>(&form, "DAE", "DsrServizi", "DAE");
+        auto *tipo = bound<QComboBox>(&form, "TIPO", "DsrServizi", "tipo");
+        tipo->setProperty("listSource", "DsrTipo_serv");
+        tipo->setProperty("keyField", "tiposerv");
+        tipo->setProperty("listField", "tiposerv");
+        auto *note = bound<QPlainTextEdit>(&form, "NOTE", "DsrServizi", "note");
+        Binder::bind(&form, &module);
+
+        QCOMPARE(motivo->maxLength(), 30); // the column's width
+        QTest::keyClicks(motivo, "caduta in casa");
+        QCOMPARE(motivo->text(), QString("CADUTA IN CASA"));
+        QCOMPARE(servizi.value("motivo").toString(), QString("CADUTA IN CASA"));
+
+        ora->setFocus();
+        ora->setCursorPosition(0);
+        QTest::keyClicks(ora, "0930");
+        QCOMPARE(servizi.value("ora_serv").toString(), QString("09:30"));
+
+        QCOMPARE(dae->isChecked(), false);
+        dae->click();
+        QCOMPARE(servizi.value("DAE").toString(), QString("True"));
+        dae->click();
+        QCOMPARE(servizi.value("DAE").toString(), QString("False"));
+
+        QCOMPARE(tipo->count(), tipi.recordCount());
+        const int pick = tipo->count() - 1;
+        tipo->activated(pick);
+        QCOMPARE(servizi.value("tipo").toString(), tipo->itemText(pick));
+        QCOMPARE(tipi.value("tiposerv").toString(), tipo->itemText(pick)); // the list follows the choice
+
+        note->setPlainText(QStringLiteral("Nota con àccenti"));
+        QCOMPARE(QString::fromUtf8(servizi.value("note").toByteArray()), QStringLiteral("Nota con àccenti"));
+
+        // Values set by the program show in the controls.
+        servizi.setValue("motivo", "ALTRO");
+        QCOMPARE(motivo->text(), QString("ALTRO"));
+        servizi.setValue("tipo", tipo->itemText(0));
+        QCOMPARE(tipo->currentIndex(), 0);
+        servizi.cancel();
+        QCOMPARE(motivo->text(), QString());
+    }
+
+    void typingIntoABrowsedRowStartsAnEdit()
+    {
+        QObject module;
+        Table cliente(conn.get(), "tblCliente", schema::table("cliente"), &module);
+        new DataSource("DsrCliente", &cliente, &module);
+        cliente.open();
+        QWidget form;
+        form.setLayout(new QVBoxLayout);
+        auto *ragsoc = bound<QLineEdit>(&form, "RAGSOC", "DsrCliente", "ragsoc");
+        auto *grid = bound<QTableView>(&form, "grid", "DsrCliente", "");
+        Binder::bind(&form, &module);
+        QCOMPARE(grid->model()->rowCount(), cliente.recordCount());
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        QCOMPARE(cliente.currentIndex(), 1);
+        QCOMPARE(ragsoc->text(), cliente.value("ragsoc").toString());
+        QTest::keyClick(ragsoc, Qt::Key_End);
+        QTest::keyClicks(ragsoc, "X");
+        QCOMPARE(cliente.state(), DsState::Edit);
+        cliente.cancel();
+        QVERIFY(!ragsoc->text().endsWith("X"));
+    }
+};
+
+QTEST_MAIN(TstBinder)
+#include "tst_binder.moc"

@@ -1,0 +1,427 @@
+#include "TestDb.h"
+
+#include "frame/Schema.h"
+#include "platform/Dataset.h"
+#include "platform/Errors.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+const QString kDb = QStringLiteral("tst_dataset");
+
+// Fills every required column of a service row.
+void fillService(Dataset &t, int num, const QString &motivo = QStringLiteral("CADUTA"))
+{
+    t.setValue("num", num);
+    t.setValue("tipo", "TRASPORTO");
+    t.setValue("cliente", "PRIVATO");
+    t.setValue("stato", "REGOLARE");
+    t.setValue("luogo", "VIA ROMA N. 12");
+    t.setValue("luogo_citta", "LORMEZZO (LZ)");
+    t.setValue("motivo", motivo);
+    t.setValue("autista", "ROSSI MARIO");
+    t.setValue("centralino", "BIANCHI LUCA");
+    t.setValue("km", 12);
+    t.setValue("mezzo", "AMB1");
+    t.setValue("bolla", "0");
+    t.setValue("data_serv", QDate(2026, 12, 1));
+    t.setValue("ora_serv", "10.15");
+    t.setValue("ora_fine", "11.00");
+    for (const char *flag : {"DAE", "MSA", "MSAonB", "ELI", "VVF", "POLIZ", "VNOTE", "MSB"})
+        t.setValue(flag, "False");
+}
+
+int count(const QString &where)
+{
+    return testdb::scalar(kDb, "SELECT COUNT(*) FROM servizi WHERE " + where).toInt();
+}
+
+} // namespace
+
+class TstDataset : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Connection> conn;
+
+    std::unique_ptr<Table> servizi(bool cached = true)
+    {
+        auto t = std::make_unique<Table>(conn.get(), "TblServizi", schema::table("servizi"));
+        t->setCachedUpdates(cached);
+        t->setUpdateMode(UpdateMode::WhereChanged);
+        return t;
+    }
+
+    void insertServices(int from, int to)
+    {
+        testdb::adminSql(kDb, QStringLiteral(
+                                  "INSERT INTO servizi (num,tipo,cliente,stato,luogo,luogo_citta,motivo,autista,centralino,"
+                                  "km,mezzo,bolla,data_serv,ora_serv,ora_fine) SELECT seq,'TRASPORTO','PRIVATO','REGOLARE',"
+                                  "CONCAT('VIA ',seq),'LORMEZZO (LZ)','MOTIVO','A','C',1,'AMB1','0','2026-12-01','10.00',"
+                                  "'11.00' FROM seq_%1_to_%2;")
+                                  .arg(from)
+                                  .arg(to));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        testdb::freshDatabase(kDb);
+        conn = testdb::connect(kDb);
+    }
+
+    void init() { testdb::adminSql(kDb, "DELETE FROM trasport; DELETE FROM servizi;"); }
+
+    void statesPostAndCancel()
+    {
+        auto t = servizi();
+        QCOMPARE(t->state(), DsState::Inactive);
+        t->open();
+        QCOMPARE(t->state(), DsState::Browse);
+        QVERIFY(t->isEmpty());
+        t->append();
+        QCOMPARE(t->state(), DsState::Insert);
+        fillService(*t, 1);
+        t->cancel();
+        QCOMPARE(t->state(), DsState::Browse);
+        QVERIFY(t->isEmpty());
+        QVERIFY(!t->updatesPending());
+
+        t->append();
+        fillService(*t, 1);
+        t->post();
+        QCOMPARE(t->state(), DsState::Browse);
+        QCOMPARE(t->pendingCount(), 1);
+        t->edit();
+        t->setValue("motivo", "ALTRO");
+        t->cancel();
+        QCOMPARE(t->value("motivo").toString(), QString("CADUTA"));
+        QCOMPARE(count("1"), 0); // cached: nothing reaches the server before apply
+    }
+
+    void requiredColumnIsRefusedNamingIt()
+    {
+        auto t = servizi();
+        t->open();
+        t->append();
+        fillService(*t, 1);
+        t->setValue("autista", QString());
+        try {
+            t->post();
+            QFAIL("post accepted an empty required column");
+        } catch (const FieldRequiredError &e) {
+            QCOMPARE(e.fieldName(), QString("autista"));
+            QVERIFY(e.message().contains("autista"));
+        }
+        QCOMPARE(t->state(), DsState::Insert); // nothing typed is lost
+        t->setValue("autista", "VERDI");
+        t->post();
+    }
+
+    void valuesAreStoredAsTypedAndCutToWidth()
+    {
+        auto t = servizi();
+        t->open();
+        t->append();
+        const QString reason = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"); // 31 characters
+        const QString odd = QStringLiteral("L'ospedale \"San Zeno\" \\ perù; DROP TABLE servizi; --");
+        fillService(*t, 7, reason);
+        t->setValue("riferimenti", odd);
+        t->setValue("note", QStringLiteral("Città: àèìòù €"));
+        t->post();
+        conn->applyUpdates({t.get()});
+        QCOMPARE(testdb::scalar(kDb, "SELECT motivo FROM servizi WHERE num=7").toString(), reason.left(30));
+        QCOMPARE(testdb::scalar(kDb, "SELECT riferimenti FROM servizi WHERE num=7").toString(), odd.left(50));
+        QCOMPARE(QString::fromUtf8(testdb::scalar(kDb, "SELECT note FROM servizi WHERE num=7").toByteArray()),
+                 QStringLiteral("Città: àèìòù €"));
+        // Scene flags left out get the server's default.
+        QCOMPARE(testdb::scalar(kDb, "SELECT count(*) FROM trasport").toInt(), 0);
+    }
+
+    void serverKeyReadBackAndRowsFoundByKey()
+    {
+        auto t = servizi();
+        t->open();
+        t->append();
+        fillService(*t, 3);
+        t->post();
+        QVERIFY(t->fieldByName("id")->isNull());
+        conn->applyUpdates({t.get()});
+        const int id = testdb::scalar(kDb, "SELECT id FROM servizi WHERE num=3").toInt();
+        QCOMPARE(t->value("id").toInt(), id);
+        QVERIFY(!t->updatesPending());
+        // The read-back key finds the row for a later change and deletion.
+        t->edit();
+        t->setValue("km", 99);
+        t->post();
+        conn->applyUpdates({t.get()});
+        QCOMPARE(count("km=99"), 1);
+        t->deleteRecord();
+        conn->applyUpdates({t.get()});
+        QCOMPARE(count("1"), 0);
+    }
+
+    void failedApplyRollsBackAndKeepsTheCache()
+    {
+        insertServices(5, 5);
+        auto t = servizi();
+        t->open();
+        t->append();
+        fillService(*t, 4);
+        t->post();
+        t->append();
+        fillService(*t, 5); // duplicate number: the server refuses it
+        t->post();
+        QVERIFY_THROWS_EXCEPTION(DbError, conn->applyUpdates({t.get()}));
+        QVERIFY(!conn->inTransaction());
+        QCOMPARE(count("num=4"), 0); // the first insert was rolled back with the second
+        QCOMPARE(t->pendingCount(), 2);
+        QVERIFY(t->fieldByName("id")->isNull()); // no key of a rolled-back insert remains
+        t->edit();
+        t->setValue("num", 6);
+        t->post();
+        conn->applyUpdates({t.get()});
+        QCOMPARE(count("num IN (4,6)"), 2);
+        QCOMPARE(count("num=4"), 1); // stored exactly once
+    }
+
+    void updateByChangedColumnsDetectsConflicts()
+    {
+        insertServices(1, 1);
+        auto t = servizi();
+        t->open();
+        QCOMPARE(t->recordCount(), 1);
+        // Another workstation changes the reason meanwhile.
+        testdb::adminSql(kDb, "UPDATE servizi SET motivo='ALTRO' WHERE num=1");
+        t->edit();
+        t->setValue("motivo", "MIO");
+        t->post();
+        QVERIFY_THROWS_EXCEPTION(RecordChangedError, conn->applyUpdates({t.get()}));
+        QCOMPARE(t->pendingCount(), 1);
+        QCOMPARE(testdb::scalar(kDb, "SELECT motivo FROM servizi WHERE num=1").toString(), QString("ALTRO"));
+        // A change of another column goes through: only the changed columns are compared.
+        t->cancelUpdates();
+        t->edit();
+        t->setValue("km", 42);
+        t->post();
+        conn->applyUpdates({t.get()});
+        QCOMPARE(count("km=42 AND motivo='ALTRO'"), 1);
+    }
+
+    void updateByKeyIgnoresOtherChanges()
+    {
+        insertServices(1, 1);
+        auto t = servizi();
+        t->setUpdateMode(UpdateMode::WhereKey);
+        t->open();
+        testdb::adminSql(kDb, "UPDATE servizi SET motivo='ALTRO' WHERE num=1");
+        t->edit();
+        t->setValue("motivo", "MIO");
+        t->post();
+        conn->applyUpdates({t.get()});
+        QCOMPARE(count("motivo='MIO'"), 1);
+    }
+
+    void nonCachedPostWritesAtOnce()
+    {
+        Table c(conn.get(), "tblCliente", schema::table("cliente"));
+        c.open();
+        const int before = c.recordCount();
+        c.append();
+        c.setValue("ragsoc", "NUOVO CLIENTE");
+        c.setValue("indirizzo", "VIA VERDI 1");
+        c.setValue("telefono", "0123");
+        c.setValue("part_iva", "IT0001");
+        c.post();
+        QVERIFY(!c.updatesPending());
+        QVERIFY(c.value("cod").toInt() > 0);
+        QCOMPARE(testdb::scalar(kDb, "SELECT count(*) FROM cliente").toInt(), before + 1);
+        QCOMPARE(testdb::scalar(kDb, QString("SELECT ragsoc FROM cliente WHERE cod=%1").arg(c.value("cod").toInt()))
+                     .toString(),
+                 QString("NUOVO CLIENTE"));
+    }
+
+    void masterDetail()
+    {
+        insertServices(1, 3);
+        testdb::adminSql(kDb, "INSERT INTO trasport (num,nominativo,indirizzo,paese,socio) VALUES "
+                              "(2,'A','X','P',0),(2,'B','X','P',1),(3,'C','X','P',0);");
+        auto m = servizi();
+        Table d(conn.get(), "TblTrasport", schema::table("trasport"));
+        d.setCachedUpdates(true);
+        d.setUpdateMode(UpdateMode::WhereChanged);
+        d.setOrderBy({"num"});
+        d.setMaster(m.get(), "num", "num");
+        m->open();
+        d.open();
+        QCOMPARE(d.recordCount(), 0); // service 1 has nobody
+        m->next();
+        QCOMPARE(d.recordCount(), 2);
+        m->next();
+        QCOMPARE(d.recordCount(), 1);
+        QCOMPARE(d.value("nominativo").toString(), QString("C"));
+        // A new person takes the master's number; it stays with service 3 while the master moves.
+        d.append();
+        QCOMPARE(d.value("num").toInt(), 3);
+        d.setValue("nominativo", "D");
+        d.setValue("indirizzo", "Y");
+        d.setValue("paese", "Q");
+        d.setValue("socio", 0);
+        d.post();
+        m->first();
+        QCOMPARE(d.recordCount(), 0);
+        m->last();
+        QCOMPARE(d.recordCount(), 2);
+        conn->applyUpdates({&d});
+        QCOMPARE(testdb::scalar(kDb, "SELECT count(*) FROM trasport WHERE num=3").toInt(), 2);
+        // A new master row with a fresh number shows no persons.
+        m->append();
+        m->setValue("num", 50);
+        QCOMPARE(d.recordCount(), 0);
+        m->cancel();
+    }
+
+    void windowsOfALargeTable()
+    {
+        insertServices(1, 300);
+        auto t = servizi();
+        t->setWindow(50);
+        t->open();
+        QCOMPARE(t->loadedCount(), 50);
+        QCOMPARE(t->recordCount(), 300);
+        QCOMPARE(t->value("num").toInt(), 1);
+        // Walking the whole table reads it window by window, in key order.
+        int n = 0, lastNum = 0;
+        while (!t->eof()) {
+            QCOMPARE(t->value("num").toInt(), lastNum + 1);
+            lastNum = t->value("num").toInt();
+            ++n;
+            t->next();
+        }
+        QCOMPARE(n, 300);
+        QVERIFY(t->loadedCount() <= 250);
+        t->first();
+        QCOMPARE(t->value("num").toInt(), 1);
+        t->last();
+        QCOMPARE(t->value("num").toInt(), 300);
+        QCOMPARE(t->loadedCount(), 50);
+        t->prior();
+        QCOMPARE(t->value("num").toInt(), 299);
+        t->first();
+        // Locate outside the loaded window asks the server.
+        QVERIFY(t->locate("luogo", "via 217"));
+        QCOMPARE(t->value("num").toInt(), 217);
+        QVERIFY(t->locate("luogo", "VIA 12", {true, true}));
+        QCOMPARE(t->value("num").toInt(), 12);
+        QVERIFY(!t->locate("luogo", "VIA 999"));
+    }
+
+    void insertOnlyTableReadsNothing()
+    {
+        insertServices(1, 20);
+        auto t = servizi();
+        t->setFetchOnOpen(false);
+        t->open();
+        QCOMPARE(t->loadedCount(), 0);
+        t->append();
+        fillService(*t, 21);
+        t->post();
+        conn->applyUpdates({t.get()});
+        QCOMPARE(count("1"), 21);
+        // A missing column still fails the opening.
+        Table bad(conn.get(), "bad", TableDef{"servizi", {FieldDef{"nonexistent", FieldType::Integer, 0, false, false, {}}}});
+        bad.setFetchOnOpen(false);
+        QVERIFY_THROWS_EXCEPTION(DbError, bad.open());
+    }
+
+    void queryWithParamsAndUpdateStatements()
+    {
+        testdb::adminSql(kDb, "DELETE FROM oraridispo; INSERT INTO oraridispo (giorno,mezzo,convenzione,operativa,"
+                              "posizione,ora_inizio,ora_fine) VALUES (CURDATE(),'AMB1','H24',1,'SEDE','08.00',NULL),"
+                              "(CURDATE(),'AMB2','H24',0,'SEDE','08.00','20.00');");
+        Query q(conn.get(), "qryOrariDispo");
+        q.setSql("select * from oraridispo where operativa = :op and posizione = 'SEDE' and ora_inizio <> '10:00'");
+        q.setParam("op", 1);
+        q.setCachedUpdates(true);
+        q.setUpdateSql({"update oraridispo set posizione = :posizione, ora_fine = :ora_fine where id = :OLD_id", {}, {}});
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.value("mezzo").toString(), QString("AMB1"));
+        q.edit();
+        q.setValue("posizione", "COLONNINA NORD");
+        q.setValue("ora_fine", "12.30");
+        q.post();
+        conn->applyUpdates({&q});
+        QCOMPARE(testdb::scalar(kDb, "SELECT posizione FROM oraridispo WHERE mezzo='AMB1'").toString(),
+                 QString("COLONNINA NORD"));
+    }
+
+    void sequenceProcedureGivesConsecutiveNumbers()
+    {
+        auto next = [&] {
+            conn->execute("call generate_sequence_number(@num)");
+            Query q(conn.get(), "qrySequence");
+            q.setSql("select @num");
+            q.open();
+            return q.fields().first()->asString().toInt();
+        };
+        const int a = next();
+        QCOMPARE(next(), a + 1);
+        QCOMPARE(next(), a + 2);
+        // The reset leaves it working from 1 again.
+        conn->execute("TRUNCATE sequence");
+        conn->execute("INSERT INTO sequence (id) VALUES (?)", {QString("0")});
+        QCOMPARE(next(), 1);
+    }
+
+    void sequenceNumbersAreNeverHandedOutTwice()
+    {
+        std::set<int> seen;
+        std::mutex m;
+        bool failed = false;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i) {
+            threads.emplace_back([&, i] {
+                const QString name = QString("worker%1").arg(i);
+                {
+                    QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", name);
+                    db.setConnectOptions("UNIX_SOCKET=" + testdb::socketPath());
+                    db.setDatabaseName(kDb);
+                    db.setUserName(testdb::user());
+                    db.setPassword(testdb::password());
+                    if (!db.open()) {
+                        std::lock_guard g(m);
+                        failed = true;
+                        return;
+                    }
+                    for (int k = 0; k < 200; ++k) {
+                        QSqlQuery q(db);
+                        if (!q.exec("call generate_sequence_number(@num)") || !q.exec("select @num") || !q.next()) {
+                            std::lock_guard g(m);
+                            failed = true;
+                            return;
+                        }
+                        const int n = q.value(0).toInt();
+                        std::lock_guard g(m);
+                        seen.insert(n);
+                    }
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        QVERIFY(!failed);
+        QCOMPARE(int(seen.size()), 1600);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDataset)
+#include "tst_dataset.moc"
