@@ -1,3 +1,10 @@
 #include "frame/Startup.h"
 
-int main(int argc, char *argv[]) { return frame::runProgram(argc, argv); }
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    // The web map needs contexts shared before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return frame::runProgram(argc, argv);
+}

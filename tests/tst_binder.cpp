@@ -43,7 +43,7 @@ private slots:
     {
         QTest::addColumn<QString>("ours");
         QTest::addColumn<QString>("qt");
-        QTest::newRow("time") << "!90:00;1;_" << "09:99;_";
+        QTest::newRow("time") << "!90:00;1;_" << "09.99;_";
         QTest::newRow("date") << "!99/99/0000;1;_" << "00/00/9999;_";
         QTest::newRow("no blank") << "000" << "999";
     }
@@ -90,7 +90,7 @@ private slots:
         ora->setFocus();
         ora->setCursorPosition(0);
         QTest::keyClicks(ora, "0930");
-        QCOMPARE(servizi.value("ora_serv").toString(), QString("09:30"));
+        QCOMPARE(servizi.value("ora_serv").toString(), QString("09.30"));
 
         QCOMPARE(dae->isChecked(), false);
         dae->click();

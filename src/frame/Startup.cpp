@@ -1,44 +1,143 @@
 #include "frame/Startup.h"
 
-#include "platform/Connection.h"
+#include "frame/UntAbout.h"
+#include "frame/UntIntro.h"
+#include "frame/UntMain.h"
+#include "frame/UntPassword.h"
+#include "frame/untChangePassword.h"
+#include "frame/dmMod.h"
+#include "frame/untAuto.h"
 #include "platform/Dialogs.h"
-#include "platform/IniFile.h"
+#include "platform/SingleInstance.h"
+#include "register/UntElServ.h"
+#include "register/UntReport.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLabel>
-#include <QMainWindow>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace frame {
+
+namespace {
+
+std::function<void(const QString &)> &recorder()
+{
+    static std::function<void(const QString &)> r;
+    return r;
+}
+
+void record(const QString &event)
+{
+    if (recorder())
+        recorder()(event);
+}
+
+void progress(unsigned char percent)
+{
+    if (FrmIntro)
+        FrmIntro->SplashUpdate(percent);
+    record(QStringLiteral("progress %1").arg(percent));
+}
+
+// Stores the new form in its global before its creation handler runs, as the forms expect;
+// a failure of the handler is reported and start-up goes on.
+template <typename Form>
+void createForm(Form *&global, const char *name)
+{
+    record(QString::fromLatin1(name));
+    platform::guard([&] { global = new Form(); });
+}
+
+} // namespace
+
+void setStartupRecorder(std::function<void(const QString &)> r) { recorder() = std::move(r); }
+
+void createProgram(const QString &appPath)
+{
+    record(QStringLiteral("ModServ"));
+    ModServ = new TModServ(appPath); // reports its own failure and carries on
+
+    createForm(FrmAuto, "FrmAuto");
+
+    createForm(FrmIntro, "FrmIntro");
+    if (FrmIntro) {
+        FrmIntro->show();
+        FrmIntro->repaint();
+    }
+    progress(5);
+
+    createForm(reg::FrmReport, "FrmReport");
+    progress(15);
+
+    createForm(reg::FrmElServ, "FrmElServ");
+    progress(40);
+
+    createForm(FrmPassword, "FrmPassword");
+    progress(60);
+
+    createForm(frmAbout, "frmAbout");
+    createForm(FrmMain, "FrmMain");
+    progress(75);
+
+    progress(85);
+    progress(95);
+
+    createForm(FrmChangePassword, "FrmChangePassword");
+    progress(100);
+}
+
+void destroyProgram()
+{
+    delete FrmIntro;
+    delete FrmChangePassword;
+    delete FrmMain;
+    delete frmAbout;
+    delete FrmPassword;
+    delete reg::FrmElServ;
+    delete reg::FrmReport;
+    delete FrmAuto; // closes the shared datasets
+    delete ModServ;
+}
+
+int runApplication(const QString &appPath, const QString &instanceTitle)
+{
+    QApplication::setApplicationName(QStringLiteral("Sirpalo"));
+    platform::SingleInstance instance(instanceTitle);
+    if (!instance.listen())
+        return 0; // the running instance was asked to come to the front
+
+    platform::setApplicationTitle(QStringLiteral("Sirpalo"));
+    QApplication::setApplicationDisplayName(QString());
+    createProgram(appPath);
+    QObject::connect(&instance, &platform::SingleInstance::raiseRequested, qApp, [] {
+        if (FrmAuto) {
+            if (FrmAuto->isMinimized())
+                FrmAuto->showMaximized();
+            FrmAuto->raise();
+            FrmAuto->activateWindow();
+        }
+    });
+    int rc = 0;
+    if (FrmAuto) {
+        FrmAuto->showMaximized();
+        if (FrmIntro)
+            FrmIntro->raise(); // stays in front until its timer or a click closes it
+        rc = QApplication::exec();
+    }
+    destroyProgram();
+    return rc;
+}
 
 int runProgram(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    platform::Connection db(QStringLiteral("SERV"));
-    db.setAliasName(QStringLiteral("tarvena_servizi"));
-    db.setParams({QStringLiteral("DATABASE NAME=db_kpw_4")});
-    const QString iniPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("servizi.ini"));
-    platform::IniFile ini(iniPath);
-    QString status;
-    platform::guard([&] {
-        if (ini.exists()) {
-            const QString alias = ini.readString(QStringLiteral("ALIAS"), QStringLiteral("ALIASNAME"));
-            if (!alias.isEmpty())
-                db.setAliasName(alias);
-            else if (const QString drv = ini.readString(QStringLiteral("DRIVER"), QStringLiteral("DRIVERNAME"));
-                     !drv.isEmpty())
-                db.setDriverName(drv);
-            if (ini.hasSection(QStringLiteral("DATABASE")))
-                db.setParams(ini.readSectionValues(QStringLiteral("DATABASE")));
-        }
-        db.open();
-        status = QStringLiteral("Connesso al database");
-    });
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("SIRPALO"));
-    w.setCentralWidget(new QLabel(status.isEmpty() ? QStringLiteral("Database non disponibile") : status));
-    w.show();
-    return app.exec();
+    // Qt's own texts in Italian: "Sì"/"No" in the message boxes.
+    QTranslator qtItalian;
+    if (qtItalian.load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtItalian);
+    return runApplication();
 }
 
 } // namespace frame

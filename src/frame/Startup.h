@@ -1,8 +1,27 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 namespace frame {
 
-// The program: single instance, settings, connection, main window, event loop.
+// The program: single instance, settings, connection, main window, splash, the long-lived
+// forms, event loop.
 int runProgram(int argc, char *argv[]);
+
+// Everything after QApplication exists: the single-instance check for `instanceTitle`, then the
+// start-up and the event loop. Returns at once (0) when another instance is running.
+int runApplication(const QString &appPath = QString(), const QString &instanceTitle = QStringLiteral("SIRPALO"));
+
+// The creation steps (data module, main window, splash, long-lived forms, progress 5..100);
+// a failure in one step is reported in the standard error box and the next step follows.
+void createProgram(const QString &appPath = QString());
+// Frees what createProgram made: the forms, then the main window, then the data module.
+void destroyProgram();
+
+// Observes start-up: called with the name of each created object ("ModServ", "FrmAuto", ...)
+// and with "progress <n>" for each splash step. Empty: nothing is recorded.
+void setStartupRecorder(std::function<void(const QString &)> recorder);
 
 } // namespace frame

@@ -91,4 +91,46 @@ void GetSpecialFolderPath(int folder, QString &path)
         path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
+void SectionToPasswordCode(const QString &caption, QString &code)
+{
+    static const std::pair<QString, QString> sections[] = {
+        {QStringLiteral("Gestione Personale"), QStringLiteral("GESTVOL")},
+        {QStringLiteral("Elenco Servizi"), QStringLiteral("ELSERV")},
+        {QStringLiteral("Configurazioni e Manutenzione"), QStringLiteral("ADMIN")},
+        {QStringLiteral("Esportazione Soci"), QStringLiteral("SOCI")},
+    };
+    for (const auto &[text, section] : sections)
+        if (caption == text) {
+            code = section;
+            return;
+        }
+}
+
+// A null QString is bound as SQL NULL; an empty password must be digested like any other text.
+static QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+bool CheckPassword(const QString &password, const QString &section)
+{
+    Query *q = ModServ->QryFind;
+    q->close();
+    q->clearSql();
+    q->setSql(QStringLiteral("select * from password where password = md5(:password) and app = :app"));
+    q->setParam(QStringLiteral("password"), nonNull(password));
+    q->setParam(QStringLiteral("app"), nonNull(section));
+    q->open(); // left open until its next user replaces the statement
+    return q->recordCount() == 1;
+}
+
+bool ChangePassword(const QString &newPassword, const QString &section)
+{
+    Query *q = ModServ->QryFind;
+    q->close();
+    q->clearSql();
+    q->setSql(QStringLiteral("update password set password = md5(:password) where app = :app"));
+    q->setParam(QStringLiteral("password"), nonNull(newPassword));
+    q->setParam(QStringLiteral("app"), nonNull(section));
+    q->execSql();
+    return CheckPassword(newPassword, section);
+}
+
 } // namespace frame

@@ -27,4 +27,16 @@ void WriteIniString(const QString &section, const QString &key, const QString &v
 // The path of a special folder (16: the user's desktop); empty when unknown.
 void GetSpecialFolderPath(int folder, QString &path);
 
+// Section passwords: the table `password` keeps one row per section code ("GESTVOL", "ELSERV",
+// "ADMIN", "SOCI") with the server's md5() of its password. Passwords reach the server only as
+// bound values; the program keeps neither a password nor a digest.
+
+// The section code of a caption of the change dialog ("Gestione Personale", "Elenco Servizi",
+// "Configurazioni e Manutenzione", "Esportazione Soci"); another caption leaves `code` as it was.
+void SectionToPasswordCode(const QString &caption, QString &code);
+// True when exactly one row of `section` holds md5(`password`).
+bool CheckPassword(const QString &password, const QString &section);
+// Stores md5(`newPassword`) for `section`, then checks it back.
+bool ChangePassword(const QString &newPassword, const QString &section);
+
 } // namespace frame

@@ -1,39 +1,391 @@
 #include "frame/untAuto.h"
 
+#include "frame/UntAbout.h"
+#include "frame/UntCommon.h"
+#include "frame/UntMain.h"
+#include "frame/UntPassword.h"
+#include "frame/UntStrade.h"
+#include "frame/untChangePassword.h"
+#include "frame/dmMod.h"
+#include "platform/Dialogs.h"
+#include "platform/Launcher.h"
+#include "register/UntElServ.h"
+#include "register/UntServizi.h"
+#include "ui_untAuto.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDateTime>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
-#include <QVBoxLayout>
+#include <QTimer>
+#include <QToolButton>
 
 namespace frame {
 
 TFrmAuto *FrmAuto = nullptr;
 
-TFrmAuto::TFrmAuto(QWidget *parent) : QMainWindow(parent)
+using namespace platform;
+
+namespace {
+
+QString today() { return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")); }
+
+// The pictures of the actions, in the order of the image list.
+QIcon actionPicture(const QStyle *style, int index)
 {
-    setObjectName(QStringLiteral("FrmAuto"));
-    setWindowTitle(QStringLiteral("Sirpalo"));
-    auto *central = new QWidget(this);
-    auto *lay = new QVBoxLayout(central);
-    lay->setContentsMargins(0, 0, 0, 0);
-    TabControl1 = new QTabBar(central);
-    TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    tabArea = new QStackedWidget(central);
-    lay->addWidget(TabControl1);
-    lay->addWidget(tabArea, 1);
-    setCentralWidget(central);
+    static const QStyle::StandardPixmap pictures[] = {
+        QStyle::SP_FileIcon,          QStyle::SP_FileDialogListView,   QStyle::SP_FileDialogContentsView,
+        QStyle::SP_FileDialogDetailedView, QStyle::SP_DirHomeIcon,     QStyle::SP_DirIcon,
+        QStyle::SP_ComputerIcon,      QStyle::SP_DriveHDIcon,          QStyle::SP_FileDialogNewFolder,
+        QStyle::SP_DirLinkIcon,
+    };
+    return style->standardIcon(pictures[index]);
+}
+
+} // namespace
+
+TFrmAuto::TFrmAuto(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmAuto)
+{
+    ui->setupUi(this);
+    TabControl1 = ui->TabControl1;
+    tabArea = ui->tabArea;
+    SB = ui->SB;
+    Label1 = ui->Label1;
+    JvClock1 = ui->JvClock1;
+    oggi = ui->oggi;
+    ButtonGroup1 = ui->ButtonGroup1;
+    mnuMain = ui->mnuMain;
+    TrovaColonnina1 = ui->TrovaColonnina1;
+    TrovaOspedale1 = ui->TrovaOspedale1;
+    acnNewMission = ui->acnNewMission;
+    acnVolunteerList = ui->acnVolunteerList;
+    acnServiceList = ui->acnServiceList;
+    acnVolunteerMgmt = ui->acnVolunteerMgmt;
+    acnMappa = ui->acnMappa;
+    acnAssociates = ui->acnAssociates;
+    acnCalc = ui->acnCalc;
+    acnModelli = ui->acnModelli;
+    acnDispoMezzi = ui->acnDispoMezzi;
+    AcnTrovaSede = ui->AcnTrovaSede;
+    acnSearch = ui->acnSearch;
+    AcnMangeDB = ui->AcnMangeDB;
+    acnImpostazioni = ui->acnImpostazioni;
+    Uscita1 = ui->Uscita1;
+    acnNotImplemented1 = ui->acnNotImplemented1;
+    About1 = ui->About1;
+    TabControl1->setExpanding(false);
+    TabControl1->setDocumentMode(true);
+
+    const std::pair<QAction *, int> pictures[] = {
+        {acnNewMission, 0}, {acnVolunteerList, 1}, {acnServiceList, 3}, {acnVolunteerMgmt, 4}, {acnMappa, 9},
+        {acnAssociates, 5}, {acnCalc, 6},          {acnModelli, 8},     {acnDispoMezzi, 7},    {acnSearch, 2},
+    };
+    for (const auto &[action, index] : pictures)
+        action->setIcon(actionPicture(style(), index));
+    ui->Ricerche2->setIcon(acnSearch->icon());
+
+    // The button group: one full-width button per action, in the order of the File menu.
+    for (QAction *a : {acnNewMission, acnVolunteerList, acnServiceList, acnVolunteerMgmt, acnMappa, acnAssociates,
+                       acnCalc, acnModelli, acnDispoMezzi}) {
+        auto *b = new QToolButton(ButtonGroup1);
+        b->setObjectName(QStringLiteral("btn_") + a->objectName());
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setIconSize(QSize(28, 28));
+        b->setAutoRaise(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setFixedHeight(32);
+        ButtonGroup1->layout()->addWidget(b);
+    }
+
+    // Status bar: the association's name, then the notices download.
+    for (int width : {800, 50}) {
+        auto *panel = new QLabel(SB);
+        panel->setObjectName(QStringLiteral("SBPanel%1").arg(panels_.size()));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumWidth(width);
+        if (panels_.isEmpty())
+            panel->setMaximumWidth(width);
+        SB->addWidget(panel, panels_.isEmpty() ? 0 : 1);
+        panels_.append(panel);
+    }
+    setPanelText(1, QStringLiteral("Headline: Not update"));
+
     connect(TabControl1, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0) {
             TabControl1->setCurrentIndex(index);
             TabControl1Change();
         }
     });
+
+    onTriggered(acnNewMission, [this] { acnNewMissionExecute(); });
+    onTriggered(acnVolunteerList, [this] { acnVolunteerListExecute(); });
+    onTriggered(acnServiceList, [this] { acnServiceListExecute(); });
+    onTriggered(acnVolunteerMgmt, [this] { acnVolunteerMgmtExecute(); });
+    onTriggered(acnMappa, [this] { acnMappaExecute(); });
+    onTriggered(acnAssociates, [this] { acnAssociatesExecute(); });
+    onTriggered(acnCalc, [this] { acnCalcExecute(); });
+    onTriggered(acnModelli, [this] { acnModelliExecute(); });
+    onTriggered(acnDispoMezzi, [this] { acnDisponibMezziExecute(); });
+    onTriggered(AcnTrovaSede, [this] { AcnTrovaSedeExecute(); });
+    onTriggered(acnSearch, [this] { acnSearchExecute(); });
+    connect(ui->Ricerche2, &QAction::triggered, acnSearch, &QAction::trigger);
+    onTriggered(AcnMangeDB, [this] { AcnMangeDBExecute(); });
+    onTriggered(acnImpostazioni, [this] { acnImpostazioniExecute(); });
+    onTriggered(Uscita1, [this] { Uscita1Click(); });
+    onTriggered(acnNotImplemented1, [this] { acnNotImplemented1Click(); });
+    onTriggered(About1, [this] { About1Click(); });
+
+    // The clock, and its daily alarm at midnight that moves the date label on.
+    clock_ = new QTimer(this);
+    clock_->setInterval(1000);
+    connect(clock_, &QTimer::timeout, this, [this] { tickClock(); });
+    clock_->start();
+    tickClock();
+    alarm_ = new QTimer(this);
+    alarm_->setSingleShot(true);
+    alarm_->setTimerType(Qt::PreciseTimer);
+    connect(alarm_, &QTimer::timeout, this, [this] {
+        JvClock1Alarm();
+        armAlarm();
+    });
+    armAlarm();
+
+    guard([this] { FormCreate(); });
 }
 
 TFrmAuto::~TFrmAuto()
 {
+    FormDestroy();
     if (FrmAuto == this)
         FrmAuto = nullptr;
+    delete ui;
+}
+
+void TFrmAuto::FormCreate()
+{
+    ModServ->OpenDatasets();
+    BuildMapMenus();
+    QString name;
+    ReadIniString(QStringLiteral("OPTIONS"), QStringLiteral("NOME ASSOCIAZIONE"), name);
+    if (!name.isEmpty())
+        setWindowTitle(windowTitle() + QStringLiteral(" - ") + name);
+    setPanelText(0, name);
+}
+
+void TFrmAuto::FormShow()
+{
+    QWidget *home = FrmMain;
+    if (!home) {
+        // The home page is not part of this build: an empty page holds tab 0.
+        home = new QWidget;
+        home->setObjectName(QStringLiteral("FrmMainPlaceholder"));
+    }
+    addFormTab(QStringLiteral("Principale"), home);
+    oggi->setText(today());
+}
+
+void TFrmAuto::FormDestroy()
+{
+    // The buttons must not reach their actions while the window goes.
+    const auto buttons = ButtonGroup1->findChildren<QToolButton *>();
+    qDeleteAll(buttons);
+    delete FrmStrade;
+    if (ModServ)
+        guard([] { ModServ->CloseDatasets(); });
+}
+
+void TFrmAuto::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        guard([this] { FormShow(); });
+    }
+}
+
+bool TFrmAuto::FormCloseQuery()
+{
+    if (TabControl1->count() > 1) {
+        messageDlg(QStringLiteral("Impossibile chiudere il programma quando ci sono delle missioni attive"),
+                   MsgKind::Error, mbCancel);
+        return false;
+    }
+    return true;
+}
+
+void TFrmAuto::closeEvent(QCloseEvent *e)
+{
+    bool allow = false;
+    guard([&] { allow = FormCloseQuery(); });
+    if (allow)
+        e->accept();
+    else
+        e->ignore();
+}
+
+QString TFrmAuto::panelText(int panel) const
+{
+    return panel >= 0 && panel < panels_.size() ? panels_[panel]->text() : QString();
+}
+
+void TFrmAuto::setPanelText(int panel, const QString &text)
+{
+    if (panel >= 0 && panel < panels_.size())
+        panels_[panel]->setText(text);
+}
+
+void TFrmAuto::tickClock() { JvClock1->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); }
+
+void TFrmAuto::armAlarm()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    // A timer that fires a little early re-arms for the few milliseconds left.
+    alarm_->start(std::max<qint64>(1, now.msecsTo(midnight)));
+}
+
+void TFrmAuto::JvClock1Alarm() { oggi->setText(today()); }
+
+void TFrmAuto::BuildMapMenus()
+{
+    struct Source {
+        const char *sql, *column;
+        QMenu *menu;
+        void (TFrmAuto::*click)(QAction *);
+    };
+    const Source sources[] = {
+        {"select colonnina from colonnine order by colonnina", "colonnina", TrovaColonnina1, &TFrmAuto::PostMenuClick},
+        {"select ospedale from ospedali order by ospedale", "ospedale", TrovaOspedale1, &TFrmAuto::HospitalMenuClick},
+    };
+    Query *q = ModServ->QryFind;
+    for (const Source &s : sources) {
+        q->close();
+        q->clearSql();
+        q->setSql(QString::fromLatin1(s.sql));
+        q->open();
+        for (q->first(); !q->eof(); q->next()) {
+            const QString caption = CapitalizeWords(q->fieldByName(QString::fromLatin1(s.column))->asString(), true);
+            // "&" in a name is shown as itself, not as an access key; the name travels in the data.
+            QAction *item = s.menu->addAction(QString(caption).replace(u'&', QStringLiteral("&&")));
+            item->setData(caption);
+            const auto click = s.click;
+            onTriggered(item, [this, item, click] { (this->*click)(item); });
+        }
+        q->close();
+    }
+    q->clearSql();
+}
+
+void TFrmAuto::showMapPlace(QAction *item, const QString &table, const QString &keyColumn)
+{
+    const QString name = item->data().isValid() ? item->data().toString() : item->text().remove(u'&');
+    const Coordinates c = GetCoordinates(table, keyColumn, name);
+    if (c.latitude.isEmpty() || c.longitude.isEmpty()) {
+        messageDlg(QStringLiteral("Coordinate non valide, impossibile continuare"), MsgKind::Warning, mbOK);
+        return;
+    }
+    if (!FrmStrade)
+        FrmStrade = new TFrmStrade();
+    FrmStrade->IndividuaCoordinate(c.latitude, c.longitude);
+    FrmStrade->show();
+}
+
+void TFrmAuto::PostMenuClick(QAction *item)
+{
+    showMapPlace(item, QStringLiteral("colonnine"), QStringLiteral("colonnina"));
+}
+
+void TFrmAuto::HospitalMenuClick(QAction *item)
+{
+    showMapPlace(item, QStringLiteral("ospedali"), QStringLiteral("ospedale"));
+}
+
+bool TFrmAuto::passwordAccepted(const QString &section)
+{
+    if (!FrmPassword)
+        return false;
+    ModServ->PasswordSection = section;
+    struct Reset {
+        ~Reset() { ModServ->PasswordSection.clear(); } // in every case, also after a failure
+    } reset;
+    const bool accepted = FrmPassword->exec() == QDialog::Accepted;
+    return accepted && ModServ->PasswordOk;
+}
+
+void TFrmAuto::acnNewMissionExecute()
+{
+    reg::frmServizi = nullptr;
+    try {
+        reg::frmServizi = new reg::TfrmServizi(this);
+        auto *form = reg::frmServizi;
+        addFormTab(QStringLiteral("Nuova Missione (") + form->getNumeroScheda() + u')', form);
+    } catch (...) {
+        // The service form has told the operator why it could not start; the window adds nothing.
+    }
+}
+
+void TFrmAuto::acnVolunteerListExecute() {}
+
+void TFrmAuto::acnServiceListExecute()
+{
+    if (reg::FrmElServ && passwordAccepted(QStringLiteral("ELSERV")))
+        reg::FrmElServ->exec();
+}
+
+void TFrmAuto::acnVolunteerMgmtExecute() {}
+
+void TFrmAuto::acnMappaExecute()
+{
+    if (!FrmStrade)
+        FrmStrade = new TFrmStrade();
+    FrmStrade->show();
+}
+
+void TFrmAuto::acnAssociatesExecute() {}
+
+void TFrmAuto::acnCalcExecute()
+{
+    startCalculator(); // a calculator that does not start is not reported
+}
+
+void TFrmAuto::acnModelliExecute() {}
+
+void TFrmAuto::acnDisponibMezziExecute() {}
+
+void TFrmAuto::AcnTrovaSedeExecute()
+{
+    if (!FrmStrade)
+        FrmStrade = new TFrmStrade();
+    FrmStrade->acnTrovaSede->trigger();
+    FrmStrade->show();
+}
+
+void TFrmAuto::acnSearchExecute() { ModServ->QryFind->close(); }
+
+void TFrmAuto::AcnMangeDBExecute() {}
+
+void TFrmAuto::acnImpostazioniExecute() {}
+
+void TFrmAuto::Uscita1Click() { close(); }
+
+void TFrmAuto::acnNotImplemented1Click()
+{
+    if (FrmChangePassword)
+        FrmChangePassword->exec();
+}
+
+void TFrmAuto::About1Click()
+{
+    if (frmAbout)
+        frmAbout->exec();
 }
 
 int TFrmAuto::addFormTab(const QString &caption, QWidget *form)

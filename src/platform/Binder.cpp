@@ -74,6 +74,10 @@ QString Binder::toInputMask(const QString &editMask)
         case '<':
             out += c;
             break;
+        case ':':
+            // Times are kept with a dot between hours and minutes, typed or stamped alike.
+            out += u'.';
+            break;
         default:
             if (QStringLiteral("AaNnXx9D#HhBb<>!{}[]\\").contains(c))
                 out += u'\\';
@@ -174,7 +178,8 @@ void Binder::attach(Binding &b)
         const QString mask = le->property("editMask").toString();
         if (!mask.isEmpty())
             le->setInputMask(toInputMask(mask));
-        if (Field *f = ds->findField(b.field); f && f->size() > 0 && mask.isEmpty())
+        // The column's width, unless the form lets the operator type more (it is cut on storing).
+        if (Field *f = ds->findField(b.field); f && f->size() > 0 && mask.isEmpty() && le->maxLength() == 32767)
             le->setMaxLength(f->size());
         connect(le, &QLineEdit::textEdited, le, [this, le, find](const QString &text) {
             const Binding *x = find();
@@ -318,6 +323,7 @@ void Binder::show(const Binding &b)
     Dataset *ds = datasetOf(b);
     if (!w || !ds)
         return;
+    const bool writing = updating_ > 0; // shown again while a control's own input is written
     Updating u(updating_);
     if (auto *tv = qobject_cast<QTableView *>(w)) {
         const int row = ds->currentIndex();
@@ -329,7 +335,11 @@ void Binder::show(const Binding &b)
     const QVariant v = f ? f->value() : QVariant();
     const bool ro = !f || ds->isReadOnly() || f->readOnly();
     if (auto *le = qobject_cast<QLineEdit *>(w)) {
-        const QString t = f ? (le->hasFocus() ? f->editText() : f->displayText()) : QString();
+        QString t = f ? (le->hasFocus() ? f->editText() : f->displayText()) : QString();
+        // A fixed-width column drops trailing blanks: keep those the operator is still typing.
+        if (writing && f && f->type() == FieldType::FixedChar && le->text().startsWith(t)
+            && le->text().mid(t.size()).trimmed().isEmpty())
+            t = le->text();
         if (le->text() != t || (t.isEmpty() && !le->inputMask().isEmpty())) {
             if (t.isEmpty() && !le->inputMask().isEmpty())
                 le->clear();

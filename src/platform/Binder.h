@@ -17,7 +17,9 @@ class Dataset;
 //   dataField   the column it shows and edits
 //   listSource, keyField, listField   a lookup: the list's rows fill a combo box, the key is stored
 //   charCase    "upper" turns typed text to upper case
-//   editMask    an edit mask in the "!90:00;1;_" form
+//   editMask    an edit mask in the "!90:00;1;_" form; the ':' of a time is typed as '.'
+//   maxLength   (the edit's own) when set, the edit accepts that many characters; otherwise
+//               the column's width
 //   valueChecked, valueUnchecked   what a check box stores ("True"/"False" by default)
 // Typing into a control puts its dataset in edit state (when its data source allows it) and
 // writes the column at once; moving, posting or cancelling shows the row's values again.

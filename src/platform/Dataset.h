@@ -156,6 +156,7 @@ public:
     // --- cached updates
     bool updatesPending() const { return !pending_.isEmpty(); }
     int pendingCount() const { return pending_.size(); }
+    const QList<RowPtr> &pendingRows() const { return pending_; } // cached changes, in order
     // Writes the cached changes with bound values in the caller's transaction. Rows are found as
     // the update mode says; a row that is not found fails with RecordChangedError. Server keys of
     // inserted rows are read back. On failure the cache is left as it was.
@@ -169,6 +170,9 @@ public:
     int currentIndex() const { return cur_; }
     QVariant loadedValue(int row, int col) const;
     RowStatus loadedStatus(int row) const;
+    RowPtr loadedRow(int row) const { return row >= 0 && row < rows_.size() ? rows_[row] : RowPtr(); }
+    // Rows of a result set with this dataset's fields, converted to their types.
+    QList<RowPtr> readRows(QSqlQuery &q) const;
     void moveTo(int row);
     bool canFetchMore() const { return active_window() && !eofLoaded_; }
     void fetchMore();
@@ -212,7 +216,6 @@ protected:
     virtual void applyRow(const RowPtr &row);
 
     void setFieldDefs(const QList<FieldDef> &defs);
-    QList<RowPtr> readRows(QSqlQuery &q) const;
     QVariant masterValue() const;
     QString masterDetailField() const { return detailField_; }
     bool hasMaster() const { return master_ != nullptr; }

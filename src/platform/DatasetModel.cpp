@@ -76,10 +76,13 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     const int fi = fieldIndex(index.column());
     if (fi < 0)
         return {};
-    const QVariant v = ds_->loadedValue(index.row(), fi);
+    return cellValue(ds_->fields()[fi], ds_->loadedValue(index.row(), fi), role);
+}
+
+QVariant DatasetModel::cellValue(const Field *f, const QVariant &v, int role)
+{
     if (!v.isValid() || v.isNull())
         return {};
-    Field *f = ds_->fields()[fi];
     switch (f->type()) {
     case FieldType::Date:
         return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));

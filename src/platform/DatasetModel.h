@@ -7,6 +7,7 @@
 namespace platform {
 
 class Dataset;
+class Field;
 
 // A grid's view of a dataset's loaded rows. Editing a cell edits the dataset's row (auto-edit);
 // scrolling to the end reads the next window of a large table.
@@ -21,6 +22,8 @@ public:
     void setReadOnly(bool ro) { readOnly_ = ro; }
     Dataset *dataset() const { return ds_; }
     int fieldIndex(int column) const;
+    // A value of field `f` as a grid shows it (display) or edits it (edit role).
+    static QVariant cellValue(const Field *f, const QVariant &v, int role);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QAction;
+class QWidget;
 
 namespace platform {
 
@@ -56,5 +57,8 @@ void reportException(const std::exception &e);
 void guard(const std::function<void()> &action);
 void onTriggered(QAction *action, std::function<void()> handler);
 void onClicked(QAbstractButton *button, std::function<void()> handler);
+
+// Places a window in the centre of the screen it is on (a form that opens centred on the screen).
+void centreOnScreen(QWidget *window);
 
 } // namespace platform

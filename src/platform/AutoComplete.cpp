@@ -1,0 +1,145 @@
+#include "platform/AutoComplete.h"
+
+#include "platform/Errors.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStringListModel>
+
+namespace platform {
+
+namespace {
+
+// Strings read from the enumerator per call.
+constexpr quint32 kBatch = 64;
+
+bool typesText(const QKeyEvent *ke)
+{
+    if (ke->key() == Qt::Key_Backspace || ke->key() == Qt::Key_Delete)
+        return false;
+    if (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString t = ke->text();
+    return !t.isEmpty() && t.at(0).isPrint();
+}
+
+} // namespace
+
+AutoComplete::AutoComplete(QObject *parent) : QObject(parent) {}
+
+AutoComplete::~AutoComplete() = default;
+
+void AutoComplete::init(QLineEdit *edit, std::shared_ptr<StringEnumerator> source)
+{
+    if (!edit)
+        throw Error(QStringLiteral("Autocompletamento: nessun campo di testo"));
+    if (!source)
+        throw Error(QStringLiteral("Autocompletamento: nessun elenco di suggerimenti"));
+
+    QStringList strings;
+    source->reset();
+    for (;;) {
+        quint32 got = 0;
+        const EnumResult r = source->next(kBatch, strings, &got);
+        if (r != EnumResult::Ok || got == 0)
+            break;
+    }
+
+    edit_ = edit;
+    source_ = std::move(source);
+    if (!parent())
+        setParent(edit);
+
+    model_ = new QStringListModel(strings, this);
+    completer_ = new QCompleter(model_, this);
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setCompletionMode(QCompleter::PopupCompletion);
+    completer_->setWidget(edit);
+    // Keys typed while the list is open go to the list first; watch them there too.
+    completer_->popup()->installEventFilter(this);
+    edit->installEventFilter(this);
+
+    connect(edit, &QLineEdit::textEdited, this, [this] { textEdited(); });
+    connect(completer_, qOverload<const QString &>(&QCompleter::activated), this,
+            [this](const QString &text) { take(text); });
+    connect(completer_, qOverload<const QString &>(&QCompleter::highlighted), this,
+            [this](const QString &text) { take(text); });
+}
+
+QStringList AutoComplete::suggestions() const { return model_ ? model_->stringList() : QStringList(); }
+
+bool AutoComplete::listVisible() const { return completer_ && completer_->popup()->isVisible(); }
+
+bool AutoComplete::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !edit_ || !completer_)
+        return false;
+    auto *ke = static_cast<QKeyEvent *>(event);
+    if (typesText(ke))
+        typed_ = true;
+    if (watched == edit_ && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down)
+        && (options_ & UpDownKeyDropsList) && !listVisible()) {
+        const QString text = edit_->text();
+        showList(edit_->hasSelectedText() ? text.left(edit_->selectionStart()) : text, true);
+        return true;
+    }
+    return false;
+}
+
+void AutoComplete::textEdited()
+{
+    if (busy_ || !edit_)
+        return;
+    const bool typed = typed_;
+    typed_ = false;
+    // Read the edit itself: a binder may have changed the case of what was typed.
+    const QString text = edit_->text();
+    if (options_ & AutoSuggest)
+        showList(text, false);
+
+    if (!(options_ & AutoAppend) || !typed || text.isEmpty() || edit_->hasSelectedText()
+        || edit_->cursorPosition() != text.size())
+        return;
+    completer_->setCompletionPrefix(text);
+    if (completer_->completionCount() == 0)
+        return;
+    completer_->setCurrentRow(0);
+    const QString match = completer_->currentCompletion();
+    if (match.size() <= text.size())
+        return;
+    const QString rest = match.mid(text.size());
+    busy_ = true;
+    edit_->insert(rest); // as typed: the edit's own listeners (the binder) see the whole text
+    busy_ = false;
+    const int end = edit_->text().size();
+    if (end > text.size())
+        edit_->setSelection(end, text.size() - end);
+}
+
+void AutoComplete::showList(const QString &prefix, bool evenEmpty)
+{
+    if (prefix.isEmpty() && !evenEmpty) {
+        completer_->popup()->hide();
+        return;
+    }
+    completer_->setCompletionPrefix(prefix);
+    if (completer_->completionCount() == 0) {
+        completer_->popup()->hide();
+        return;
+    }
+    completer_->complete();
+}
+
+void AutoComplete::take(const QString &text)
+{
+    if (!edit_ || busy_)
+        return;
+    busy_ = true;
+    edit_->selectAll();
+    edit_->insert(text);
+    busy_ = false;
+}
+
+} // namespace platform

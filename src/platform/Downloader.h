@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace platform {
+
+// Downloads a list of addresses all at once. Each finished download is written to the output
+// file (replacing it) and reported by doneFile right after, on the user-interface thread, one at
+// a time; a failed one is reported by error. A download larger than the size limit fails.
+class UrlListDownloader : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlListDownloader(QObject *parent = nullptr);
+    ~UrlListDownloader() override;
+
+    void setOutputFile(const QString &path) { output_ = path; }
+    const QString &outputFile() const { return output_; }
+    void setMaxSize(qint64 bytes) { maxSize_ = bytes; }
+    qint64 maxSize() const { return maxSize_; }
+    void setTimeout(int ms) { timeoutMs_ = ms; }
+
+    QStringList urls;
+
+    // Starts every address of `urls`; downloads still running are dropped without a report.
+    void start();
+    // Drops the running downloads without a report.
+    void cancel();
+    bool isRunning() const { return !running_.isEmpty(); }
+
+signals:
+    void doneFile(const QString &fileName, qint64 size, const QString &url);
+    void error(const QString &text);
+
+private:
+    void finished(QNetworkReply *reply);
+    QNetworkAccessManager *nam_;
+    QList<QPointer<QNetworkReply>> running_;
+    QString output_;
+    qint64 maxSize_ = 4 * 1024 * 1024;
+    int timeoutMs_ = 30000;
+};
+
+// A folder for this user's temporary files that no other user can read or replace (mode 0700):
+// $XDG_RUNTIME_DIR/sirpalo when set, else a per-user folder under the system's temporary folder.
+// Throws platform::Error when it cannot be made private.
+QString privateTempFolder();
+
+} // namespace platform

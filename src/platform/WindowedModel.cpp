@@ -1,0 +1,489 @@
+#include "platform/WindowedModel.h"
+
+#include "platform/Connection.h"
+#include "platform/DatasetModel.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+
+#include <QSqlQuery>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+QString quoteId(const QString &name)
+{
+    QString n = name;
+    n.replace(u'`', QStringLiteral("``"));
+    return u'`' + n + u'`';
+}
+
+QString keyText(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
+
+int keyFieldIndex(const Table *t)
+{
+    const QStringList k = t->keyFields();
+    if (k.size() != 1)
+        return -1;
+    const Field *f = t->findField(k.first());
+    return f ? f->index() : -1;
+}
+
+} // namespace
+
+WindowedModel::WindowedModel(Table *table, QObject *parent) : QAbstractTableModel(parent), table_(table)
+{
+    if (keyFieldIndex(table) < 0)
+        throw Error(QStringLiteral("%1: una griglia a finestre richiede una chiave semplice").arg(table->objectName()));
+    connect(table, &Dataset::rowsReset, this, &WindowedModel::tableRowsReset);
+    auto repaint = [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    };
+    connect(table, &Dataset::rowChanged, this, repaint);
+    connect(table, &Dataset::fieldChanged, this, repaint);
+    connect(table, &Dataset::stateChanged, this, [this, repaint] {
+        if (!counted_ && table_->isActive())
+            refresh();
+        else
+            repaint();
+    });
+    if (table->isActive())
+        refresh();
+}
+
+void WindowedModel::setColumns(const QStringList &fieldNames)
+{
+    beginResetModel();
+    columns_ = fieldNames;
+    endResetModel();
+}
+
+void WindowedModel::setTitles(const QStringList &titles)
+{
+    titles_ = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+}
+
+int WindowedModel::fieldIndex(int column) const
+{
+    if (!table_)
+        return -1;
+    if (columns_.isEmpty())
+        return column < table_->fields().size() ? column : -1;
+    const Field *f = table_->findField(columns_.value(column));
+    return f ? f->index() : -1;
+}
+
+int WindowedModel::countServer() const
+{
+    QSqlQuery q(table_->connection()->db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteId(table_->tableDef().name))))
+        throw DbError(sqlErrorMessage(q));
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void WindowedModel::refresh()
+{
+    beginResetModel();
+    pages_.clear();
+    serverRows_ = 0;
+    deletedKeys_.clear();
+    tail_.clear();
+    loadedByKey_.clear();
+    pendingByKey_.clear();
+    try {
+        counted_ = false;
+        if (table_ && table_->isActive()) {
+            rebuildIndex();
+            serverRows_ = std::max(0, countServer() - int(deletedKeys_.size()));
+            counted_ = true;
+        }
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+// What the table holds besides the server's rows: its loaded rows by key, its cached changes,
+// the deletions to skip and the insertions shown at the end.
+void WindowedModel::rebuildIndex()
+{
+    loadedByKey_.clear();
+    pendingByKey_.clear();
+    deletedKeys_.clear();
+    tail_.clear();
+    if (!table_ || !table_->isActive())
+        return;
+    const int ki = keyFieldIndex(table_);
+    for (int i = 0; i < table_->loadedCount(); ++i) {
+        const RowPtr r = table_->loadedRow(i);
+        if (r->status != RowStatus::Inserted)
+            loadedByKey_.insert(keyText(r->orig[ki]), i);
+    }
+    for (const RowPtr &p : table_->pendingRows()) {
+        if (p->status == RowStatus::Inserted)
+            tail_.append(p);
+        else if (p->status == RowStatus::Deleted)
+            deletedKeys_.append(p->orig[ki]);
+        else
+            pendingByKey_.insert(keyText(p->orig[ki]), p);
+    }
+    if (table_->state() == DsState::Insert) {
+        const RowPtr cur = table_->loadedRow(table_->currentIndex());
+        if (cur && !tail_.contains(cur))
+            tail_.append(cur);
+    }
+}
+
+void WindowedModel::tableRowsReset()
+{
+    if (!table_)
+        return;
+    if (!table_->isActive() || !counted_) {
+        if (counted_ || table_->isActive())
+            refresh();
+        return;
+    }
+    const QList<QVariant> oldDeleted = deletedKeys_;
+    const int oldTail = tail_.size();
+    const int oldServer = serverRows_;
+    rebuildIndex();
+    if (deletedKeys_ != oldDeleted) {
+        // Positions shift: read again around the rows the view asks for next.
+        beginResetModel();
+        pages_.clear();
+        serverRows_ = oldServer + int(oldDeleted.size()) - int(deletedKeys_.size());
+        endResetModel();
+        return;
+    }
+    const int newTail = tail_.size();
+    if (newTail > oldTail) {
+        beginInsertRows({}, serverRows_ + oldTail, serverRows_ + newTail - 1);
+        endInsertRows();
+    } else if (newTail < oldTail) {
+        beginRemoveRows({}, serverRows_ + newTail, serverRows_ + oldTail - 1);
+        endRemoveRows();
+    }
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QString WindowedModel::deletedClause(QVariantList &vals) const
+{
+    if (deletedKeys_.isEmpty())
+        return {};
+    QStringList marks;
+    for (const QVariant &k : deletedKeys_) {
+        marks << QStringLiteral("?");
+        vals << k;
+    }
+    return quoteId(table_->fields()[keyFieldIndex(table_)]->name()) + QStringLiteral(" NOT IN (")
+           + marks.join(u',') + u')';
+}
+
+QList<RowPtr> WindowedModel::runSelect(const QString &where, const QVariantList &whereVals, bool descending,
+                                       int limit, int offset)
+{
+    QStringList cols;
+    for (const Field *f : table_->fields())
+        cols << quoteId(f->name());
+    const QString key = quoteId(table_->fields()[keyFieldIndex(table_)]->name());
+    QVariantList vals = whereVals;
+    QStringList conds;
+    if (!where.isEmpty())
+        conds << where;
+    const QString del = deletedClause(vals);
+    if (!del.isEmpty())
+        conds << del;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(u','), quoteId(table_->tableDef().name));
+    if (!conds.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + key + (descending ? QStringLiteral(" DESC") : QString());
+    sql += QStringLiteral(" LIMIT %1").arg(limit);
+    if (offset > 0)
+        sql += QStringLiteral(" OFFSET %1").arg(offset);
+    QSqlQuery q(table_->connection()->db());
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    for (int i = 0; ok && i < vals.size(); ++i)
+        q.bindValue(i, vals[i]);
+    if (ok)
+        ok = q.exec();
+    if (!ok)
+        throw DbError(sqlErrorMessage(q));
+    QList<RowPtr> rows = table_->readRows(q);
+    if (descending)
+        std::reverse(rows.begin(), rows.end());
+    ++pagesRead_;
+    return rows;
+}
+
+QList<RowPtr> WindowedModel::readPage(int number)
+{
+    const int start = number * pageSize_;
+    const int n = std::min(pageSize_, serverRows_ - start);
+    if (n <= 0)
+        return {};
+    const int ki = keyFieldIndex(table_);
+    const QString key = quoteId(table_->fields()[ki]->name());
+    // A neighbour already read gives the page by key, the cheapest read on any table size.
+    for (const Page &p : pages_) {
+        if (p.number == number - 1 && !p.rows.isEmpty())
+            return runSelect(key + QStringLiteral(" > ?"), {p.rows.last()->orig[ki]}, false, n, 0);
+        if (p.number == number + 1 && !p.rows.isEmpty())
+            return runSelect(key + QStringLiteral(" < ?"), {p.rows.first()->orig[ki]}, true, n, 0);
+    }
+    if (start <= serverRows_ / 2)
+        return runSelect({}, {}, false, n, start);
+    return runSelect({}, {}, true, n, serverRows_ - (start + n));
+}
+
+WindowedModel::Page *WindowedModel::page(int number)
+{
+    for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+        if (it->number == number) {
+            if (it != pages_.begin())
+                pages_.splice(pages_.begin(), pages_, it);
+            return &pages_.front();
+        }
+    }
+    Page p;
+    p.number = number;
+    p.rows = readPage(number);
+    pages_.push_front(std::move(p));
+    while (int(pages_.size()) > maxPages_)
+        pages_.pop_back();
+    return &pages_.front();
+}
+
+const RowPtr *WindowedModel::serverRow(int row)
+{
+    if (row < 0 || row >= serverRows_ || pageSize_ <= 0)
+        return nullptr;
+    Page *p = page(row / pageSize_);
+    const int i = row % pageSize_;
+    return i < p->rows.size() ? &p->rows[i] : nullptr;
+}
+
+QVariant WindowedModel::rowValue(int row, int fi)
+{
+    if (!table_ || fi < 0)
+        return {};
+    if (row >= serverRows_) {
+        const int t = row - serverRows_;
+        if (t < 0 || t >= tail_.size())
+            return {};
+        const RowPtr &r = tail_[t];
+        for (int i = table_->loadedCount() - 1; i >= 0; --i)
+            if (table_->loadedRow(i) == r)
+                return table_->loadedValue(i, fi);
+        return r->values.value(fi);
+    }
+    const RowPtr *r = serverRow(row);
+    if (!r)
+        return {};
+    const QString k = keyText((*r)->orig[keyFieldIndex(table_)]);
+    if (auto it = loadedByKey_.constFind(k); it != loadedByKey_.constEnd())
+        return table_->loadedValue(*it, fi);
+    if (auto it = pendingByKey_.constFind(k); it != pendingByKey_.constEnd())
+        return (*it)->values.value(fi);
+    return (*r)->values.value(fi);
+}
+
+bool WindowedModel::moveTableTo(int row)
+{
+    if (!table_ || !table_->isActive())
+        return false;
+    if (row >= serverRows_) {
+        const int t = row - serverRows_;
+        if (t < 0 || t >= tail_.size())
+            return false;
+        const RowPtr r = tail_[t];
+        auto find = [&] {
+            for (int i = 0; i < table_->loadedCount(); ++i)
+                if (table_->loadedRow(i) == r)
+                    return i;
+            return -1;
+        };
+        int i = find();
+        if (i < 0) {
+            table_->last(); // the cached insertions come after the server's last rows
+            i = find();
+        }
+        if (i < 0)
+            return false;
+        table_->moveTo(i);
+        return true;
+    }
+    const RowPtr *r = serverRow(row);
+    if (!r)
+        return false;
+    const int ki = keyFieldIndex(table_);
+    const QVariant key = (*r)->orig[ki];
+    if (auto it = loadedByKey_.constFind(keyText(key)); it != loadedByKey_.constEnd()) {
+        table_->moveTo(*it);
+        return true;
+    }
+    LocateOptions exact;
+    exact.caseInsensitive = false;
+    const QString keyName = table_->fields()[ki]->name();
+    if (table_->locate(keyName, key, exact))
+        return true;
+    // A row stored after the table read its window: read it again around its current row.
+    table_->refresh();
+    return table_->locate(keyName, key, exact);
+}
+
+int WindowedModel::rowOfCurrent()
+{
+    if (!table_ || !table_->isActive())
+        return -1;
+    const RowPtr cur = table_->loadedRow(table_->currentIndex());
+    if (!cur)
+        return -1;
+    if (cur->status == RowStatus::Inserted) {
+        const int t = tail_.indexOf(cur);
+        return t < 0 ? -1 : serverRows_ + t;
+    }
+    const int ki = keyFieldIndex(table_);
+    const QVariant key = cur->orig[ki];
+    for (const Page &p : pages_)
+        for (int i = 0; i < p.rows.size(); ++i)
+            if (p.rows[i]->orig[ki] == key)
+                return p.number * pageSize_ + i;
+    // Not read yet: its position is the number of rows before it.
+    QVariantList vals{key};
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 < ?")
+                      .arg(quoteId(table_->tableDef().name), quoteId(table_->fields()[ki]->name()));
+    const QString del = deletedClause(vals);
+    if (!del.isEmpty())
+        sql += QStringLiteral(" AND ") + del;
+    QSqlQuery q(table_->connection()->db());
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    for (int i = 0; ok && i < vals.size(); ++i)
+        q.bindValue(i, vals[i]);
+    if (!(ok && q.exec() && q.next()))
+        throw DbError(sqlErrorMessage(q));
+    const int pos = q.value(0).toInt();
+    return pos < serverRows_ ? pos : -1;
+}
+
+int WindowedModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !table_ || !table_->isActive())
+        return 0;
+    return serverRows_ + int(tail_.size());
+}
+
+int WindowedModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !table_)
+        return 0;
+    return columns_.isEmpty() ? int(table_->fields().size()) : int(columns_.size());
+}
+
+QVariant WindowedModel::data(const QModelIndex &index, int role) const
+{
+    if (!table_ || !index.isValid())
+        return {};
+    if (rowStyle) {
+        const QVariant v = rowStyle(index.row(), index.column(), role);
+        if (v.isValid())
+            return v;
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const int fi = fieldIndex(index.column());
+    if (fi < 0)
+        return {};
+    auto *self = const_cast<WindowedModel *>(this); // reading a page is a cache fill
+    QVariant v;
+    try {
+        v = self->rowValue(index.row(), fi);
+    } catch (const std::exception &) {
+        return {}; // a lost connection shows empty cells; the next action reports it
+    }
+    return DatasetModel::cellValue(table_->fields()[fi], v, role);
+}
+
+QVariant WindowedModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole || !table_)
+        return QAbstractTableModel::headerData(section, o, role);
+    if (section < titles_.size() && !titles_[section].isEmpty())
+        return titles_[section];
+    const int fi = fieldIndex(section);
+    return fi >= 0 ? table_->fields()[fi]->displayLabel() : QVariant();
+}
+
+Qt::ItemFlags WindowedModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const int fi = fieldIndex(index.column());
+    if (!readOnly_ && table_ && !table_->isReadOnly() && fi >= 0 && !table_->fields()[fi]->readOnly()
+        && !table_->fields()[fi]->isServerKey())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool WindowedModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !table_)
+        return false;
+    const int fi = fieldIndex(index.column());
+    if (fi < 0)
+        return false;
+    bool ok = false;
+    guard([&] {
+        if (!moveTableTo(index.row()))
+            return;
+        table_->edit();
+        table_->fields()[fi]->setValue(value);
+        ok = true;
+    });
+    return ok;
+}
+
+void WindowedModel::attachView(QTableView *view)
+{
+    view_ = view;
+    view->setModel(this);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &cur) {
+        if (syncing_ || !cur.isValid())
+            return;
+        ++syncing_;
+        guard([&] { moveTableTo(cur.row()); });
+        --syncing_;
+        showCurrentInView(); // a refused move (a row that cannot be posted) puts the view back
+    });
+    connect(table_, &Dataset::currentChanged, this, [this] {
+        if (!syncing_)
+            showCurrentInView();
+    });
+    connect(this, &QAbstractItemModel::modelReset, this, [this] {
+        if (!syncing_)
+            showCurrentInView();
+    });
+}
+
+void WindowedModel::showCurrentInView()
+{
+    if (!view_ || !view_->selectionModel())
+        return;
+    int row = -1;
+    guard([&] { row = rowOfCurrent(); });
+    if (row < 0 || view_->currentIndex().row() == row)
+        return;
+    ++syncing_;
+    view_->setCurrentIndex(index(row, std::max(0, view_->currentIndex().column())));
+    --syncing_;
+}
+
+} // namespace platform

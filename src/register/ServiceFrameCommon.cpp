@@ -1,0 +1,343 @@
+#include "register/ServiceFrameCommon.h"
+
+#include "frame/UntCommon.h"
+#include "frame/UntStrade.h"
+#include "platform/Dataset.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "register/UntCliente.h"
+#include "register/UntOspedale.h"
+#include "register/UntTrasportato.h"
+#include "register/dmServizi.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTime>
+
+#include <memory>
+
+namespace reg {
+
+using namespace platform;
+
+namespace {
+const char *const kColorProperty = "lookupColor";
+}
+
+ServiceFrameCommon::ServiceFrameCommon(QWidget *frame, TdmdServizi *dm) : QObject(frame), frame_(frame), dm_(dm) {}
+
+TdmdServizi *ServiceFrameCommon::dm() const { return dm_; }
+
+Table *ServiceFrameCommon::servizi() const { return dm_->TblServizi; }
+
+void ServiceFrameCommon::onLeave(QWidget *w, std::function<void()> fn)
+{
+    if (!w)
+        return;
+    w->installEventFilter(this);
+    leave_.append({w, std::move(fn)});
+}
+
+void ServiceFrameCommon::onChoice(QComboBox *lookup, std::function<void()> fn)
+{
+    if (!lookup)
+        return;
+    // Connected after the binder's own handler, so the column already holds the choice.
+    connect(lookup, &QComboBox::activated, this, [fn = std::move(fn)](int) { guard(fn); });
+}
+
+void ServiceFrameCommon::upperCase(QLineEdit *edit)
+{
+    if (!edit)
+        return;
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const QString up = text.toUpper();
+        if (up == text)
+            return;
+        const int pos = edit->cursorPosition();
+        edit->setText(up);
+        edit->setCursorPosition(pos);
+    });
+}
+
+bool ServiceFrameCommon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!dm_) // the service's module is gone: the frame is being taken down
+        return false;
+    if (event->type() == QEvent::FocusOut) {
+        // Opening a lookup's list or another window is not leaving the control.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            for (const auto &[w, fn] : std::as_const(leave_))
+                if (w == watched)
+                    guard(fn);
+        }
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Backspace) {
+        for (const QPointer<QComboBox> &cb : std::as_const(cleaners_)) {
+            if (cb != watched)
+                continue;
+            const QString field = cb->property("dataField").toString();
+            guard([&] {
+                if (cb->property("dataSource").toString().isEmpty() || field.isEmpty())
+                    cb->setCurrentIndex(-1);
+                else
+                    setColumn(field, QVariant());
+            });
+        }
+    }
+    return false; // every key and focus change goes on to the control as usual
+}
+
+void ServiceFrameCommon::CleanComboBox(QComboBox *lookup)
+{
+    if (!lookup)
+        return;
+    lookup->installEventFilter(this);
+    cleaners_.append(lookup);
+}
+
+void ServiceFrameCommon::setColumn(const QString &column, const QVariant &value)
+{
+    Table *s = servizi();
+    if (!s->isEditing())
+        s->edit();
+    s->setValue(column, value);
+}
+
+QString ServiceFrameCommon::stato() const
+{
+    Field *f = servizi()->isActive() ? servizi()->findField(QStringLiteral("stato")) : nullptr;
+    return f ? f->asString().trimmed() : QString();
+}
+
+void ServiceFrameCommon::MEZZOClick(QComboBox *mezzo)
+{
+    frame::SetTabCaption(mezzo->currentText(), servizi()->fieldByName(QStringLiteral("num"))->asString());
+}
+
+QString ServiceFrameCommon::placeText(const QString &street, const QString &number, bool crossingTicked,
+                                      const QString &crossing)
+{
+    if (crossingTicked)
+        return crossing.isEmpty() ? street : street + QStringLiteral(" INCROCIO CON ") + crossing;
+    return number.isEmpty() ? street : street + QStringLiteral(" N. ") + number;
+}
+
+void ServiceFrameCommon::genLuogo(const QString &column, QLineEdit *street, QLineEdit *number, QCheckBox *crossingBox,
+                                  QLineEdit *crossing)
+{
+    const bool ticked = crossingBox && crossingBox->isChecked();
+    setColumn(column, placeText(street ? street->text() : QString(), number ? number->text() : QString(), ticked,
+                                crossing ? crossing->text() : QString()));
+}
+
+void ServiceFrameCommon::chkIncrocioClick(QCheckBox *box, QLineEdit *street, QLineEdit *number, QLineEdit *crossing,
+                                          QWidget *numberLabel)
+{
+    const bool ticked = box->isChecked();
+    number->setVisible(!ticked);
+    number->setEnabled(!ticked);
+    if (numberLabel)
+        numberLabel->setVisible(!ticked);
+    crossing->setVisible(ticked);
+    crossing->setEnabled(ticked);
+    genLuogo(QStringLiteral("luogo"), street, number, box, crossing);
+}
+
+void ServiceFrameCommon::GetMapClick(QLineEdit *town, QLineEdit *street, QLineEdit *number)
+{
+    if (town->text().isEmpty() || street->text().isEmpty()) {
+        messageDlg(QStringLiteral("Inserire un'indirizzo valido."), MsgKind::Warning, mbOK);
+        abortSilently();
+    }
+    if (!frame::FrmStrade)
+        frame::FrmStrade = new frame::TFrmStrade(nullptr);
+    // The number goes with the street even when the crossing is ticked.
+    frame::FrmStrade->IndividuaSuMappa(town->text(), street->text() + u' ' + number->text());
+    frame::FrmStrade->show();
+    frame::FrmStrade->raise();
+}
+
+bool ServiceFrameCommon::pickHospital(const QString &placeColumn, const QString &townColumn, QWidget *focusAfter)
+{
+    std::unique_ptr<TFrmOspedali> dlg(new TFrmOspedali(frame_, dm_));
+    FrmOspedali = dlg.get();
+    struct Clear {
+        ~Clear() { FrmOspedali = nullptr; }
+    } clear;
+    if (dlg->exec() != TFrmOspedali::mrYes)
+        return false;
+    Table *h = dm_->TblOspedali;
+    setColumn(placeColumn, h->fieldByName(QStringLiteral("ospedale"))->value());
+    setColumn(townColumn, h->fieldByName(QStringLiteral("paese"))->value());
+    if (focusAfter)
+        focusAfter->setFocus();
+    return true;
+}
+
+QString ServiceFrameCommon::transportedCaption(int count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" &Trasportato") : QStringLiteral(" &Trasportati"));
+}
+
+int ServiceFrameCommon::BtntraspClick(QAbstractButton *button)
+{
+    {
+        TFrmCaricato dlg(frame_, dm_);
+        dlg.exec();
+    }
+    const int count = dm_->TblTrasport->recordCount();
+    button->setText(transportedCaption(count));
+    return count;
+}
+
+void ServiceFrameCommon::SpeedButton15Click()
+{
+    TFrmCliente dlg(frame_, dm_);
+    FrmCliente = &dlg;
+    struct Clear {
+        ~Clear() { FrmCliente = nullptr; }
+    } clear;
+    dm_->tblCliente->append();
+    dlg.exec();
+}
+
+QString ServiceFrameCommon::now() { return QTime::currentTime().toString(QStringLiteral("hh.mm")); }
+
+void ServiceFrameCommon::stampTime(const QString &column, bool onlyRegular)
+{
+    setColumn(column, onlyRegular && !isRegular() ? QString() : now());
+}
+
+void ServiceFrameCommon::setLookupColor(QComboBox *lookup, const QColor &c)
+{
+    lookup->setProperty(kColorProperty, c);
+    if (!c.isValid()) {
+        lookup->setPalette(QPalette());
+        return;
+    }
+    QPalette p = lookup->palette();
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Button, c);
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::ButtonText, Qt::black);
+    p.setColor(QPalette::Text, Qt::black);
+    lookup->setPalette(p);
+}
+
+QColor ServiceFrameCommon::lookupColor(const QComboBox *lookup) { return lookup->property(kColorProperty).value<QColor>(); }
+
+void ServiceFrameCommon::TRASP_COLOR(QComboBox *lookup, bool warn)
+{
+    const QString code = lookup->currentText().trimmed();
+    if (code == QStringLiteral("BIANCO") || code == QStringLiteral("NERO")) {
+        // These codes belong to the outcome: the dispatch code cannot take them.
+        if (lookup->objectName() == QStringLiteral("TRASP_A"))
+            setColumn(QStringLiteral("trasp_a"), QVariant());
+        setLookupColor(lookup, Qt::white);
+        if (warn) {
+            messageDlg(QStringLiteral("Il codice colore specificato non è valido"), MsgKind::Warning, mbOK);
+            lookup->setFocus();
+        }
+    }
+    if (code == QStringLiteral("VERDE"))
+        setLookupColor(lookup, QColor(0x00, 0xFF, 0x00));
+    else if (code == QStringLiteral("GIALLO"))
+        setLookupColor(lookup, QColor(0xFF, 0xFF, 0x00));
+    else if (code == QStringLiteral("ROSSO"))
+        setLookupColor(lookup, QColor(0xFF, 0x00, 0x00));
+}
+
+void ServiceFrameCommon::setShown(const char *name, bool shown) const
+{
+    if (QWidget *w = control(name))
+        w->setVisible(shown);
+}
+
+void ServiceFrameCommon::setEnabled(const char *name, bool enabled) const
+{
+    if (QWidget *w = control(name))
+        w->setEnabled(enabled);
+}
+
+void ServiceFrameCommon::STATOClick(bool patients)
+{
+    Table *outcomes = dm_->TblStato;
+    const int code = outcomes->isActive() && !outcomes->isEmpty()
+                         ? outcomes->fieldByName(QStringLiteral("cod"))->asString().trimmed().toInt()
+                         : -1;
+
+    // The layout of no outcome first.
+    if (auto *r = control<QComboBox>("TRASP_R"))
+        setLookupColor(r, QColor());
+    for (const char *name : {"DESTINAZ", "destinaz_citta", "TRASP_R", "ORA_DEST", "ORA_CARIC", "sbcaricato", "lblF7",
+                             "sbdestinazione", "lblF8", "btnOspedaliTo"})
+        setShown(name, false);
+    setEnabled("TRASP_R", true);
+    setShown("LabelLibero", true);
+    setShown("LabelInterrotta", false);
+    for (const char *name : {"ORA_POSTO", "sbposto", "lblF6"})
+        setShown(name, true);
+    if (patients) {
+        for (const char *name : {"labelBolla2pz", "bolla2pz", "reqBolla2pz"})
+            setShown(name, false);
+        for (const char *name : {"Btntrasp", "nPz1", "nPz2"})
+            setEnabled(name, false);
+    }
+
+    const auto clearDestination = [this] {
+        for (const char *column : {"destinaz", "destinaz_citta", "ora_dest"})
+            setColumn(QString::fromLatin1(column), QVariant());
+    };
+    switch (code) {
+    case 0:
+    case 4:
+        setColumn(QStringLiteral("trasp_r"), code == 0 ? QStringLiteral("BIANCO") : QStringLiteral("NERO"));
+        clearDestination();
+        setShown("TRASP_R", true);
+        setEnabled("TRASP_R", false);
+        break;
+    case 1:
+    case 2:
+    case 3:
+        setColumn(QStringLiteral("trasp_r"), QVariant());
+        for (const char *name : {"DESTINAZ", "destinaz_citta", "ORA_CARIC", "TRASP_R", "ORA_DEST", "sbcaricato", "lblF7",
+                                 "sbdestinazione", "lblF8", "btnOspedaliTo", "COSTO"})
+            setShown(name, true);
+        if (patients) {
+            for (const char *name : {"Btntrasp", "nPz1", "nPz2"})
+                setEnabled(name, true);
+            auto *msa = control<QCheckBox>("chkMSA");
+            setEnabled("chkBoxEquipe", msa && msa->isChecked());
+        }
+        break;
+    case 5:
+        setColumn(QStringLiteral("trasp_r"), QVariant());
+        clearDestination();
+        setShown("LabelLibero", false);
+        setShown("LabelInterrotta", true);
+        for (const char *name : {"ORA_POSTO", "sbposto", "lblF6"})
+            setShown(name, false);
+        break;
+    case 6:
+        setColumn(QStringLiteral("trasp_r"), QVariant());
+        clearDestination();
+        break;
+    default:
+        break;
+    }
+}
+
+void ServiceFrameCommon::setPatients(bool two)
+{
+    for (const char *name : {"labelBolla2pz", "bolla2pz", "reqBolla2pz"}) {
+        setShown(name, two);
+        setEnabled(name, two);
+    }
+}
+
+} // namespace reg

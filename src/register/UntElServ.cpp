@@ -1,0 +1,222 @@
+#include "register/UntElServ.h"
+
+#include "ui_UntElServ.h"
+
+#include "frame/UntException.h"
+#include "frame/dmMod.h"
+#include "platform/Binder.h"
+#include "platform/DatasetModel.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/WindowedModel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace reg {
+
+TFrmElServ *FrmElServ = nullptr;
+
+using namespace platform;
+
+namespace {
+
+const QColor kPaleYellow(0xFF, 0xFF, 0xC0);
+
+// Columns that the grid shows but does not let the operator edit.
+class ReadOnlyColumns : public QStyledItemDelegate {
+public:
+    ReadOnlyColumns(QList<int> columns, QObject *parent) : QStyledItemDelegate(parent), columns_(std::move(columns)) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &o, const QModelIndex &index) const override
+    {
+        return columns_.contains(index.column()) ? nullptr : QStyledItemDelegate::createEditor(parent, o, index);
+    }
+
+private:
+    QList<int> columns_;
+};
+
+// The editing keys of a data grid: Insert adds a row, the down arrow on the last row appends
+// one, Ctrl+Delete deletes the current row after a confirmation, and leaving the grid abandons
+// a new row that was not changed.
+class GridKeys : public QObject {
+public:
+    GridKeys(QTableView *grid, Dataset *ds, std::function<void()> addRow)
+        : QObject(grid), grid_(grid), ds_(ds), addRow_(std::move(addRow))
+    {
+        grid->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::FocusOut) {
+            // Focus that moves into the grid's own cell editor has not left the grid.
+            QTimer::singleShot(0, this, [this] {
+                QWidget *f = QApplication::focusWidget();
+                if (f && (f == grid_ || grid_->isAncestorOf(f)))
+                    return;
+                if (ds_->state() == DsState::Insert && !ds_->modified())
+                    guard([this] { ds_->cancel(); });
+            });
+            return false;
+        }
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier) {
+            guard([this] { addRow_(); });
+            return true;
+        }
+        if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier && grid_->model()
+            && grid_->currentIndex().row() == grid_->model()->rowCount() - 1) {
+            guard([this] {
+                if (ds_->state() != DsState::Insert || ds_->modified())
+                    ds_->append();
+            });
+            return true;
+        }
+        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::ControlModifier) {
+            guard([this] {
+                if (!ds_->isActive() || (ds_->isEmpty() && ds_->state() != DsState::Insert))
+                    return;
+                if (messageDlg(QStringLiteral("Eliminare il record?"), MsgKind::Confirmation, mbYes | mbNo) == mbYes)
+                    ds_->deleteRecord();
+            });
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QTableView *grid_;
+    Dataset *ds_;
+    std::function<void()> addRow_;
+};
+
+void setupEditGrid(QTableView *grid)
+{
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setTabKeyNavigation(true);
+    grid->setShowGrid(true);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+} // namespace
+
+TFrmElServ::TFrmElServ(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmElServ)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("FrmElServ"));
+    ui->btnApply->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    ui->btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ui->btnExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    onClicked(ui->btnApply, [this] { btnApplyClick(); });
+    onClicked(ui->btnCancel, [this] { btnCancelClick(); });
+    onClicked(ui->btnExit, [this] { btnExitClick(); });
+
+    frame::TModServ *mod = frame::ModServ;
+    if (!mod)
+        return;
+    Binder::bind(this, mod);
+
+    // Services: a register of any size, read in pages as the grid scrolls.
+    const QStringList cols = {"num",     "centralino", "mezzo",    "data_serv", "ora_serv", "tipo",    "num118",
+                              "cliente", "ora_part",   "luogo",    "motivo",    "trasp_a",  "cs",      "autista",
+                              "milite",  "milite2",    "ora_posto", "stato",    "ora_caric", "trasp_r", "destinaz",
+                              "ora_dest", "km",        "ora_lib",  "ora_fine",  "bolla",    "costo",   "pagato",
+                              "deleted"};
+    const QStringList titles = {"Numero",          "Centralino",         "Num. Mezzo",       "Data Servizio",
+                                "Ora inizio missione", "Genere",         "Numero Miss.118",  "Cliente",
+                                "Ora partenza",    "Luogo",              "Motivo",           "Codice Chiamata",
+                                "Capo Servizio",   "Autista",            "Milite #1",        "Milite #2",
+                                "Ora sul Posto",   "Esito Missione",     "Ora Caricato",     "Codice di trasporto",
+                                "Destinazione",    "Ora Destinazione",   "km",               "Ora Libero",
+                                "Ora fine missione", "Num. Bolla",       "Costo del servizio", "Pagato",
+                                "ANNULLATO"};
+    servicesModel_ = new WindowedModel(mod->TblServizi, this);
+    servicesModel_->setColumns(cols);
+    servicesModel_->setTitles(titles);
+    const int numCol = 0, deletedCol = int(cols.size()) - 1;
+    servicesModel_->rowStyle = [numCol, deletedCol](int, int column, int role) -> QVariant {
+        if (role != Qt::BackgroundRole)
+            return {};
+        if (column == numCol)
+            return kPaleYellow;
+        if (column == deletedCol)
+            return QColor(Qt::red);
+        return {};
+    };
+    setupEditGrid(ui->grdServizi);
+    servicesModel_->attachView(ui->grdServizi);
+    ui->grdServizi->setItemDelegate(new ReadOnlyColumns({numCol}, ui->grdServizi));
+    new GridKeys(ui->grdServizi, mod->TblServizi, [mod] { mod->TblServizi->append(); });
+
+    // Transported persons of the selected service (bound by the binder from the .ui).
+    setupEditGrid(ui->grdTrasportati);
+    if (auto *m = qobject_cast<DatasetModel *>(ui->grdTrasportati->model())) {
+        m->setTitles({"Num", "Nominativo", "Indirizzo", "cap", "Città", "Data di Nascita", "socio"});
+        m->rowStyle = [](int, int column, int role) -> QVariant {
+            if (role != Qt::BackgroundRole)
+                return {};
+            if (column == 0)
+                return kPaleYellow;
+            if (column == 6)
+                return QColor(Qt::gray);
+            return {};
+        };
+    }
+    ui->grdTrasportati->setItemDelegate(new ReadOnlyColumns({0}, ui->grdTrasportati));
+    new GridKeys(ui->grdTrasportati, mod->TblTrasport, [mod] { mod->TblTrasport->insert(); });
+}
+
+TFrmElServ::~TFrmElServ()
+{
+    if (FrmElServ == this)
+        FrmElServ = nullptr;
+    delete ui;
+}
+
+void TFrmElServ::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // Services stored since the list was last shown are counted in.
+    if (servicesModel_)
+        guard([this] { servicesModel_->refresh(); });
+}
+
+void TFrmElServ::btnApplyClick()
+{
+    frame::TModServ *mod = frame::ModServ;
+    try {
+        if (mod->TblServizi->isEditing())
+            mod->TblServizi->post();
+        if (mod->TblTrasport->isEditing())
+            mod->TblTrasport->post();
+        // One transaction; the caches are emptied only once it is committed, and stay as they
+        // were when anything fails.
+        mod->Database->applyUpdates({mod->TblServizi, mod->TblTrasport});
+    } catch (const std::exception &e) {
+        frame::reportWriteFailure(this, e);
+    }
+    servicesModel_->refresh();
+}
+
+void TFrmElServ::btnCancelClick()
+{
+    frame::TModServ *mod = frame::ModServ;
+    mod->TblServizi->cancel();
+    mod->TblTrasport->cancelUpdates();
+    mod->TblServizi->cancelUpdates();
+    servicesModel_->refresh();
+}
+
+void TFrmElServ::btnExitClick() { close(); }
+
+} // namespace reg

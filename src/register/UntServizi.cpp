@@ -1,0 +1,461 @@
+#include "register/UntServizi.h"
+
+#include "frame/UntException.h"
+#include "frame/dmMod.h"
+#include "frame/untAuto.h"
+#include "platform/Binder.h"
+#include "platform/Connection.h"
+#include "platform/Dataset.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "register/ServiceFrames.h"
+#include "register/UntAnnulla.h"
+#include "register/dmServizi.h"
+#include "register/untChiusura118.h"
+#include "ui_UntServizi.h"
+
+#if __has_include("frame/UntMain.h")
+#include "frame/UntMain.h"
+#define SIRPALO_HAVE_HOME_PAGE 1
+#endif
+
+#include <QDate>
+#include <QLayout>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTabBar>
+#include <QTime>
+
+#include <memory>
+
+namespace reg {
+
+TfrmServizi *frmServizi = nullptr;
+
+using platform::Dataset;
+using platform::MsgKind;
+
+namespace {
+
+const QString kDesignName = QStringLiteral("frmServizi");
+const QString kRegolare = QStringLiteral("REGOLARE");
+
+QList<TfrmServizi *> &liveForms()
+{
+    static QList<TfrmServizi *> forms;
+    return forms;
+}
+
+// "frmServizi" for the first open form, then the first of "frmServizi_1", "_2", ... not in use.
+QString freeName()
+{
+    auto used = [](const QString &name) {
+        for (TfrmServizi *f : liveForms())
+            if (f->objectName() == name)
+                return true;
+        return false;
+    };
+    if (!used(kDesignName))
+        return kDesignName;
+    for (int i = 1;; ++i) {
+        const QString name = kDesignName + u'_' + QString::number(i);
+        if (!used(name))
+            return name;
+    }
+}
+
+QString now() { return QTime::currentTime().toString(QStringLiteral("hh.mm")); }
+
+// Walks the transported persons from the first and comes back to the first row, also on failure.
+struct BackToFirst {
+    Dataset *ds;
+    ~BackToFirst()
+    {
+        try {
+            if (ds->isActive() && !ds->isEditing())
+                ds->first();
+        } catch (...) {
+        }
+    }
+};
+
+} // namespace
+
+QList<TfrmServizi *> TfrmServizi::openForms() { return liveForms(); }
+
+TfrmServizi::TfrmServizi(QWidget *owner) : QWidget(owner), ui(new Ui::TfrmServizi)
+{
+    setObjectName(freeName());
+    ui->setupUi(this);
+    grpNserviz = ui->grpNserviz;
+    TIPO = ui->TIPO;
+    data_serv = ui->data_serv;
+    Img118 = ui->Img118;
+    BtnCanc = ui->BtnCanc;
+    BtnSave = ui->BtnSave;
+    CONTENITORE = ui->CONTENITORE;
+    MainMenu1 = ui->MainMenu1;
+    Chiusura1181 = ui->Chiusura1181;
+    Registra1 = ui->Registra1;
+    Registra2 = ui->Registra2;
+    Partenzadallasede1 = ui->Partenzadallasede1;
+    Oraposto1 = ui->Oraposto1;
+    OraCaricato1 = ui->OraCaricato1;
+    OraDestinazione1 = ui->OraDestinazione1;
+    OraLibero1 = ui->OraLibero1;
+    FineMissione1 = ui->FineMissione1;
+    BtnCanc->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    BtnSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+
+    FormCreate();
+    liveForms().append(this);
+
+    platform::onClicked(BtnCanc, [this] { BtnCancClick(); });
+    platform::onClicked(BtnSave, [this] { Registra2Click(); });
+    platform::onTriggered(Chiusura1181, [this] { Btn118Click(); });
+    platform::onTriggered(Registra1, [this] { BtnCancClick(); });
+    platform::onTriggered(Registra2, [this] { Registra2Click(); });
+    platform::onTriggered(Partenzadallasede1, [this] { Partenzadallasede1Click(); });
+    platform::onTriggered(Oraposto1, [this] { sbpostoClick(); });
+    platform::onTriggered(OraCaricato1, [this] { sbcaricatoClick(); });
+    platform::onTriggered(OraDestinazione1, [this] { sbdestinazioneClick(); });
+    platform::onTriggered(OraLibero1, [this] { sbliberoClick(); });
+    platform::onTriggered(FineMissione1, [this] { FineMissione1Click(); });
+    // After the binder's own handler, which has written the type and moved the type list.
+    connect(TIPO, &QComboBox::activated, this, [this] { platform::guard([this] { TIPOClick(); }); });
+}
+
+void TfrmServizi::FormCreate()
+{
+    const QString started = now();
+    // Reports the failure once, releases what was built and ends the creation without a form.
+    auto fail = [this](const QString &text, const QString &details) {
+        if (dmServizio_) {
+            try {
+                dmServizio_->CloseDatasets();
+            } catch (...) {
+            }
+        }
+        frame::showErrorDialog(parentWidget(), text, details);
+        delete ui;
+        ui = nullptr;
+        platform::abortSilently();
+    };
+    auto failureText = [](const std::exception *e) {
+        return e ? platform::messageOf(*e) : QString();
+    };
+    const QString noResources = QStringLiteral("Impossibile aprire una nuova scheda, risorse non sufficienti.");
+
+    try {
+        dmServizio_ = new TdmdServizi(this);
+        dmServizio_->OpenDatasets();
+        dmServizio_->TblServizi->insert();
+    } catch (const std::exception &e) {
+        fail(noResources, failureText(&e));
+    } catch (...) {
+        fail(noResources, failureText(nullptr));
+    }
+
+    try {
+        platform::Query *seq = dmServizio_->qrySequence;
+        seq->addSql(QStringLiteral("call generate_sequence_number(@num)"));
+        seq->execSql();
+        seq->clearSql();
+        seq->addSql(QStringLiteral("select @num"));
+        seq->open();
+        const QString text = seq->fields().isEmpty() ? QString() : seq->fields().first()->asString();
+        bool ok = false;
+        const int num = text.toInt(&ok);
+        seq->close();
+        seq->clearSql();
+        if (!ok)
+            throw platform::Error(QStringLiteral("Numero di scheda non valido: '%1'").arg(text));
+        dmServizio_->TblServizi->setValue(QStringLiteral("NUM"), num);
+    } catch (const std::exception &e) {
+        fail(QStringLiteral("Impossibile ottenere il numero di scheda.\r\n\r\nprovare a riavviare il programma per "
+                            "vedere se il problema si risolve"),
+             failureText(&e));
+    } catch (...) {
+        fail(QStringLiteral("Impossibile ottenere il numero di scheda.\r\n\r\nprovare a riavviare il programma per "
+                            "vedere se il problema si risolve"),
+             failureText(nullptr));
+    }
+
+    try {
+        Dataset *row = dmServizio_->TblServizi;
+        row->setValue(QStringLiteral("DATA_SERV"), QDate::currentDate());
+        row->setValue(QStringLiteral("ORA_SERV"), started);
+        row->setValue(QStringLiteral("PAGATO"), 0);
+        for (const char *flag : {"MSB", "MSA", "MSAonB", "VVF", "POLIZ", "ELI", "VNOTE", "DAE"})
+            row->setValue(QString::fromLatin1(flag), QStringLiteral("False"));
+        platform::Binder::bind(this, dmServizio_);
+    } catch (const std::exception &e) {
+        fail(noResources, failureText(&e));
+    } catch (...) {
+        fail(noResources, failureText(nullptr));
+    }
+}
+
+TfrmServizi::~TfrmServizi()
+{
+    FormDestroy();
+    liveForms().removeAll(this);
+    if (frmServizi == this)
+        frmServizi = nullptr;
+    delete ui;
+}
+
+void TfrmServizi::FormDestroy()
+{
+    delete FrameServizio_.data();
+    if (dmServizio_) {
+        try {
+            dmServizio_->CloseDatasets(); // drops every change not yet applied
+        } catch (...) {
+        }
+        delete dmServizio_;
+        dmServizio_ = nullptr;
+    }
+}
+
+QString TfrmServizi::getNumeroScheda() const
+{
+    return QString::number(dmServizio_->TblServizi->fieldByName(QStringLiteral("NUM"))->asInteger());
+}
+
+void TfrmServizi::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        platform::guard([this] { FormShow(); });
+}
+
+void TfrmServizi::FormShow()
+{
+    grpNserviz->setTitle(QStringLiteral("Servizio Interno: ")
+                         + dmServizio_->TblServizi->fieldByName(QStringLiteral("NUM"))->asString());
+    TIPO->setFocus();
+}
+
+int TfrmServizi::typeCode() const
+{
+    Dataset *types = dmServizio_->TblTipo_serv;
+    return types->isEmpty() ? 0 : types->fieldByName(QStringLiteral("cod"))->asInteger();
+}
+
+// The service row in edit or insert: a row posted by a save that failed is still this service's.
+static Dataset *editingRow(TdmdServizi *dm)
+{
+    Dataset *row = dm->TblServizi;
+    if (!row->isEditing())
+        row->edit();
+    return row;
+}
+
+void TfrmServizi::TIPOClick()
+{
+    const int code = typeCode();
+    Dataset *row = editingRow(dmServizio_);
+    if (typeChosen_) {
+        delete FrameServizio_.data();
+        FrameServizio_ = nullptr;
+        for (const char *column : {"cs", "milite", "milite2", "cliente", "ora_caric", "destinaz", "destinaz_citta",
+                                   "ora_dest", "trasp_r", "costo", "stato"})
+            row->fieldByName(QString::fromLatin1(column))->clear();
+        row->setValue(QStringLiteral("pagato"), 0);
+        dmServizio_->TblTrasport->cancel();
+        dmServizio_->TblTrasport->cancelUpdates();
+    }
+    typeChosen_ = true;
+    if (code < 1 || code > 8)
+        return;
+    Img118->setVisible(code == 1 || code == 4);
+    QWidget *frame = createServiceFrame(code, this, dmServizio_);
+    FrameServizio_ = frame;
+    if (frame) {
+        frame->setParent(CONTENITORE);
+        CONTENITORE->layout()->addWidget(frame);
+        frame->show();
+    }
+    if (code == 1) {
+        dmServizio_->tblCliente->first();
+        row->setValue(QStringLiteral("cliente"), dmServizio_->tblCliente->value(QStringLiteral("ragsoc")));
+    } else if (code == 4) {
+        row->setValue(QStringLiteral("cliente"), QStringLiteral("118"));
+    } else {
+        row->setValue(QStringLiteral("stato"), kRegolare);
+    }
+}
+
+void TfrmServizi::stamp(const char *column, bool applies)
+{
+    editingRow(dmServizio_)->setValue(QString::fromLatin1(column), applies ? now() : QString());
+}
+
+void TfrmServizi::sbpartenzaClick() { stamp("ORA_PART", true); }
+
+void TfrmServizi::sbpostoClick()
+{
+    const int code = typeCode();
+    stamp("ORA_POSTO", code == 1 || code == 4 || code == 8);
+}
+
+void TfrmServizi::sbcaricatoClick()
+{
+    const int code = typeCode();
+    const bool regular = dmServizio_->TblServizi->fieldByName(QStringLiteral("STATO"))->asString() == kRegolare;
+    stamp("ORA_CARIC", (code == 1 || code == 4) && regular);
+}
+
+void TfrmServizi::sbdestinazioneClick()
+{
+    const int code = typeCode();
+    const bool regular = dmServizio_->TblServizi->fieldByName(QStringLiteral("STATO"))->asString() == kRegolare;
+    stamp("ORA_DEST", (code == 1 || code == 4) && regular);
+}
+
+void TfrmServizi::sbliberoClick()
+{
+    const int code = typeCode();
+    stamp("ORA_LIB", code == 1 || code == 4 || code == 8);
+}
+
+void TfrmServizi::sbfineClick() { stamp("ORA_FINE", true); }
+
+bool TfrmServizi::serviceSaved() const
+{
+    Dataset *row = dmServizio_->TblServizi;
+    return !row->isEditing() && !row->updatesPending();
+}
+
+void TfrmServizi::refreshHomePage()
+{
+#ifdef SIRPALO_HAVE_HOME_PAGE
+    if (frame::FrmMain)
+        frame::FrmMain->RefreshQuery();
+#endif
+}
+
+void TfrmServizi::Registra2Click()
+{
+    const int code = typeCode();
+    Dataset *row = dmServizio_->TblServizi;
+    const bool regular = row->fieldByName(QStringLiteral("STATO"))->asString() == kRegolare;
+    if (code != 2 && code != 4 && code != 8 && regular && dmServizio_->TblTrasport->isEmpty()) {
+        platform::messageDlg(QStringLiteral("Inserire i dati della persona trasportata."), MsgKind::Error,
+                             platform::mbCancel);
+        platform::abortSilently();
+    }
+    if (code == 1) {
+        const QString missing = QStringLiteral("Attenzione!\r\nNon è stato inserito il Codice ");
+        if (row->fieldByName(QStringLiteral("trasp_a"))->asString().isEmpty()) {
+            platform::messageDlg(missing + QStringLiteral("Invio."), MsgKind::Error, platform::mbOK);
+            platform::abortSilently();
+        }
+        if (regular && row->fieldByName(QStringLiteral("trasp_r"))->asString().isEmpty()) {
+            platform::messageDlg(missing + QStringLiteral("Trasporto."), MsgKind::Error, platform::mbOK);
+            platform::abortSilently();
+        }
+    }
+    data_serv->setFocus();
+    // A failed save keeps the service pending (not posted, or posted but not stored), so the form
+    // stays open for another attempt; only a stored service closes it.
+    if (Save())
+        refreshHomePage();
+    if (serviceSaved())
+        FormClose();
+}
+
+bool TfrmServizi::Save()
+{
+    TdmdServizi *m = dmServizio_;
+    platform::Connection *db = frame::ModServ->Database;
+    try {
+        if (!m->TblTrasport->isEmpty()) {
+            BackToFirst back{m->TblTrasport};
+            const QVariant num = m->TblServizi->value(QStringLiteral("NUM"));
+            m->TblTrasport->first();
+            while (!m->TblTrasport->eof()) {
+                m->TblTrasport->edit();
+                m->TblTrasport->setValue(QStringLiteral("NUM"), num);
+                m->TblTrasport->post();
+                m->TblTrasport->next();
+            }
+        }
+        m->TblServizi->post();
+        if (m->qryMezziActive->isEditing())
+            m->qryMezziActive->post();
+        // One transaction for the vehicle state, the service and its persons. On failure it is
+        // rolled back and every cache is left as it was, so the next save stores them once.
+        db->applyUpdates({m->qryMezziActive, m->TblServizi, m->TblTrasport});
+        return true;
+    } catch (const platform::SilentAbort &) {
+        if (db->inTransaction())
+            db->rollback();
+        throw;
+    } catch (const std::exception &e) {
+        if (db->inTransaction())
+            db->rollback();
+        platform::messageDlg(QStringLiteral("Attenzione, completare tutti i campi.\r\n\r\n") + platform::messageOf(e),
+                             MsgKind::Warning, platform::mbOK);
+        platform::abortSilently();
+    }
+}
+
+void TfrmServizi::BtnCancClick()
+{
+    std::unique_ptr<TFrmAnnulla> dlg(new TFrmAnnulla(this, dmServizio_));
+    FrmAnnulla = dlg.get();
+    const int result = dlg->exec();
+    data_serv->setFocus();
+    if (result != TFrmAnnulla::mrYes)
+        return;
+    // The cancelled service is stored with its number only: no persons, no change of vehicle state.
+    dmServizio_->TblTrasport->cancel();
+    dmServizio_->TblTrasport->cancelUpdates();
+    dmServizio_->qryMezziActive->cancel();
+    dmServizio_->qryMezziActive->cancelUpdates();
+    if (Save()) {
+        refreshHomePage();
+        FormClose();
+    }
+}
+
+void TfrmServizi::Btn118Click()
+{
+    const int code = typeCode();
+    if (code != 1 && code != 4) {
+        platform::messageDlg(QStringLiteral("Attenzione, questa non è una missione 118 o di automedica"),
+                             MsgKind::Warning, platform::mbOK);
+        return;
+    }
+    std::unique_ptr<TFrm118> dlg(new TFrm118(this));
+    Frm118 = dlg.get();
+    dlg->fill(dmServizio_, TFrm118::Destination::TownOrPlace);
+    dlg->exec();
+}
+
+void TfrmServizi::FormClose()
+{
+    if (!serviceSaved()) {
+        platform::messageDlg(QStringLiteral("Attenzione , Modifiche in corso"), MsgKind::Warning, platform::mbCancel);
+        platform::abortSilently();
+    }
+    if (frame::TFrmAuto *main = frame::FrmAuto) {
+        // The form is acted on while its tab is selected; make sure the tab removed is its own.
+        for (int i = 1; i < main->TabControl1->count(); ++i) {
+            if (main->tabForm(i) == this) {
+                const QSignalBlocker block(main->TabControl1);
+                main->TabControl1->setCurrentIndex(i);
+                break;
+            }
+        }
+        if (main->tabForm(main->TabControl1->currentIndex()) == this)
+            main->closeCurrentFormTab();
+    }
+    hide();
+    deleteLater();
+}
+
+} // namespace reg

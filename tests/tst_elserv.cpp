@@ -1,0 +1,362 @@
+#include "TestDb.h"
+
+#include "frame/UntException.h"
+#include "frame/UntMain.h"
+#include "frame/dmMod.h"
+#include "platform/Dialogs.h"
+#include "platform/WindowedModel.h"
+#include "register/UntElServ.h"
+#include "register/UntReport.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace platform;
+
+namespace {
+const QString kDb = QStringLiteral("tst_elserv");
+constexpr int kServices = 350; // several windows of the shared cursor
+
+QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
+
+// Runs `act` on the next modal window within a few seconds (then gives up).
+void onNextModal(std::function<void(QWidget *)> act, int tries = 100)
+{
+    QTimer::singleShot(50, [act, tries] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            act(w);
+        } else if (tries > 0) {
+            onNextModal(act, tries - 1);
+        }
+    });
+}
+} // namespace
+
+class TstElServ : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<frame::TModServ> mod;
+    reg::TFrmElServ *list = nullptr;
+    QList<MsgRequest> messages;
+    MsgButton answer = mbYes;
+
+    QTableView *grid(const char *name) const { return list->findChild<QTableView *>(name); }
+    void click(const char *name) { list->findChild<QToolButton *>(name)->click(); }
+    int columnOf(QAbstractItemModel *m, const QString &title) const
+    {
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        qFatal("no column %s", qPrintable(title));
+    }
+    // Selects the row of service `num` in the list (services are listed in key order).
+    int selectService(int num)
+    {
+        QTableView *g = grid("grdServizi");
+        const int row = scalar(QString("SELECT COUNT(*) FROM servizi WHERE id < (SELECT id FROM servizi WHERE num=%1)")
+                                   .arg(num))
+                            .toInt();
+        g->setCurrentIndex(g->model()->index(row, 1));
+        return row;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        testdb::freshDatabase(kDb);
+        testdb::writeDataSource("tarvena_servizi", kDb);
+        testdb::adminSql(kDb, QString("INSERT INTO servizi (num, tipo, centralino, bolla, ora_serv, cs, motivo, data_serv) "
+                                      "SELECT seq, 'TRASPORTO', 'ROSSI', '0', '08.00', 'BIANCHI', 'VISITA', '2026-01-01' "
+                                      "FROM seq_1_to_%1;"
+                                      "INSERT INTO trasport (num, nominativo, paese) VALUES (5, 'MARIO ROSSI', 'LORMEZZO'),"
+                                      "(5, 'ANNA VERDI', 'LORMEZZO');")
+                                  .arg(kServices));
+        QFile ini(dir.filePath("servizi.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n[FEED]\nFEEDRSS=False\n").arg(kDb).toUtf8());
+        ini.close();
+        setMessageResponder([this](const MsgRequest &r) {
+            messages << r;
+            return (r.buttons & mbYes) ? answer : mbOK;
+        });
+        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
+        frame::ModServ = mod.get();
+        mod->OpenDatasets();
+        list = new reg::TFrmElServ;
+        reg::FrmElServ = list;
+        list->resize(1100, 700);
+        list->show();
+    }
+
+    void cleanupTestCase()
+    {
+        delete reg::FrmReport;
+        delete frame::FrmMain;
+        delete list;
+        mod->CloseDatasets();
+        frame::ModServ = nullptr;
+        mod.reset();
+        setMessageResponder({});
+    }
+
+    void init()
+    {
+        messages.clear();
+        answer = mbYes;
+    }
+
+    void listReadsInWindows()
+    {
+        WindowedModel *m = list->servicesModel();
+        QCOMPARE(m->rowCount(), kServices);
+        QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QString("Numero"));
+        QCOMPARE(m->headerData(m->columnCount() - 1, Qt::Horizontal).toString(), QString("ANNULLATO"));
+        const int before = m->pagesRead();
+        QCOMPARE(m->index(kServices - 1, 0).data().toString(), QString::number(kServices)); // from the end
+        QCOMPARE(m->index(0, 0).data().toString(), QString("1"));
+        QCOMPARE(m->index(170, 0).data().toString(), QString("171"));
+        QCOMPARE(m->index(171, 0).data().toString(), QString("172"));
+        QVERIFY(m->pagesRead() - before <= 3);
+        // The last row becomes the shared cursor's current row.
+        grid("grdServizi")->setCurrentIndex(m->index(kServices - 1, 2));
+        QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), kServices);
+        QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable) || grid("grdServizi")->itemDelegate());
+    }
+
+    void correctionSavedInOneTransaction()
+    {
+        WindowedModel *m = list->servicesModel();
+        const int row = selectService(7);
+        QVERIFY(m->setData(m->index(row, columnOf(m, "Ora inizio missione")), "09.15", Qt::EditRole));
+        QVERIFY(m->setData(m->index(row, columnOf(m, "Capo Servizio")), "NERI", Qt::EditRole));
+        // Another workstation changes a column this list did not touch.
+        testdb::adminSql(kDb, "UPDATE servizi SET motivo = 'ALTRO' WHERE num = 7;");
+        QCOMPARE(m->index(row, columnOf(m, "Capo Servizio")).data().toString(), QString("NERI"));
+        click("btnApply");
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(scalar("SELECT ora_serv FROM servizi WHERE num = 7").toString(), QString("09.15"));
+        QCOMPARE(scalar("SELECT cs FROM servizi WHERE num = 7").toString(), QString("NERI"));
+        QCOMPARE(scalar("SELECT motivo FROM servizi WHERE num = 7").toString(), QString("ALTRO"));
+        QVERIFY(!mod->TblServizi->updatesPending());
+        QCOMPARE(scalar("SELECT cs FROM servizi WHERE num = 8").toString(), QString("BIANCHI"));
+    }
+
+    void pendingCorrectionSurvivesExit()
+    {
+        WindowedModel *m = list->servicesModel();
+        const int row = selectService(9);
+        QVERIFY(m->setData(m->index(row, columnOf(m, "Autista")), "GIALLI", Qt::EditRole));
+        click("btnExit");
+        QVERIFY(!list->isVisible());
+        QCOMPARE(scalar("SELECT autista FROM servizi WHERE num = 9").toString(), QString());
+        list->show();
+        QCOMPARE(list->servicesModel()->index(row, columnOf(m, "Autista")).data().toString(), QString("GIALLI"));
+        click("btnApply");
+        QCOMPARE(scalar("SELECT autista FROM servizi WHERE num = 9").toString(), QString("GIALLI"));
+    }
+
+    void deletedPersonBackAfterCancel()
+    {
+        selectService(5);
+        QTableView *persons = grid("grdTrasportati");
+        QCOMPARE(persons->model()->rowCount(), 2);
+        QCOMPARE(persons->model()->headerData(4, Qt::Horizontal).toString(), QString("Città"));
+        persons->setFocus();
+        persons->setCurrentIndex(persons->model()->index(0, 1));
+        QTest::keyClick(persons, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Eliminare il record?"));
+        QCOMPARE(persons->model()->rowCount(), 1);
+        click("btnCancel");
+        QCOMPARE(persons->model()->rowCount(), 2);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM trasport WHERE num = 5").toInt(), 2);
+        QVERIFY(!mod->TblTrasport->updatesPending());
+    }
+
+    void refusedDeletionKeepsThePerson()
+    {
+        selectService(5);
+        QTableView *persons = grid("grdTrasportati");
+        persons->setFocus();
+        persons->setCurrentIndex(persons->model()->index(0, 1));
+        answer = mbNo;
+        QTest::keyClick(persons, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(persons->model()->rowCount(), 2);
+        QVERIFY(!mod->TblTrasport->updatesPending());
+    }
+
+    void deletedServiceLeavesTheListUntilCancelled()
+    {
+        WindowedModel *m = list->servicesModel();
+        QTableView *g = grid("grdServizi");
+        const int row = selectService(20);
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(m->rowCount(), kServices - 1);
+        QCOMPARE(m->index(row, 0).data().toString(), QString("21"));
+        QCOMPARE(m->index(kServices - 2, 0).data().toString(), QString::number(kServices));
+        click("btnCancel");
+        QCOMPARE(m->rowCount(), kServices);
+        QCOMPARE(m->index(row, 0).data().toString(), QString("20"));
+    }
+
+    void failedSaveKeepsTheChanges()
+    {
+        WindowedModel *m = list->servicesModel();
+        const int row = selectService(11);
+        // Service 11 takes number 12, which exists: the server refuses the update.
+        mod->TblServizi->edit();
+        mod->TblServizi->fieldByName("num")->setValue(12);
+        mod->TblServizi->fieldByName("cs")->setValue("VIOLA");
+        mod->TblServizi->post();
+        QString dialogText;
+        onNextModal([&](QWidget *w) {
+            if (auto *dlg = qobject_cast<frame::TFrmException *>(w)) {
+                dialogText = dlg->TextLabel->toPlainText();
+                dlg->close();
+            }
+        });
+        click("btnApply");
+        QCOMPARE(dialogText, QString("Registrazioni non avvenute per problemi nei database.\rRivolgersi all' "
+                                     "assistenza tecnica."));
+        QVERIFY(!mod->Database->inTransaction());
+        QCOMPARE(scalar("SELECT cs FROM servizi WHERE num = 11").toString(), QString("BIANCHI"));
+        QVERIFY(mod->TblServizi->updatesPending());
+        QCOMPARE(m->index(row, columnOf(m, "Capo Servizio")).data().toString(), QString("VIOLA"));
+        // Corrected, the same changes are written by the next save.
+        mod->TblServizi->edit();
+        mod->TblServizi->fieldByName("num")->setValue(11);
+        mod->TblServizi->post();
+        click("btnApply");
+        QCOMPARE(scalar("SELECT cs FROM servizi WHERE num = 11").toString(), QString("VIOLA"));
+        QVERIFY(!mod->TblServizi->updatesPending());
+    }
+
+    void emptyRequiredColumnIsReported()
+    {
+        WindowedModel *m = list->servicesModel();
+        const int row = selectService(13);
+        QVERIFY(m->setData(m->index(row, columnOf(m, "Centralino")), "", Qt::EditRole));
+        QString details;
+        onNextModal([&](QWidget *w) {
+            if (auto *dlg = qobject_cast<frame::TFrmException *>(w)) {
+                details = dlg->DetailsMemo->toPlainText();
+                dlg->close();
+            }
+        });
+        click("btnApply");
+        QVERIFY(details.contains("centralino", Qt::CaseInsensitive));
+        click("btnCancel");
+        QCOMPARE(m->index(row, columnOf(m, "Centralino")).data().toString(), QString("ROSSI"));
+        QVERIFY(!mod->TblServizi->isEditing());
+    }
+
+    void serviceStoredLaterIsListed()
+    {
+        testdb::adminSql(kDb, "INSERT INTO servizi (num, tipo, centralino, bolla) VALUES (5000, 'NUOVO', 'ROSSI', '0');");
+        list->hide();
+        list->show();
+        WindowedModel *m = list->servicesModel();
+        QCOMPARE(m->rowCount(), kServices + 1);
+        QCOMPARE(m->index(kServices, 0).data().toString(), QString("5000"));
+        grid("grdServizi")->setCurrentIndex(m->index(kServices, 3));
+        QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), 5000);
+        QCOMPARE(list->findChild<QPlainTextEdit *>("DBMemo1")->toPlainText(), QString());
+        list->grab().save("/tmp/homeF_elserv.png");
+    }
+
+    void cardOfCancelledServiceWithTwoPersons()
+    {
+        // Cancelled after start-up: the card must still find it.
+        testdb::adminSql(kDb, "INSERT INTO servizi (num, tipo, centralino, bolla, bolla2, deleted, ELI, MSA, MSAonB, note) "
+                              "VALUES (6000, 'MEZZO GUASTO', 'ROSSI', '12', '13', 1, 'True', 'False', 'True', 'Nota');"
+                              "INSERT INTO trasport (num, nominativo, paese, cap) VALUES (6000, 'PRIMO', 'A', 1000),"
+                              "(6000, 'SECONDO', 'B', 2000);");
+        auto *home = new frame::TFrmMain;
+        frame::FrmMain = home;
+        home->RefreshQuery();
+        home->last10serv->setCurrentIndex(home->last10serv->model()->index(0, 0));
+        QCOMPARE(home->last10serv->model()->index(0, 0).data().toString(), QString("6000"));
+
+        QStringList seen;
+        bool annullato = false, eli = false, msa = true, onBoard = false;
+        onNextModal([&](QWidget *w) {
+            auto *card = qobject_cast<reg::TFrmReport *>(w);
+            if (!card)
+                return;
+            auto text = [card](const char *n) { return card->findChild<QLabel *>(n)->text(); };
+            annullato = card->findChild<QLabel *>("lblAnnullato")->isVisible();
+            eli = card->findChild<QCheckBox *>("ELI")->isChecked();
+            msa = card->findChild<QCheckBox *>("MSA")->isChecked();
+            onBoard = card->findChild<QCheckBox *>("MSAonB")->isChecked();
+            seen << text("tipo") << text("bolla") << text("nominativo");
+            card->findChild<QAbstractButton *>("btnNext")->click();
+            seen << text("nominativo") << text("cap");
+            card->grab().save("/tmp/homeF_card.png");
+            QTest::keyClick(card, Qt::Key_Escape);
+        });
+        home->last10servDblClick();
+        QCOMPARE(seen, (QStringList{"MEZZO GUASTO", "12 - 13", "PRIMO", "SECONDO", "2000"}));
+        QVERIFY(annullato);
+        QVERIFY(eli);
+        QVERIFY(!msa);
+        QVERIFY(onBoard);
+        QVERIFY(!reg::FrmReport->isVisible());
+        QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), 6000);
+    }
+
+    void cardOfServiceWithoutPersons()
+    {
+        frame::FrmMain->RefreshQuery();
+        const QAbstractItemModel *m = frame::FrmMain->last10serv->model();
+        int row = 0;
+        while (row < m->rowCount() && m->index(row, 0).data().toString() != "5000")
+            ++row;
+        frame::FrmMain->last10serv->setCurrentIndex(m->index(row, 0));
+        QString person = "x";
+        bool annullato = true;
+        onNextModal([&](QWidget *w) {
+            if (auto *card = qobject_cast<reg::TFrmReport *>(w)) {
+                person = card->findChild<QLabel *>("nominativo")->text();
+                annullato = card->findChild<QLabel *>("lblAnnullato")->isVisible();
+                card->findChild<QAbstractButton *>("Button1")->click();
+            }
+        });
+        frame::FrmMain->last10servDblClick();
+        QCOMPARE(person, QString());
+        QVERIFY(!annullato);
+        QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), 5000);
+    }
+
+    void cardWithoutSelectionShowsTheError()
+    {
+        frame::FrmMain->last10serv->setCurrentIndex({});
+        frame::FrmMain->last10serv->selectionModel()->clearCurrentIndex();
+        QString dialogText;
+        bool cardShown = false;
+        onNextModal([&](QWidget *w) {
+            if (auto *dlg = qobject_cast<frame::TFrmException *>(w)) {
+                dialogText = dlg->TextLabel->toPlainText();
+                dlg->close();
+                onNextModal([&](QWidget *w2) {
+                    cardShown = qobject_cast<reg::TFrmReport *>(w2) != nullptr;
+                    w2->close();
+                });
+            }
+        });
+        frame::FrmMain->last10servDblClick();
+        QVERIFY(dialogText.startsWith("Impossibile visualizzare questa scheda a causa di un errore sconosciuto."));
+        QVERIFY(cardShown); // the card carries on with the current rows
+    }
+};
+
+QTEST_MAIN(TstElServ)
+#include "tst_elserv.moc"
