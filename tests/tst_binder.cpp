@@ -116,6 +116,24 @@ private slots:
         QCOMPARE(motivo->text(), QString());
     }
 
+    void blanksBetweenWordsOfAFixedWidthColumn()
+    {
+        QObject module;
+        Table persone(conn.get(), "TblTrasport", schema::table("trasport"), &module);
+        persone.setCachedUpdates(true);
+        persone.setFetchOnOpen(false);
+        new DataSource("DsrTrasport", &persone, &module);
+        persone.open();
+        persone.append();
+        QWidget form;
+        form.setLayout(new QVBoxLayout);
+        auto *nome = bound<QLineEdit>(&form, "NOMINATIVO", "DsrTrasport", "nominativo");
+        Binder::bind(&form, &module);
+        QTest::keyClicks(nome, "ROSSI MARIO");
+        QCOMPARE(nome->text(), QString("ROSSI MARIO"));
+        QCOMPARE(persone.value("nominativo").toString(), QString("ROSSI MARIO"));
+    }
+
     void typingIntoABrowsedRowStartsAnEdit()
     {
         QObject module;

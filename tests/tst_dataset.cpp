@@ -321,6 +321,12 @@ private slots:
         QVERIFY(t->locate("luogo", "VIA 12", {true, true}));
         QCOMPARE(t->value("num").toInt(), 12);
         QVERIFY(!t->locate("luogo", "VIA 999"));
+        // Case-sensitive: the stored text is upper case.
+        QVERIFY(!t->locate("luogo", "via 218", {false, false}));
+        QVERIFY(t->locate("luogo", "VIA 218", {false, false}));
+        QCOMPARE(t->value("num").toInt(), 218);
+        QVERIFY(t->locate("num", 250, {false, false}));
+        QCOMPARE(t->value("luogo").toString(), QString("VIA 250"));
     }
 
     void insertOnlyTableReadsNothing()

@@ -27,6 +27,19 @@ constexpr int kServices = 350; // several windows of the shared cursor
 
 QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
 
+// A complete service row: every column the program requires, with `num`, `tipo` and the extra
+// columns given.
+QString serviceInsert(const QString &num, const QString &tipo, const QString &extraCols = {},
+                      const QString &extraVals = {})
+{
+    return QString("INSERT INTO servizi (num, tipo, cliente, stato, luogo, luogo_citta, motivo, autista, centralino, km, "
+                   "mezzo, bolla, data_serv, ora_serv, ora_fine, cs%1) SELECT %2, '%3', 'PRIVATO', 'ESEGUITO', "
+                   "'VIA ROMA', 'LORMEZZO', 'VISITA', 'VERDI', 'ROSSI', 10, 'AMB1', '0', '2026-01-01', '08.00', "
+                   "'09.00', 'BIANCHI'%4")
+        .arg(extraCols.isEmpty() ? QString() : ", " + extraCols, num, tipo,
+             extraVals.isEmpty() ? QString() : ", " + extraVals);
+}
+
 // Runs `act` on the next modal window within a few seconds (then gives up).
 void onNextModal(std::function<void(QWidget *)> act, int tries = 100)
 {
@@ -50,6 +63,22 @@ class TstElServ : public QObject {
 
     QTableView *grid(const char *name) const { return list->findChild<QTableView *>(name); }
     void click(const char *name) { list->findChild<QToolButton *>(name)->click(); }
+    // "&Salva"; gives the details of the error dialog it showed (empty when none).
+    QString save()
+    {
+        auto details = std::make_shared<QString>();
+        onNextModal(
+            [details](QWidget *w) {
+                if (auto *dlg = qobject_cast<frame::TFrmException *>(w)) {
+                    *details = dlg->DetailsMemo->toPlainText();
+                    dlg->close();
+                }
+            },
+            10);
+        click("btnApply");
+        QTest::qWait(600); // lets the poll run out
+        return *details;
+    }
     int columnOf(QAbstractItemModel *m, const QString &title) const
     {
         for (int c = 0; c < m->columnCount(); ++c)
@@ -73,9 +102,7 @@ private slots:
     {
         testdb::freshDatabase(kDb);
         testdb::writeDataSource("tarvena_servizi", kDb);
-        testdb::adminSql(kDb, QString("INSERT INTO servizi (num, tipo, centralino, bolla, ora_serv, cs, motivo, data_serv) "
-                                      "SELECT seq, 'TRASPORTO', 'ROSSI', '0', '08.00', 'BIANCHI', 'VISITA', '2026-01-01' "
-                                      "FROM seq_1_to_%1;"
+        testdb::adminSql(kDb, serviceInsert("seq", "TRASPORTO") + QString(" FROM seq_1_to_%1;"
                                       "INSERT INTO trasport (num, nominativo, paese) VALUES (5, 'MARIO ROSSI', 'LORMEZZO'),"
                                       "(5, 'ANNA VERDI', 'LORMEZZO');")
                                   .arg(kServices));
@@ -140,7 +167,7 @@ private slots:
         // Another workstation changes a column this list did not touch.
         testdb::adminSql(kDb, "UPDATE servizi SET motivo = 'ALTRO' WHERE num = 7;");
         QCOMPARE(m->index(row, columnOf(m, "Capo Servizio")).data().toString(), QString("NERI"));
-        click("btnApply");
+        QCOMPARE(save(), QString());
         QVERIFY(messages.isEmpty());
         QCOMPARE(scalar("SELECT ora_serv FROM servizi WHERE num = 7").toString(), QString("09.15"));
         QCOMPARE(scalar("SELECT cs FROM servizi WHERE num = 7").toString(), QString("NERI"));
@@ -156,10 +183,10 @@ private slots:
         QVERIFY(m->setData(m->index(row, columnOf(m, "Autista")), "GIALLI", Qt::EditRole));
         click("btnExit");
         QVERIFY(!list->isVisible());
-        QCOMPARE(scalar("SELECT autista FROM servizi WHERE num = 9").toString(), QString());
+        QCOMPARE(scalar("SELECT autista FROM servizi WHERE num = 9").toString(), QString("VERDI"));
         list->show();
         QCOMPARE(list->servicesModel()->index(row, columnOf(m, "Autista")).data().toString(), QString("GIALLI"));
-        click("btnApply");
+        QCOMPARE(save(), QString());
         QCOMPARE(scalar("SELECT autista FROM servizi WHERE num = 9").toString(), QString("GIALLI"));
     }
 
@@ -208,6 +235,26 @@ private slots:
         QCOMPARE(m->index(row, 0).data().toString(), QString("20"));
     }
 
+    void newRowAtTheEndAbandonedWhenLeavingTheGrid()
+    {
+        QTableView *g = grid("grdServizi");
+        WindowedModel *m = list->servicesModel();
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        const int rows = m->rowCount();
+        g->setFocus();
+        g->setCurrentIndex(m->index(rows - 1, 1));
+        QTest::keyClick(g, Qt::Key_Down); // on the last row: a new row
+        QCOMPARE(m->rowCount(), rows + 1);
+        QCOMPARE(mod->TblServizi->state(), DsState::Insert);
+        QCOMPARE(g->currentIndex().row(), rows);
+        QVERIFY(m->index(rows, 0).data().toString().isEmpty());
+        list->findChild<QPlainTextEdit *>("DBMemo1")->setFocus();
+        QTRY_COMPARE(m->rowCount(), rows);
+        QCOMPARE(mod->TblServizi->state(), DsState::Browse);
+        QVERIFY(!mod->TblServizi->updatesPending());
+    }
+
     void failedSaveKeepsTheChanges()
     {
         WindowedModel *m = list->servicesModel();
@@ -225,8 +272,7 @@ private slots:
             }
         });
         click("btnApply");
-        QCOMPARE(dialogText, QString("Registrazioni non avvenute per problemi nei database.\rRivolgersi all' "
-                                     "assistenza tecnica."));
+        QCOMPARE(dialogText, frame::dbWriteFailureText().replace('\r', '\n')); // the memo shows "\r" as a break
         QVERIFY(!mod->Database->inTransaction());
         QCOMPARE(scalar("SELECT cs FROM servizi WHERE num = 11").toString(), QString("BIANCHI"));
         QVERIFY(mod->TblServizi->updatesPending());
@@ -235,7 +281,7 @@ private slots:
         mod->TblServizi->edit();
         mod->TblServizi->fieldByName("num")->setValue(11);
         mod->TblServizi->post();
-        click("btnApply");
+        QCOMPARE(save(), QString());
         QCOMPARE(scalar("SELECT cs FROM servizi WHERE num = 11").toString(), QString("VIOLA"));
         QVERIFY(!mod->TblServizi->updatesPending());
     }
@@ -261,7 +307,7 @@ private slots:
 
     void serviceStoredLaterIsListed()
     {
-        testdb::adminSql(kDb, "INSERT INTO servizi (num, tipo, centralino, bolla) VALUES (5000, 'NUOVO', 'ROSSI', '0');");
+        testdb::adminSql(kDb, serviceInsert("5000", "NUOVO") + ";");
         list->hide();
         list->show();
         WindowedModel *m = list->servicesModel();
@@ -276,8 +322,9 @@ private slots:
     void cardOfCancelledServiceWithTwoPersons()
     {
         // Cancelled after start-up: the card must still find it.
-        testdb::adminSql(kDb, "INSERT INTO servizi (num, tipo, centralino, bolla, bolla2, deleted, ELI, MSA, MSAonB, note) "
-                              "VALUES (6000, 'MEZZO GUASTO', 'ROSSI', '12', '13', 1, 'True', 'False', 'True', 'Nota');"
+        testdb::adminSql(kDb, serviceInsert("6000", "MEZZO GUASTO", "bolla2, deleted, ELI, MSA, MSAonB, note",
+                                            "'13', 1, 'True', 'False', 'True', 'Nota'")
+                                  + ";UPDATE servizi SET bolla = '12' WHERE num = 6000;"
                               "INSERT INTO trasport (num, nominativo, paese, cap) VALUES (6000, 'PRIMO', 'A', 1000),"
                               "(6000, 'SECONDO', 'B', 2000);");
         auto *home = new frame::TFrmMain;

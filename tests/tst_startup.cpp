@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -151,6 +153,16 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         first.waitForFinished(5000);
+    }
+
+    // Message boxes answer in Italian.
+    void italianTexts()
+    {
+        QVERIFY(frame::installItalianTranslations());
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8("Sì"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove('&'), QString("No"));
     }
 
     void startUpOrderAndSplash()

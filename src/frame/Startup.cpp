@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 
 namespace frame {
@@ -120,6 +121,8 @@ int runApplication(const QString &appPath, const QString &instanceTitle)
     });
     int rc = 0;
     if (FrmAuto) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            FrmAuto->setGeometry(screen->availableGeometry()); // also where no window manager maximises
         FrmAuto->showMaximized();
         if (FrmIntro)
             FrmIntro->raise(); // stays in front until its timer or a click closes it
@@ -129,14 +132,27 @@ int runApplication(const QString &appPath, const QString &instanceTitle)
     return rc;
 }
 
+bool installItalianTranslations()
+{
+    // Qt's own texts in Italian: "Sì"/"No" in the message boxes.
+    static QTranslator *qtItalian = nullptr;
+    if (qtItalian)
+        return true;
+    auto *t = new QTranslator(qApp);
+    if (!t->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QApplication::installTranslator(t);
+    qtItalian = t;
+    return true;
+}
+
 int runProgram(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // Qt's own texts in Italian: "Sì"/"No" in the message boxes.
-    QTranslator qtItalian;
-    if (qtItalian.load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtItalian);
+    installItalianTranslations();
     return runApplication();
 }
 

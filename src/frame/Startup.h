@@ -20,6 +20,9 @@ void createProgram(const QString &appPath = QString());
 // Frees what createProgram made: the forms, then the main window, then the data module.
 void destroyProgram();
 
+// Loads Qt's Italian texts (qtbase_it from Qt's translations folder); false when not installed.
+bool installItalianTranslations();
+
 // Observes start-up: called with the name of each created object ("ModServ", "FrmAuto", ...)
 // and with "progress <n>" for each splash step. Empty: nothing is recorded.
 void setStartupRecorder(std::function<void(const QString &)> recorder);

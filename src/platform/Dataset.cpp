@@ -1309,16 +1309,29 @@ QVariant Table::locateOnServer(const QStringList &names, const QVariantList &val
     QStringList where;
     QVariantList vals;
     for (int i = 0; i < names.size(); ++i) {
-        const QString col = quoteId(fieldByName(names[i])->name());
+        const Field *f = fieldByName(names[i]);
+        const QString col = quoteId(f->name());
         const QVariant v = values.value(i);
+        // The plain comparison keeps the column's index in use; a case-sensitive text search
+        // narrows its rows with a byte comparison on top.
+        const bool exactCase = !o.caseInsensitive && isText(f->type());
         if (!v.isValid() || v.isNull()) {
             where << col + QStringLiteral(" IS NULL");
         } else if (o.partialKey) {
-            where << (o.caseInsensitive ? col : QStringLiteral("BINARY ") + col) + QStringLiteral(" LIKE ?");
-            vals << escapeLike(v.toString()) + u'%';
+            const QString pattern = escapeLike(v.toString()) + u'%';
+            where << col + QStringLiteral(" LIKE ?");
+            vals << pattern;
+            if (exactCase) {
+                where << QStringLiteral("BINARY ") + col + QStringLiteral(" LIKE ?");
+                vals << pattern;
+            }
         } else {
-            where << (o.caseInsensitive ? col : QStringLiteral("BINARY ") + col) + QStringLiteral(" = ?");
+            where << col + QStringLiteral(" = ?");
             vals << v;
+            if (exactCase) {
+                where << QStringLiteral("BINARY ") + col + QStringLiteral(" = ?");
+                vals << v;
+            }
         }
     }
     const QString key = quoteId(fields()[ki]->name());

@@ -1,6 +1,8 @@
 #include "platform/SingleInstance.h"
 
+#include <QDir>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QLocalSocket>
 
 #include <unistd.h>
@@ -38,6 +40,9 @@ bool SingleInstance::listen()
 {
     if (server_ && server_->isListening())
         return true;
+    // Two starts at the same moment: the second waits until the first listens, then finds it.
+    QLockFile lock(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
+    lock.tryLock(5000);
     if (notifyRunning())
         return false;
     // Nobody answers: a socket file left by a crashed instance may still be there.

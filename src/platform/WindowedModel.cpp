@@ -45,14 +45,7 @@ WindowedModel::WindowedModel(Table *table, QObject *parent) : QAbstractTableMode
     };
     connect(table, &Dataset::rowChanged, this, repaint);
     connect(table, &Dataset::fieldChanged, this, repaint);
-    connect(table, &Dataset::stateChanged, this, [this, repaint] {
-        if (!counted_ && table_->isActive())
-            refresh();
-        else
-            repaint();
-    });
-    if (table->isActive())
-        refresh();
+    connect(table, &Dataset::stateChanged, this, repaint);
 }
 
 void WindowedModel::setColumns(const QStringList &fieldNames)
@@ -145,9 +138,10 @@ void WindowedModel::tableRowsReset()
 {
     if (!table_)
         return;
-    if (!table_->isActive() || !counted_) {
-        if (counted_ || table_->isActive())
-            refresh();
+    if (!counted_)
+        return; // nothing shown yet: the first refresh() counts
+    if (!table_->isActive()) {
+        refresh();
         return;
     }
     const QList<QVariant> oldDeleted = deletedKeys_;
@@ -330,14 +324,13 @@ bool WindowedModel::moveTableTo(int row)
         table_->moveTo(*it);
         return true;
     }
-    LocateOptions exact;
-    exact.caseInsensitive = false;
+    // A key is found by the server's index (a binary comparison would read the whole table).
     const QString keyName = table_->fields()[ki]->name();
-    if (table_->locate(keyName, key, exact))
+    if (table_->locate(keyName, key))
         return true;
     // A row stored after the table read its window: read it again around its current row.
     table_->refresh();
-    return table_->locate(keyName, key, exact);
+    return table_->locate(keyName, key);
 }
 
 int WindowedModel::rowOfCurrent()

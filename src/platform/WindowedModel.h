@@ -19,6 +19,7 @@ namespace platform {
 // read in pages around them, by key from a neighbouring page or by position from the nearer end.
 // The table itself stays the cursor: selecting a row locates it, editing a cell edits the
 // table's row, and its cached changes show in place of the server's values.
+// The model shows no rows until its first refresh(), so that making it costs no count.
 class WindowedModel : public QAbstractTableModel {
     Q_OBJECT
 public:

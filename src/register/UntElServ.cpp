@@ -186,7 +186,7 @@ TFrmElServ::~TFrmElServ()
 void TFrmElServ::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    // Services stored since the list was last shown are counted in.
+    // Counted at each showing: services stored since start-up or the last showing are listed.
     if (servicesModel_)
         guard([this] { servicesModel_->refresh(); });
 }
