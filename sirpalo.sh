@@ -30,14 +30,15 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-build_all() {
+# build_tree [TARGET]: the whole tree, or one target.
+build_tree() {
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" -j"$(nproc)"
+    cmake --build "$build" -j"$(nproc)" ${1:+--target "$1"}
 }
 
 cmd_run() {
     install_missing
-    build_all
+    build_tree sirpalo
     local data="${SIRPALO_DATA:-$HOME/.sirpalo}" port="${SIRPALO_DB_PORT:-3407}"
     local dbpass="${SIRPALO_DB_PASSWORD:-sirpalo}"
     mkdir -p "$data"
@@ -91,7 +92,7 @@ INI
 
 cmd_test() {
     install_missing
-    build_all
+    build_tree
     ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 }
 
