@@ -16,13 +16,6 @@ namespace platform {
 
 namespace {
 
-QString quoteId(const QString &name)
-{
-    QString n = name;
-    n.replace(u'`', QStringLiteral("``"));
-    return u'`' + n + u'`';
-}
-
 bool isText(FieldType t) { return t == FieldType::String || t == FieldType::FixedChar || t == FieldType::Memo; }
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -45,6 +38,13 @@ QString escapeLike(const QString &s)
 }
 
 } // namespace
+
+QString quoteIdentifier(const QString &name)
+{
+    QString n = name;
+    n.replace(u'`', QStringLiteral("``"));
+    return u'`' + n + u'`';
+}
 
 QString sqlErrorMessage(const QSqlQuery &q)
 {
@@ -1123,7 +1123,7 @@ void Dataset::applyRow(const RowPtr &row)
     const QString table = updateTableName();
     if (table.isEmpty())
         throw Error(QStringLiteral("%1: dataset non modificabile").arg(objectName()));
-    const QString t = quoteId(table);
+    const QString t = quoteIdentifier(table);
     if (row->status == RowStatus::Inserted) {
         QStringList cols, marks;
         QVariantList vals;
@@ -1131,7 +1131,7 @@ void Dataset::applyRow(const RowPtr &row)
             const QVariant &v = row->values[f->index()];
             if (f->isServerKey() || !v.isValid() || v.isNull())
                 continue;
-            cols << quoteId(f->name());
+            cols << quoteIdentifier(f->name());
             marks << QStringLiteral("?");
             vals << v;
         }
@@ -1168,9 +1168,9 @@ void Dataset::applyRow(const RowPtr &row)
     auto addCond = [&](int i) {
         const QVariant &old = row->orig[i];
         if (!old.isValid() || old.isNull()) {
-            where << quoteId(fields_[i]->name()) + QStringLiteral(" IS NULL");
+            where << quoteIdentifier(fields_[i]->name()) + QStringLiteral(" IS NULL");
         } else {
-            where << quoteId(fields_[i]->name()) + QStringLiteral(" = ?");
+            where << quoteIdentifier(fields_[i]->name()) + QStringLiteral(" = ?");
             whereVals << old;
         }
     };
@@ -1192,7 +1192,7 @@ void Dataset::applyRow(const RowPtr &row)
     if (row->status == RowStatus::Modified) {
         QStringList sets;
         for (int i : changed) {
-            sets << quoteId(fields_[i]->name()) + QStringLiteral(" = ?");
+            sets << quoteIdentifier(fields_[i]->name()) + QStringLiteral(" = ?");
             vals << row->values[i];
         }
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(t, sets.join(u','), where.join(QStringLiteral(" AND ")));
@@ -1220,7 +1220,7 @@ QString Table::columnList() const
 {
     QStringList cols;
     for (Field *f : fields())
-        cols << quoteId(f->name());
+        cols << quoteIdentifier(f->name());
     return cols.join(u',');
 }
 
@@ -1236,13 +1236,13 @@ QString Table::orderClause(bool descending) const
         return {};
     QStringList parts;
     for (const QString &c : order)
-        parts << quoteId(c) + (descending ? QStringLiteral(" DESC") : QString());
+        parts << quoteIdentifier(c) + (descending ? QStringLiteral(" DESC") : QString());
     return QStringLiteral(" ORDER BY ") + parts.join(u',');
 }
 
 QList<RowPtr> Table::fetch(const Fetch &f)
 {
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columnList(), quoteId(def_.name));
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columnList(), quoteIdentifier(def_.name));
     QStringList where;
     QVariantList vals;
     if (hasMaster()) {
@@ -1252,11 +1252,11 @@ QList<RowPtr> Table::fetch(const Fetch &f)
             QSqlQuery q = exec(sql + QStringLiteral(" LIMIT 0"), {});
             return {};
         }
-        where << quoteId(masterDetailField()) + QStringLiteral(" = ?");
+        where << quoteIdentifier(masterDetailField()) + QStringLiteral(" = ?");
         vals << mv;
     }
     const int ki = keyIndex();
-    const QString key = ki >= 0 ? quoteId(fields()[ki]->name()) : QString();
+    const QString key = ki >= 0 ? quoteIdentifier(fields()[ki]->name()) : QString();
     bool desc = false;
     switch (f.kind) {
     case Fetch::After:
@@ -1294,12 +1294,12 @@ void Table::prepareOpen()
 {
     // Reading nothing still proves that every column exists.
     if (!fetchOnOpen_)
-        exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(columnList(), quoteId(def_.name)), {});
+        exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(columnList(), quoteIdentifier(def_.name)), {});
 }
 
 int Table::serverCount() const
 {
-    QSqlQuery q = exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteId(def_.name)), {});
+    QSqlQuery q = exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(def_.name)), {});
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -1310,7 +1310,7 @@ QVariant Table::locateOnServer(const QStringList &names, const QVariantList &val
     QVariantList vals;
     for (int i = 0; i < names.size(); ++i) {
         const Field *f = fieldByName(names[i]);
-        const QString col = quoteId(f->name());
+        const QString col = quoteIdentifier(f->name());
         const QVariant v = values.value(i);
         // The plain comparison keeps the column's index in use; a case-sensitive text search
         // narrows its rows with a byte comparison on top.
@@ -1334,9 +1334,9 @@ QVariant Table::locateOnServer(const QStringList &names, const QVariantList &val
             }
         }
     }
-    const QString key = quoteId(fields()[ki]->name());
+    const QString key = quoteIdentifier(fields()[ki]->name());
     QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1 LIMIT 1")
-                           .arg(key, quoteId(def_.name), where.join(QStringLiteral(" AND "))),
+                           .arg(key, quoteIdentifier(def_.name), where.join(QStringLiteral(" AND "))),
                        vals);
     return q.next() ? q.value(0) : QVariant();
 }

@@ -111,6 +111,7 @@ public:
     bool isReadOnly() const { return readOnly_; }
     void setKeyFields(const QStringList &k) { keyFields_ = k; }
     QStringList keyFields() const;
+    int keyIndex() const; // the single key column used for windows, -1 when none
     // The detail follows the master's current row: rows whose detailField equals masterField.
     void setMaster(Dataset *master, const QString &masterField, const QString &detailField);
     Dataset *master() const { return master_; }
@@ -219,7 +220,6 @@ protected:
     QVariant masterValue() const;
     QString masterDetailField() const { return detailField_; }
     bool hasMaster() const { return master_ != nullptr; }
-    int keyIndex() const; // the single key column used for windows, -1 when none
     bool active_window() const { return isActive() && windowed(); }
     QSqlQuery exec(const QString &sql, const QVariantList &values) const;
 
@@ -358,6 +358,9 @@ private:
     QPointer<Dataset> ds_;
     bool autoEdit_ = true;
 };
+
+// A table or column name quoted for the server.
+QString quoteIdentifier(const QString &name);
 
 // Turns ":name" parameters into positional ones, skipping quoted text. Names in order of use.
 QString toPositional(const QString &sql, QStringList *names);

@@ -6,63 +6,41 @@
 
 namespace platform {
 
-DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : QAbstractTableModel(parent), ds_(ds)
-{
-    connect(ds, &Dataset::rowsReset, this, &DatasetModel::reset);
-    connect(ds, &Dataset::stateChanged, this, &DatasetModel::reset);
-    connect(ds, &Dataset::rowChanged, this, [this](int row) {
-        if (row >= 0 && row < rowCount())
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
-    connect(ds, &Dataset::fieldChanged, this, [this] {
-        const int row = ds_->currentIndex();
-        if (row >= 0 && row < rowCount())
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
-}
+// ---------------------------------------------------------------- FieldGridModel
 
-void DatasetModel::reset()
-{
-    beginResetModel();
-    endResetModel();
-}
+FieldGridModel::FieldGridModel(Dataset *ds, QObject *parent) : QAbstractTableModel(parent), ds_(ds) {}
 
-void DatasetModel::setColumns(const QStringList &fieldNames)
+void FieldGridModel::setColumns(const QStringList &fieldNames)
 {
     beginResetModel();
     columns_ = fieldNames;
     endResetModel();
 }
 
-void DatasetModel::setTitles(const QStringList &titles)
+void FieldGridModel::setTitles(const QStringList &titles)
 {
     titles_ = titles;
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
 }
 
-int DatasetModel::fieldIndex(int column) const
+int FieldGridModel::fieldIndex(int column) const
 {
     if (!ds_)
         return -1;
     if (columns_.isEmpty())
         return column < ds_->fields().size() ? column : -1;
-    Field *f = ds_->findField(columns_.value(column));
+    const Field *f = ds_->findField(columns_.value(column));
     return f ? f->index() : -1;
 }
 
-int DatasetModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() || !ds_ || !ds_->isActive() ? 0 : ds_->loadedCount();
-}
-
-int DatasetModel::columnCount(const QModelIndex &parent) const
+int FieldGridModel::columnCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !ds_)
         return 0;
-    return columns_.isEmpty() ? ds_->fields().size() : columns_.size();
+    return columns_.isEmpty() ? int(ds_->fields().size()) : int(columns_.size());
 }
 
-QVariant DatasetModel::data(const QModelIndex &index, int role) const
+QVariant FieldGridModel::data(const QModelIndex &index, int role) const
 {
     if (!ds_ || !index.isValid())
         return {};
@@ -76,10 +54,10 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     const int fi = fieldIndex(index.column());
     if (fi < 0)
         return {};
-    return cellValue(ds_->fields()[fi], ds_->loadedValue(index.row(), fi), role);
+    return cellValue(ds_->fields()[fi], valueAt(index.row(), fi), role);
 }
 
-QVariant DatasetModel::cellValue(const Field *f, const QVariant &v, int role)
+QVariant FieldGridModel::cellValue(const Field *f, const QVariant &v, int role)
 {
     if (!v.isValid() || v.isNull())
         return {};
@@ -101,7 +79,7 @@ QVariant DatasetModel::cellValue(const Field *f, const QVariant &v, int role)
     }
 }
 
-QVariant DatasetModel::headerData(int section, Qt::Orientation o, int role) const
+QVariant FieldGridModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole || !ds_)
         return QAbstractTableModel::headerData(section, o, role);
@@ -111,7 +89,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation o, int role) cons
     return fi >= 0 ? ds_->fields()[fi]->displayLabel() : QVariant();
 }
 
-Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+Qt::ItemFlags FieldGridModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     const int fi = fieldIndex(index.column());
@@ -121,7 +99,7 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
     return f;
 }
 
-bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+bool FieldGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::EditRole || !ds_)
         return false;
@@ -130,13 +108,50 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     bool ok = false;
     guard([&] {
-        ds_->moveTo(index.row());
+        if (!moveToRow(index.row()))
+            return;
         ds_->edit();
         ds_->fields()[fi]->setValue(value);
         ok = true;
     });
     return ok;
 }
+
+// ---------------------------------------------------------------- DatasetModel
+
+DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : FieldGridModel(ds, parent)
+{
+    connect(ds, &Dataset::rowsReset, this, &DatasetModel::reset);
+    connect(ds, &Dataset::stateChanged, this, &DatasetModel::reset);
+    connect(ds, &Dataset::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount())
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connect(ds, &Dataset::fieldChanged, this, [this] {
+        const int row = ds_->currentIndex();
+        if (row >= 0 && row < rowCount())
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+}
+
+void DatasetModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int DatasetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !ds_ || !ds_->isActive() ? 0 : ds_->loadedCount();
+}
+
+bool DatasetModel::moveToRow(int row)
+{
+    ds_->moveTo(row);
+    return ds_->currentIndex() == row;
+}
+
+QVariant DatasetModel::valueAt(int row, int fi) const { return ds_->loadedValue(row, fi); }
 
 bool DatasetModel::canFetchMore(const QModelIndex &parent) const
 {

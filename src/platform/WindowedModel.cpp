@@ -14,29 +14,13 @@ namespace platform {
 
 namespace {
 
-QString quoteId(const QString &name)
-{
-    QString n = name;
-    n.replace(u'`', QStringLiteral("``"));
-    return u'`' + n + u'`';
-}
-
 QString keyText(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
-
-int keyFieldIndex(const Table *t)
-{
-    const QStringList k = t->keyFields();
-    if (k.size() != 1)
-        return -1;
-    const Field *f = t->findField(k.first());
-    return f ? f->index() : -1;
-}
 
 } // namespace
 
-WindowedModel::WindowedModel(Table *table, QObject *parent) : QAbstractTableModel(parent), table_(table)
+WindowedModel::WindowedModel(Table *table, QObject *parent) : FieldGridModel(table, parent), table_(table)
 {
-    if (keyFieldIndex(table) < 0)
+    if (table->keyIndex() < 0)
         throw Error(QStringLiteral("%1: una griglia a finestre richiede una chiave semplice").arg(table->objectName()));
     connect(table, &Dataset::rowsReset, this, &WindowedModel::tableRowsReset);
     auto repaint = [this] {
@@ -48,34 +32,11 @@ WindowedModel::WindowedModel(Table *table, QObject *parent) : QAbstractTableMode
     connect(table, &Dataset::stateChanged, this, repaint);
 }
 
-void WindowedModel::setColumns(const QStringList &fieldNames)
-{
-    beginResetModel();
-    columns_ = fieldNames;
-    endResetModel();
-}
-
-void WindowedModel::setTitles(const QStringList &titles)
-{
-    titles_ = titles;
-    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
-}
-
-int WindowedModel::fieldIndex(int column) const
-{
-    if (!table_)
-        return -1;
-    if (columns_.isEmpty())
-        return column < table_->fields().size() ? column : -1;
-    const Field *f = table_->findField(columns_.value(column));
-    return f ? f->index() : -1;
-}
-
 int WindowedModel::countServer() const
 {
     QSqlQuery q(table_->connection()->db());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteId(table_->tableDef().name))))
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(table_->tableDef().name))))
         throw DbError(sqlErrorMessage(q));
     return q.next() ? q.value(0).toInt() : 0;
 }
@@ -113,7 +74,7 @@ void WindowedModel::rebuildIndex()
     tail_.clear();
     if (!table_ || !table_->isActive())
         return;
-    const int ki = keyFieldIndex(table_);
+    const int ki = table_->keyIndex();
     for (int i = 0; i < table_->loadedCount(); ++i) {
         const RowPtr r = table_->loadedRow(i);
         if (r->status != RowStatus::Inserted)
@@ -177,7 +138,7 @@ QString WindowedModel::deletedClause(QVariantList &vals) const
         marks << QStringLiteral("?");
         vals << k;
     }
-    return quoteId(table_->fields()[keyFieldIndex(table_)]->name()) + QStringLiteral(" NOT IN (")
+    return quoteIdentifier(table_->fields()[table_->keyIndex()]->name()) + QStringLiteral(" NOT IN (")
            + marks.join(u',') + u')';
 }
 
@@ -186,8 +147,8 @@ QList<RowPtr> WindowedModel::runSelect(const QString &where, const QVariantList 
 {
     QStringList cols;
     for (const Field *f : table_->fields())
-        cols << quoteId(f->name());
-    const QString key = quoteId(table_->fields()[keyFieldIndex(table_)]->name());
+        cols << quoteIdentifier(f->name());
+    const QString key = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
     QVariantList vals = whereVals;
     QStringList conds;
     if (!where.isEmpty())
@@ -195,7 +156,7 @@ QList<RowPtr> WindowedModel::runSelect(const QString &where, const QVariantList 
     const QString del = deletedClause(vals);
     if (!del.isEmpty())
         conds << del;
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(u','), quoteId(table_->tableDef().name));
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(u','), quoteIdentifier(table_->tableDef().name));
     if (!conds.isEmpty())
         sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + key + (descending ? QStringLiteral(" DESC") : QString());
@@ -224,8 +185,8 @@ QList<RowPtr> WindowedModel::readPage(int number)
     const int n = std::min(pageSize_, serverRows_ - start);
     if (n <= 0)
         return {};
-    const int ki = keyFieldIndex(table_);
-    const QString key = quoteId(table_->fields()[ki]->name());
+    const int ki = table_->keyIndex();
+    const QString key = quoteIdentifier(table_->fields()[ki]->name());
     // A neighbour already read gives the page by key, the cheapest read on any table size.
     for (const Page &p : pages_) {
         if (p.number == number - 1 && !p.rows.isEmpty())
@@ -282,7 +243,7 @@ QVariant WindowedModel::rowValue(int row, int fi)
     const RowPtr *r = serverRow(row);
     if (!r)
         return {};
-    const QString k = keyText((*r)->orig[keyFieldIndex(table_)]);
+    const QString k = keyText((*r)->orig[table_->keyIndex()]);
     if (auto it = loadedByKey_.constFind(k); it != loadedByKey_.constEnd())
         return table_->loadedValue(*it, fi);
     if (auto it = pendingByKey_.constFind(k); it != pendingByKey_.constEnd())
@@ -318,7 +279,7 @@ bool WindowedModel::moveTableTo(int row)
     const RowPtr *r = serverRow(row);
     if (!r)
         return false;
-    const int ki = keyFieldIndex(table_);
+    const int ki = table_->keyIndex();
     const QVariant key = (*r)->orig[ki];
     if (auto it = loadedByKey_.constFind(keyText(key)); it != loadedByKey_.constEnd()) {
         table_->moveTo(*it);
@@ -344,7 +305,7 @@ int WindowedModel::rowOfCurrent()
         const int t = tail_.indexOf(cur);
         return t < 0 ? -1 : serverRows_ + t;
     }
-    const int ki = keyFieldIndex(table_);
+    const int ki = table_->keyIndex();
     const QVariant key = cur->orig[ki];
     for (const Page &p : pages_)
         for (int i = 0; i < p.rows.size(); ++i)
@@ -353,7 +314,7 @@ int WindowedModel::rowOfCurrent()
     // Not read yet: its position is the number of rows before it.
     QVariantList vals{key};
     QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 < ?")
-                      .arg(quoteId(table_->tableDef().name), quoteId(table_->fields()[ki]->name()));
+                      .arg(quoteIdentifier(table_->tableDef().name), quoteIdentifier(table_->fields()[ki]->name()));
     const QString del = deletedClause(vals);
     if (!del.isEmpty())
         sql += QStringLiteral(" AND ") + del;
@@ -375,73 +336,14 @@ int WindowedModel::rowCount(const QModelIndex &parent) const
     return serverRows_ + int(tail_.size());
 }
 
-int WindowedModel::columnCount(const QModelIndex &parent) const
+QVariant WindowedModel::valueAt(int row, int fi) const
 {
-    if (parent.isValid() || !table_)
-        return 0;
-    return columns_.isEmpty() ? int(table_->fields().size()) : int(columns_.size());
-}
-
-QVariant WindowedModel::data(const QModelIndex &index, int role) const
-{
-    if (!table_ || !index.isValid())
-        return {};
-    if (rowStyle) {
-        const QVariant v = rowStyle(index.row(), index.column(), role);
-        if (v.isValid())
-            return v;
-    }
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return {};
-    const int fi = fieldIndex(index.column());
-    if (fi < 0)
-        return {};
     auto *self = const_cast<WindowedModel *>(this); // reading a page is a cache fill
-    QVariant v;
     try {
-        v = self->rowValue(index.row(), fi);
+        return self->rowValue(row, fi);
     } catch (const std::exception &) {
         return {}; // a lost connection shows empty cells; the next action reports it
     }
-    return DatasetModel::cellValue(table_->fields()[fi], v, role);
-}
-
-QVariant WindowedModel::headerData(int section, Qt::Orientation o, int role) const
-{
-    if (o != Qt::Horizontal || role != Qt::DisplayRole || !table_)
-        return QAbstractTableModel::headerData(section, o, role);
-    if (section < titles_.size() && !titles_[section].isEmpty())
-        return titles_[section];
-    const int fi = fieldIndex(section);
-    return fi >= 0 ? table_->fields()[fi]->displayLabel() : QVariant();
-}
-
-Qt::ItemFlags WindowedModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    const int fi = fieldIndex(index.column());
-    if (!readOnly_ && table_ && !table_->isReadOnly() && fi >= 0 && !table_->fields()[fi]->readOnly()
-        && !table_->fields()[fi]->isServerKey())
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool WindowedModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || !table_)
-        return false;
-    const int fi = fieldIndex(index.column());
-    if (fi < 0)
-        return false;
-    bool ok = false;
-    guard([&] {
-        if (!moveTableTo(index.row()))
-            return;
-        table_->edit();
-        table_->fields()[fi]->setValue(value);
-        ok = true;
-    });
-    return ok;
 }
 
 void WindowedModel::attachView(QTableView *view)

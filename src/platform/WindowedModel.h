@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -20,17 +21,13 @@ namespace platform {
 // The table itself stays the cursor: selecting a row locates it, editing a cell edits the
 // table's row, and its cached changes show in place of the server's values.
 // The model shows no rows until its first refresh(), so that making it costs no count.
-class WindowedModel : public QAbstractTableModel {
+class WindowedModel : public FieldGridModel {
     Q_OBJECT
 public:
     explicit WindowedModel(Table *table, QObject *parent = nullptr);
 
-    void setColumns(const QStringList &fieldNames);
-    void setTitles(const QStringList &titles);
-    void setReadOnly(bool ro) { readOnly_ = ro; }
     void setPageSize(int n) { pageSize_ = n; }
     Table *table() const { return table_; }
-    int fieldIndex(int column) const;
 
     // Counts again and forgets the pages read (after the server's rows changed).
     void refresh();
@@ -46,14 +43,10 @@ public:
     void attachView(QTableView *view);
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
-    // Extra formatting per row (colours of a column, ...).
-    std::function<QVariant(int row, int column, int role)> rowStyle;
+protected:
+    bool moveToRow(int row) override { return moveTableTo(row); }
+    QVariant valueAt(int row, int fi) const override;
 
 private:
     struct Page {
@@ -70,9 +63,6 @@ private:
     int countServer() const;
 
     QPointer<Table> table_;
-    QStringList columns_;
-    QStringList titles_;
-    bool readOnly_ = false;
     int pageSize_ = 100;
     int maxPages_ = 20;
     int serverRows_ = 0; // rows on the server less the cached deletions
