@@ -313,6 +313,14 @@ QVariant Dataset::masterValue() const
     return f ? f->value() : QVariant();
 }
 
+void Dataset::currentMoved()
+{
+    emit currentChanged();
+    for (const auto &d : details_)
+        if (d)
+            d->masterMoved();
+}
+
 void Dataset::masterMoved()
 {
     if (!isActive())
@@ -549,10 +557,7 @@ void Dataset::load(const Fetch &f)
     bof_ = true;
     eof_ = rows_.isEmpty();
     emit rowsReset();
-    emit currentChanged();
-    for (const auto &d : details_)
-        if (d)
-            d->masterMoved();
+    currentMoved();
 }
 
 bool Dataset::fetchForward()
@@ -639,10 +644,7 @@ void Dataset::first()
     cur_ = rows_.isEmpty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.isEmpty();
-    emit currentChanged();
-    for (const auto &d : details_)
-        if (d)
-            d->masterMoved();
+    currentMoved();
 }
 
 void Dataset::last()
@@ -658,10 +660,7 @@ void Dataset::last()
     cur_ = rows_.size() - 1;
     eof_ = true;
     bof_ = rows_.isEmpty();
-    emit currentChanged();
-    for (const auto &d : details_)
-        if (d)
-            d->masterMoved();
+    currentMoved();
 }
 
 void Dataset::next()
@@ -672,10 +671,7 @@ void Dataset::next()
         ++cur_;
         bof_ = false;
         eof_ = false;
-        emit currentChanged();
-        for (const auto &d : details_)
-            if (d)
-                d->masterMoved();
+        currentMoved();
     } else {
         eof_ = true;
     }
@@ -689,10 +685,7 @@ void Dataset::prior()
         --cur_;
         bof_ = false;
         eof_ = false;
-        emit currentChanged();
-        for (const auto &d : details_)
-            if (d)
-                d->masterMoved();
+        currentMoved();
     } else {
         bof_ = true;
     }
@@ -706,10 +699,7 @@ void Dataset::moveTo(int row)
     checkBrowse();
     cur_ = row;
     bof_ = eof_ = false;
-    emit currentChanged();
-    for (const auto &d : details_)
-        if (d)
-            d->masterMoved();
+    currentMoved();
 }
 
 void Dataset::fetchMore()
@@ -778,10 +768,7 @@ bool Dataset::locate(const QStringList &names, const QVariantList &values, Locat
             if (i != cur_) {
                 cur_ = i;
                 bof_ = eof_ = false;
-                emit currentChanged();
-                for (const auto &d : details_)
-                    if (d)
-                        d->masterMoved();
+                currentMoved();
             }
             return true;
         }
@@ -885,10 +872,7 @@ void Dataset::startInsert(int at)
     bof_ = eof_ = false;
     setState(DsState::Insert);
     emit rowsReset();
-    emit currentChanged();
-    for (const auto &d : details_)
-        if (d)
-            d->masterMoved();
+    currentMoved();
     if (onNewRecord) {
         try {
             onNewRecord(*this);
@@ -982,10 +966,7 @@ void Dataset::cancel()
         bufModified_ = false;
         setState(DsState::Browse);
         emit rowsReset();
-        emit currentChanged();
-        for (const auto &d : details_)
-            if (d)
-                d->masterMoved();
+        currentMoved();
         return;
     }
     bufModified_ = false;
@@ -1027,10 +1008,7 @@ void Dataset::deleteRecord()
         cur_ = rows_.size() - 1;
     eof_ = rows_.isEmpty();
     emit rowsReset();
-    emit currentChanged();
-    for (const auto &d : details_)
-        if (d)
-            d->masterMoved();
+    currentMoved();
 }
 
 // ---------------------------------------------------------------- cached updates
@@ -1112,10 +1090,7 @@ void Dataset::cancelUpdates()
         cur_ = 0;
     eof_ = rows_.isEmpty();
     emit rowsReset();
-    emit currentChanged();
-    for (const auto &d : details_)
-        if (d)
-            d->masterMoved();
+    currentMoved();
 }
 
 void Dataset::applyRow(const RowPtr &row)

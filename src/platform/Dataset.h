@@ -236,6 +236,7 @@ private:
     bool fetchBackward();
     void trimWindow(bool dropFront);
     void masterMoved();
+    void currentMoved(); // tells the views and the details that the current row moved
     void startInsert(int at);
     void checkRequired() const;
     bool rowMatches(const RowPtr &r, const QVector<int> &idx, const QVariantList &values, const LocateOptions &o) const;
