@@ -59,25 +59,49 @@ void ensureRegister(int services)
     qputenv("ODBCINI", ini.toUtf8());
 }
 
-void writeSettings(const QString &folder)
+void writeSettings(const QString &folder, const QString &extraIni)
 {
     QFile f(folder + QStringLiteral("/servizi.ini"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write servizi.ini");
     QTextStream(&f) << "[ALIAS]\nALIASNAME=tarvena_servizi\n[DATABASE]\nDATABASE NAME=" << database()
-                    << "\n[FEED]\nFEEDRSS=False\n";
+                    << "\n[FEED]\nFEEDRSS=False\n"
+                    << extraIni;
 }
 
-long rssKb()
+void chooseDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+MainModule::MainModule(int services)
+{
+    ensureRegister(services);
+    writeSettings(folder_.path());
+    mod_ = std::make_unique<frame::TModServ>(folder_.path() + QStringLiteral("/"));
+    frame::ModServ = mod_.get();
+}
+
+MainModule::~MainModule()
+{
+    if (frame::ModServ == mod_.get())
+        frame::ModServ = nullptr;
+}
+
+long statusKb(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
     return -1;
 }
+
+long rssKb() { return statusKb("VmRSS"); }
 
 double timeMs(const std::function<void()> &fn, int runs)
 {

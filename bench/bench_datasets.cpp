@@ -6,7 +6,6 @@
 #include "register/dmServizi.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -30,29 +29,23 @@ void fillService(Dataset &t, int num)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdb::chooseDisplay();
     QApplication app(argc, argv);
-    benchdb::ensureRegister();
-    QTemporaryDir folder;
-    benchdb::writeSettings(folder.path());
-
-    frame::TModServ mod(folder.path() + "/");
-    frame::ModServ = &mod;
-    if (!mod.Database->isOpen())
+    benchdb::MainModule mod;
+    if (!mod->Database->isOpen())
         return 1;
     const long baseKb = benchdb::rssKb();
 
     long sharedKb = 0;
     const double sharedMs = benchdb::timeMs([&] {
-        mod.TblServizi->close();
-        mod.TblServizi->open();
+        mod->TblServizi->close();
+        mod->TblServizi->open();
         for (int i = 1; i < 50; ++i)
-            mod.TblServizi->next();
+            mod->TblServizi->next();
         sharedKb = benchdb::rssKb() - baseKb;
     });
-    if (mod.TblServizi->value("num").toInt() != 50)
-        std::fprintf(stderr, "unexpected row: %d\n", mod.TblServizi->value("num").toInt());
+    if (mod->TblServizi->value("num").toInt() != 50)
+        std::fprintf(stderr, "unexpected row: %d\n", mod->TblServizi->value("num").toInt());
 
     int next = 2000000;
     long insertKb = 0;
@@ -64,10 +57,10 @@ int main(int argc, char **argv)
         dm.TblServizi->append();
         fillService(*dm.TblServizi, ++next);
         dm.TblServizi->post();
-        mod.Database->applyUpdates({dm.TblServizi});
+        mod->Database->applyUpdates({dm.TblServizi});
         insertKb = benchdb::rssKb() - baseKb;
     });
-    mod.Database->execute("DELETE FROM servizi WHERE num > 1000000");
+    mod->Database->execute("DELETE FROM servizi WHERE num > 1000000");
 
     const double clientMs = benchdb::clientMs(
         "SELECT id,num,tipo,cliente,num118,stato,luogo,luogo_citta,motivo FROM servizi ORDER BY id LIMIT 50;");

@@ -8,26 +8,19 @@
 
 #include <QApplication>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdb::chooseDisplay();
     QApplication app(argc, argv);
-    benchdb::ensureRegister();
-    QTemporaryDir folder;
-    benchdb::writeSettings(folder.path());
-
-    frame::TModServ mod(folder.path() + "/");
-    frame::ModServ = &mod;
-    if (!mod.Database->isOpen())
+    benchdb::MainModule mod;
+    if (!mod->Database->isOpen())
         return 1;
     // The shared cursors are open from start-up on.
-    mod.TblServizi->open();
-    mod.TblTrasport->open();
+    mod->TblServizi->open();
+    mod->TblTrasport->open();
     const long baseKb = benchdb::rssKb();
 
     long firstKb = 0;
@@ -57,7 +50,7 @@ int main(int argc, char **argv)
         grid->setCurrentIndex(last); // also moves the shared cursor to that service
         grid->scrollToBottom();
         list.grab();
-        lastNum = mod.TblServizi->value("num").toString();
+        lastNum = mod->TblServizi->value("num").toString();
         lastKb = benchdb::rssKb() - baseKb;
     });
 

@@ -10,22 +10,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QTabBar>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchdb::chooseDisplay();
     QApplication app(argc, argv);
-    benchdb::ensureRegister();
-    QTemporaryDir folder;
-    benchdb::writeSettings(folder.path());
-
-    frame::TModServ mod(folder.path() + "/");
-    frame::ModServ = &mod;
-    if (!mod.Database->isOpen())
+    benchdb::MainModule mod;
+    if (!mod->Database->isOpen())
         return 1;
     frame::TFrmAuto main;
     frame::FrmAuto = &main;

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include <stdexcept>
@@ -104,5 +106,83 @@ QVariant scalar(const QString &database, const QString &sql)
     QSqlDatabase::removeDatabase(name);
     return out;
 }
+
+bool writeFile(const QString &path, const QString &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    return f.write(bytes) == bytes.size();
+}
+
+bool writeSettings(const QString &folder, const QString &database, const QString &extraIni)
+{
+    writeDataSource(QStringLiteral("tarvena_servizi"), database);
+    return writeFile(folder + QStringLiteral("/servizi.ini"),
+                     QStringLiteral("[DATABASE]\nDATABASE NAME=%1\n").arg(database) + extraIni);
+}
+
+bool MainModule::open(const QString &database, const QString &extraIni)
+{
+    if (!writeSettings(dir_.path(), database, extraIni))
+        return false;
+    mod_ = std::make_unique<frame::TModServ>(dir_.path() + QStringLiteral("/"));
+    frame::ModServ = mod_.get();
+    return true;
+}
+
+bool MainModule::openFresh(const QString &database, const QString &extraIni)
+{
+    freshDatabase(database);
+    return open(database, extraIni);
+}
+
+void MainModule::reset()
+{
+    if (mod_ && frame::ModServ == mod_.get())
+        frame::ModServ = nullptr;
+    mod_.reset();
+}
+
+MessageRecorder::MessageRecorder(platform::MsgButton answer)
+    : answer(answer)
+{
+    platform::setMessageResponder([this](const platform::MsgRequest &r) {
+        append(r);
+        return rule_ ? rule_(r) : this->answer;
+    });
+}
+
+MessageRecorder::MessageRecorder(Rule rule)
+    : MessageRecorder(platform::mbOK)
+{
+    rule_ = std::move(rule);
+}
+
+MessageRecorder::~MessageRecorder() { platform::setMessageResponder({}); }
+
+platform::MsgButton cancelIfOffered(const platform::MsgRequest &r)
+{
+    return (r.buttons & platform::mbCancel) ? platform::mbCancel : platform::mbOK;
+}
+
+void choose(QComboBox *cb, const QString &text)
+{
+    const int i = cb->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    cb->setCurrentIndex(i);
+    emit cb->activated(i);
+}
+
+namespace detail {
+void pollModal(std::function<bool(QWidget *)> tryAct, int retries, int intervalMs, int delayMs)
+{
+    QTimer::singleShot(delayMs, [tryAct, retries, intervalMs] {
+        if (!tryAct(QApplication::activeModalWidget()) && retries > 0)
+            pollModal(tryAct, retries - 1, intervalMs, intervalMs);
+    });
+}
+} // namespace detail
 
 } // namespace testdb

@@ -1,10 +1,19 @@
 #pragma once
 
+#include "frame/dmMod.h"
 #include "platform/Connection.h"
+#include "platform/Dialogs.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
 
+#include <functional>
 #include <memory>
 
 // The private test server started by the CTest fixture, and fresh databases on it.
@@ -30,5 +39,111 @@ QString adminSql(const QString &database, const QString &statements);
 
 // A value of one statement on a second, independent connection (a fresh one each call).
 QVariant scalar(const QString &database, const QString &sql);
+
+// Writes `text` to the file at `path`, replacing it; false when the file cannot be written.
+bool writeFile(const QString &path, const QString &text);
+
+// The program's settings for `database`: the data source "tarvena_servizi" naming it, and
+// servizi.ini in `folder` with "[DATABASE]\nDATABASE NAME=<database>\n" followed by `extraIni`.
+// False when servizi.ini cannot be written.
+bool writeSettings(const QString &folder, const QString &database, const QString &extraIni = {});
+
+// The main data module over a database of the test server, made from settings in a folder of its
+// own; frame::ModServ points at it while it is open.
+class MainModule {
+public:
+    MainModule() = default;
+    MainModule(const MainModule &) = delete;
+    MainModule &operator=(const MainModule &) = delete;
+    ~MainModule() { reset(); }
+
+    // Writes the settings for `database` (see writeSettings), creates the module on them and sets
+    // frame::ModServ. False, with no module made, when the settings cannot be written.
+    bool open(const QString &database, const QString &extraIni = {});
+    // The same on `database` made afresh first (freshDatabase).
+    bool openFresh(const QString &database, const QString &extraIni = {});
+    // Clears frame::ModServ and deletes the module.
+    void reset();
+
+    QString path() const { return dir_.path(); } // the folder of servizi.ini
+    QString iniPath() const { return dir_.filePath(QStringLiteral("servizi.ini")); }
+    frame::TModServ *get() const { return mod_.get(); }
+    frame::TModServ *operator->() const { return mod_.get(); }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<frame::TModServ> mod_;
+};
+
+// Answers the program's message boxes while it lives: records every request, in order, in the
+// list it is, and answers `answer` (or what `rule` gives).
+class MessageRecorder : public QList<platform::MsgRequest> {
+public:
+    using Rule = std::function<platform::MsgButton(const platform::MsgRequest &)>;
+
+    explicit MessageRecorder(platform::MsgButton answer = platform::mbOK);
+    explicit MessageRecorder(Rule rule);
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
+    ~MessageRecorder();
+
+    platform::MsgButton answer;
+
+private:
+    Rule rule_;
+};
+
+// A rule for MessageRecorder: "Cancel" when the box offers it, otherwise "OK".
+platform::MsgButton cancelIfOffered(const platform::MsgRequest &r);
+
+// Picks the item `text` of `cb` as the operator does (the current item, then "activated"); a test
+// failure when there is none.
+void choose(QComboBox *cb, const QString &text);
+
+// The windows of type W a test opens: each shown as it is made, and all deleted together (those
+// not gone already), with the ones the program opened that are handed over.
+template <class W> class OpenWindows {
+public:
+    W *open()
+    {
+        auto *w = adopt(new W(nullptr));
+        w->show();
+        return w;
+    }
+    W *adopt(W *w)
+    {
+        windows_.append(w);
+        return w;
+    }
+    void closeAll()
+    {
+        for (const QPointer<W> &w : windows_)
+            delete w.data();
+        windows_.clear();
+    }
+
+private:
+    QList<QPointer<W>> windows_;
+};
+
+namespace detail {
+// Calls `tryAct` from the event loop with the active modal widget (or null), after `delayMs` and
+// then every `intervalMs`, until it returns true or `retries` more calls have been made.
+void pollModal(std::function<bool(QWidget *)> tryAct, int retries, int intervalMs, int delayMs = 0);
+} // namespace detail
+
+// Runs `act` on the modal window of type D once it is shown; polls from the event loop every
+// `intervalMs` and gives up after `timeoutMs`. With D = QWidget: whatever modal window comes first.
+template <class D> void whenModal(std::function<void(D *)> act, int timeoutMs = 3000, int intervalMs = 10)
+{
+    detail::pollModal(
+        [act](QWidget *w) {
+            D *d = qobject_cast<D *>(w);
+            if (d)
+                act(d);
+            return d != nullptr;
+        },
+        timeoutMs / intervalMs, intervalMs);
+}
 
 } // namespace testdb

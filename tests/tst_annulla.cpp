@@ -8,18 +8,15 @@
 #include "register/dmServizi.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
-#include <functional>
-
 using namespace platform;
+using testdb::choose;
 using reg::TFrmAnnulla;
 using reg::TfrmServizi;
 
@@ -28,47 +25,17 @@ const QString kDb = QStringLiteral("tst_annulla");
 
 QString sqlText(const QString &sql) { return testdb::scalar(kDb, sql).toString(); }
 int sqlInt(const QString &sql) { return testdb::scalar(kDb, sql).toInt(); }
-
-void choose(QComboBox *cb, const QString &text)
-{
-    const int i = cb->findText(text);
-    QVERIFY2(i >= 0, qPrintable(text));
-    cb->setCurrentIndex(i);
-    emit cb->activated(i);
-}
-
-// Acts on the cancellation dialog once it is shown modally (bounded wait).
-void onDialog(std::function<void(TFrmAnnulla *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        TFrmAnnulla *dlg = nullptr;
-        for (int i = 0; i < 300 && !dlg; ++i) {
-            dlg = qobject_cast<TFrmAnnulla *>(QApplication::activeModalWidget());
-            if (!dlg)
-                QTest::qWait(10);
-        }
-        if (dlg)
-            act(dlg);
-    });
-}
 } // namespace
 
 // Cancelling a service: the row is stored marked as deleted, with the reason in place of the type
 // and the empty required columns filled; "No" and Esc put the type back.
 class TstAnnulla : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<frame::TModServ> mod;
-    QList<MsgRequest> messages;
-    QList<QPointer<TfrmServizi>> forms;
+    testdb::MessageRecorder messages{testdb::cancelIfOffered};
+    testdb::MainModule mod;
+    testdb::OpenWindows<TfrmServizi> forms;
 
-    TfrmServizi *newForm()
-    {
-        auto *f = new TfrmServizi(nullptr);
-        forms.append(f);
-        f->show();
-        return f;
-    }
+    TfrmServizi *newForm() { return forms.open(); }
     static Dataset *row(TfrmServizi *f) { return f->dmServizio()->TblServizi; }
 
 private slots:
@@ -78,31 +45,11 @@ private slots:
         testdb::adminSql(kDb, "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('ROSSI', 0, 0), ('BIANCHI', 0, 0);"
                               "INSERT INTO oraridispo (giorno, mezzo, convenzione, operativa, posizione, ora_inizio) "
                               "VALUES (CURDATE(), 'AMB1', 'H24', 1, 'SEDE', '08.00');");
-        testdb::writeDataSource("tarvena_servizi", kDb);
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb).toUtf8());
-        ini.close();
-        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
-        frame::ModServ = mod.get();
-        setMessageResponder([this](const MsgRequest &r) {
-            messages.append(r);
-            return (r.buttons & mbCancel) ? mbCancel : mbOK;
-        });
+        QVERIFY(mod.open(kDb));
     }
     void init() { messages.clear(); }
-    void cleanup()
-    {
-        for (const QPointer<TfrmServizi> &f : forms)
-            delete f.data();
-        forms.clear();
-    }
-    void cleanupTestCase()
-    {
-        setMessageResponder({});
-        frame::ModServ = nullptr;
-        mod.reset();
-    }
+    void cleanup() { forms.closeAll(); }
+    void cleanupTestCase() { mod.reset(); }
 
     void cancelledRightAfterOpening()
     {
@@ -111,7 +58,7 @@ private slots:
         const QString n = f->getNumeroScheda();
         const QString oraServ = row(f)->value("ora_serv").toString();
         QString shownNumber;
-        onDialog([&](TFrmAnnulla *d) {
+        testdb::whenModal<TFrmAnnulla>([&](TFrmAnnulla *d) {
             shownNumber = d->nserviz->text();
             choose(d->CENTRALINO, "ROSSI");
             choose(d->ERRORE, "SERVIZIO DUPLICATO");
@@ -154,7 +101,7 @@ private slots:
         mezzi->edit();
         mezzi->setValue("operativa", 0);
         const QString n = f->getNumeroScheda();
-        onDialog([&](TFrmAnnulla *d) {
+        testdb::whenModal<TFrmAnnulla>([&](TFrmAnnulla *d) {
             choose(d->CENTRALINO, "BIANCHI");
             choose(d->ERRORE, "ANNULLATO DALLA CENTRALE");
             d->btnSi->click();
@@ -181,7 +128,7 @@ private slots:
         TfrmServizi *f = newForm();
         choose(f->TIPO, "TRASPORTO");
         QString tipoWhileShown = "?";
-        onDialog([&](TFrmAnnulla *d) {
+        testdb::whenModal<TFrmAnnulla>([&](TFrmAnnulla *d) {
             tipoWhileShown = row(f)->value("tipo").toString();
             choose(d->CENTRALINO, "ROSSI");
             choose(d->ERRORE, "ERRORE DI INSERIMENTO");
@@ -204,7 +151,7 @@ private slots:
         TfrmServizi *f = newForm();
         choose(f->TIPO, "TRASPORTO");
         bool stillOpen = false;
-        onDialog([&](TFrmAnnulla *d) {
+        testdb::whenModal<TFrmAnnulla>([&](TFrmAnnulla *d) {
             choose(d->CENTRALINO, "ROSSI");
             d->btnSi->click();
             stillOpen = d->isVisible();
@@ -225,7 +172,7 @@ private slots:
         TfrmServizi *f = newForm();
         QPointer<TfrmServizi> pf = f;
         const QString n = f->getNumeroScheda();
-        onDialog([&](TFrmAnnulla *d) {
+        testdb::whenModal<TFrmAnnulla>([&](TFrmAnnulla *d) {
             choose(d->ERRORE, "MEZZO NON DISPONIBILE");
             d->btnSi->click();
         });
@@ -242,7 +189,7 @@ private slots:
 
         // A second cancellation with the operator stores it.
         messages.clear();
-        onDialog([&](TFrmAnnulla *d) {
+        testdb::whenModal<TFrmAnnulla>([&](TFrmAnnulla *d) {
             choose(d->CENTRALINO, "ROSSI");
             choose(d->ERRORE, "MEZZO NON DISPONIBILE");
             d->btnSi->click();

@@ -9,83 +9,38 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
-#include <functional>
-
 using namespace platform;
+using testdb::choose;
 using reg::TFrm118;
 using reg::TfrmServizi;
 
 namespace {
 const QString kDb = QStringLiteral("tst_chiusura118");
-
-void choose(QComboBox *cb, const QString &text)
-{
-    const int i = cb->findText(text);
-    QVERIFY2(i >= 0, qPrintable(text));
-    cb->setCurrentIndex(i);
-    emit cb->activated(i);
-}
-
-void onSummary(std::function<void(TFrm118 *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        TFrm118 *dlg = nullptr;
-        for (int i = 0; i < 300 && !dlg; ++i) {
-            dlg = qobject_cast<TFrm118 *>(QApplication::activeModalWidget());
-            if (!dlg)
-                QTest::qWait(10);
-        }
-        if (dlg)
-            act(dlg);
-    });
-}
 } // namespace
 
 // The 118 closing summary: its filling from the service row, the ticks, and the service form's menu.
 class TstChiusura118 : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<frame::TModServ> mod;
-    QList<MsgRequest> messages;
+    testdb::MessageRecorder messages;
+    testdb::MainModule mod;
     QPointer<TfrmServizi> form;
 
     Dataset *row() const { return form->dmServizio()->TblServizi; }
 
 private slots:
-    void initTestCase()
-    {
-        testdb::freshDatabase(kDb);
-        testdb::writeDataSource("tarvena_servizi", kDb);
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb).toUtf8());
-        ini.close();
-        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
-        frame::ModServ = mod.get();
-        setMessageResponder([this](const MsgRequest &r) {
-            messages.append(r);
-            return mbOK;
-        });
-    }
+    void initTestCase() { QVERIFY(mod.openFresh(kDb)); }
     void init()
     {
         messages.clear();
         form = new TfrmServizi(nullptr);
     }
     void cleanup() { delete form.data(); }
-    void cleanupTestCase()
-    {
-        setMessageResponder({});
-        frame::ModServ = nullptr;
-        mod.reset();
-    }
+    void cleanupTestCase() { mod.reset(); }
 
     void fillsFromTheServiceRow_data()
     {
@@ -182,7 +137,7 @@ private slots:
     {
         choose(form->TIPO, "TRASPORTO");
         bool opened = false;
-        onSummary([&](TFrm118 *d) {
+        testdb::whenModal<TFrm118>([&](TFrm118 *d) {
             opened = true;
             d->close();
         });
@@ -205,7 +160,7 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             QString vehicle, destination, code;
             bool tickedAtStart = true, painted = true;
-            onSummary([&](TFrm118 *d) {
+            testdb::whenModal<TFrm118>([&](TFrm118 *d) {
                 vehicle = d->Label9->text();
                 destination = d->Label15->text();
                 code = d->codcol->text();

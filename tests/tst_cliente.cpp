@@ -9,10 +9,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -34,23 +32,14 @@ int clientsNamed(const QString &name)
 // whatever happens, so a fault cannot hang the run.
 template <class D> void whenModal(std::function<void(D *)> act)
 {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
-        auto *w = qobject_cast<D *>(QApplication::activeModalWidget());
-        if (!w) {
-            if (++*tries < 300)
-                QTimer::singleShot(10, *poll);
-            return;
-        }
+    testdb::whenModal<D>([act](D *w) {
         QPointer<D> keep = w;
         QTimer::singleShot(5000, [keep] {
             if (keep && keep->isVisible())
                 keep->done(-1);
         });
         act(w);
-    };
-    QTimer::singleShot(0, *poll);
+    });
 }
 } // namespace
 
@@ -71,9 +60,8 @@ struct Service {
 // The new-client dialog (written at once, outside the service) and the hospital picker.
 class TstCliente : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<frame::TModServ> mod;
-    QList<MsgRequest> messages;
+    testdb::MessageRecorder messages{mbCancel};
+    testdb::MainModule mod;
 
     static void fill(TFrmCliente &d, const QStringList &values)
     {
@@ -86,26 +74,10 @@ class TstCliente : public QObject {
 private slots:
     void initTestCase()
     {
-        testdb::freshDatabase(kDb);
-        testdb::writeDataSource("tarvena_servizi", kDb);
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb).toUtf8());
-        ini.close();
-        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
+        QVERIFY(mod.openFresh(kDb));
         QVERIFY(mod->Database->isOpen());
-        frame::ModServ = mod.get();
-        setMessageResponder([this](const MsgRequest &r) {
-            messages << r;
-            return mbCancel;
-        });
     }
-    void cleanupTestCase()
-    {
-        setMessageResponder({});
-        frame::ModServ = nullptr;
-        mod.reset();
-    }
+    void cleanupTestCase() { mod.reset(); }
     void init() { messages.clear(); }
 
     void newClientIsWrittenAtOnce()

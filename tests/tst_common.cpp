@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 using namespace platform;
@@ -25,37 +24,20 @@ QString readFile(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
-
-void writeFile(const QString &path, const QString &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
-}
 } // namespace
 
 // The common routines shared by the forms, and the error dialog.
 class TstCommon : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    frame::TModServ *mod = nullptr;
-    QList<MsgRequest> messages;
-    MsgButton answer = mbOK;
+    testdb::MessageRecorder messages;
+    testdb::MainModule mod;
 
-    QString iniPath() const { return dir.filePath(QStringLiteral("servizi.ini")); }
+    QString iniPath() const { return mod.iniPath(); }
 
 private slots:
     void initTestCase()
     {
-        testdb::freshDatabase(kDb);
-        testdb::writeDataSource(QStringLiteral("tarvena_servizi"), kDb);
-        writeFile(iniPath(), QStringLiteral("[DATABASE]\nDATABASE NAME=%1\n\n[OPTIONS]\nSIGLA ASSOCIAZIONE=XY\n").arg(kDb));
-        setMessageResponder([this](const MsgRequest &r) {
-            messages.append(r);
-            return answer;
-        });
-        mod = new frame::TModServ(dir.path() + QStringLiteral("/"));
-        frame::ModServ = mod;
+        QVERIFY(mod.openFresh(kDb, QStringLiteral("\n[OPTIONS]\nSIGLA ASSOCIAZIONE=XY\n")));
         QVERIFY(mod->Database->isOpen());
         testdb::adminSql(kDb, QStringLiteral("INSERT INTO colonnine (colonnina, comune, latitudine, longitudine) VALUES "
                                              "('SOSTA NORD', 'LORMEZZO', '44.1', '10.1'), "
@@ -64,12 +46,7 @@ private slots:
                                              "('SENZA COORDINATE', 'LORMEZZO', NULL, NULL);"));
     }
 
-    void cleanupTestCase()
-    {
-        frame::ModServ = nullptr;
-        delete mod;
-        setMessageResponder({});
-    }
+    void cleanupTestCase() { mod.reset(); }
 
     void init() { messages.clear(); }
 
@@ -181,7 +158,7 @@ private slots:
         QCOMPARE(value, QString("VALDORNA"));
         frame::ReadIniString("OPTIONS", "SIGLA ASSOCIAZIONE", value);
         QCOMPARE(value, QString("XY")); // the other keys stay
-        writeFile(iniPath(), before);
+        QVERIFY(testdb::writeFile(iniPath(), before));
     }
 
     void setTabCaption_data()
@@ -222,9 +199,9 @@ private slots:
     {
         QFETCH(int, button);
         QFETCH(bool, result);
-        answer = MsgButton(button);
+        messages.answer = MsgButton(button);
         QCOMPARE(frame::AskConfirmation("Eliminare il record ?"), result);
-        answer = mbOK;
+        messages.answer = mbOK;
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].kind, MsgKind::Confirmation);
         QCOMPARE(messages[0].buttons, mbYes | mbNo);
@@ -285,21 +262,15 @@ private slots:
     {
         QString shownText, shownDetails;
         bool collapsedOnShow = false;
-        int polls = 0;
-        std::function<void()> poll = [&] {
-            auto *dlg = qobject_cast<frame::TFrmException *>(QApplication::activeModalWidget());
-            if (!dlg) {
-                if (++polls < 200)
-                    QTimer::singleShot(25, poll);
-                return;
-            }
-            QCOMPARE(frame::FrmException, dlg);
-            shownText = dlg->TextLabel->toPlainText();
-            shownDetails = dlg->DetailsMemo->toPlainText();
-            collapsedOnShow = !dlg->detailsVisible();
-            QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
-        };
-        QTimer::singleShot(0, poll);
+        testdb::whenModal<frame::TFrmException>(
+            [&](frame::TFrmException *dlg) {
+                QCOMPARE(frame::FrmException, dlg);
+                shownText = dlg->TextLabel->toPlainText();
+                shownDetails = dlg->DetailsMemo->toPlainText();
+                collapsedOnShow = !dlg->detailsVisible();
+                QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+            },
+            5000, 25);
 
         mod->Database->startTransaction();
         mod->Database->execute("INSERT INTO colonnine (colonnina) VALUES ('TRANSITORIA')");

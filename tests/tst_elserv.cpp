@@ -10,12 +10,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -41,24 +38,17 @@ QString serviceInsert(const QString &num, const QString &tipo, const QString &ex
 }
 
 // Runs `act` on the next modal window within a few seconds (then gives up).
-void onNextModal(std::function<void(QWidget *)> act, int tries = 100)
+void onNextModal(std::function<void(QWidget *)> act, int timeoutMs = 5000)
 {
-    QTimer::singleShot(50, [act, tries] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            act(w);
-        } else if (tries > 0) {
-            onNextModal(act, tries - 1);
-        }
-    });
+    testdb::whenModal<QWidget>(act, timeoutMs, 50);
 }
 } // namespace
 
 class TstElServ : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<frame::TModServ> mod;
+    testdb::MessageRecorder messages{[this](const MsgRequest &r) { return (r.buttons & mbYes) ? answer : mbOK; }};
+    testdb::MainModule mod;
     reg::TFrmElServ *list = nullptr;
-    QList<MsgRequest> messages;
     MsgButton answer = mbYes;
 
     QTableView *grid(const char *name) const { return list->findChild<QTableView *>(name); }
@@ -74,7 +64,7 @@ class TstElServ : public QObject {
                     dlg->close();
                 }
             },
-            10);
+            500);
         click("btnApply");
         QTest::qWait(600); // lets the poll run out
         return *details;
@@ -101,21 +91,11 @@ private slots:
     void initTestCase()
     {
         testdb::freshDatabase(kDb);
-        testdb::writeDataSource("tarvena_servizi", kDb);
         testdb::adminSql(kDb, serviceInsert("seq", "TRASPORTO") + QString(" FROM seq_1_to_%1;"
                                       "INSERT INTO trasport (num, nominativo, paese) VALUES (5, 'MARIO ROSSI', 'LORMEZZO'),"
                                       "(5, 'ANNA VERDI', 'LORMEZZO');")
                                   .arg(kServices));
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n[FEED]\nFEEDRSS=False\n").arg(kDb).toUtf8());
-        ini.close();
-        setMessageResponder([this](const MsgRequest &r) {
-            messages << r;
-            return (r.buttons & mbYes) ? answer : mbOK;
-        });
-        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
-        frame::ModServ = mod.get();
+        QVERIFY(mod.open(kDb, "[FEED]\nFEEDRSS=False\n"));
         mod->OpenDatasets();
         list = new reg::TFrmElServ;
         reg::FrmElServ = list;
@@ -129,9 +109,7 @@ private slots:
         delete frame::FrmMain;
         delete list;
         mod->CloseDatasets();
-        frame::ModServ = nullptr;
         mod.reset();
-        setMessageResponder({});
     }
 
     void init()

@@ -15,12 +15,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -43,17 +40,6 @@ void leave(QWidget *w)
 {
     QFocusEvent ev(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(w, &ev);
-}
-
-// Acts on the modal dialog of type D once it shows, then closes it.
-template <class D> void onModal(QObject *ctx, std::function<void(D *)> act)
-{
-    QTimer::singleShot(0, ctx, [act] {
-        for (int i = 0; i < 100 && !qobject_cast<D *>(QApplication::activeModalWidget()); ++i)
-            QTest::qWait(20);
-        if (auto *dlg = qobject_cast<D *>(QApplication::activeModalWidget()))
-            act(dlg);
-    });
 }
 
 // One open service: a stand-in for the service form, its module with a new row, and the frame.
@@ -89,10 +75,8 @@ struct Service {
 
 class TstFrame118 : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<frame::TModServ> mod;
-    QList<MsgRequest> asked;
-    MsgButton answer = mbOK;
+    testdb::MessageRecorder asked;
+    testdb::MainModule mod;
 
     QVariant periodOf(const QString &vehicle, const QString &column)
     {
@@ -103,34 +87,22 @@ private slots:
     void initTestCase()
     {
         testdb::freshDatabase(kDb);
-        testdb::writeDataSource("tarvena_servizi", kDb);
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb).toUtf8());
-        ini.close();
         testdb::adminSql(kDb, "INSERT INTO gestvol (cognome, dae, dimiss, aspett) VALUES "
                               "('ROSSI', '1', 0, 0), ('BIANCHI', '0', 0, 0), ('VERDI', NULL, 0, 0);"
                               "INSERT INTO oraridispo (giorno, mezzo, operativa, posizione, ora_inizio) VALUES "
                               "(CURDATE(), 'AMB1', 1, 'SEDE', '08.00'), (CURDATE(), 'AMB2', 1, 'SEDE', '08.00');");
-        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
-        frame::ModServ = mod.get();
+        QVERIFY(mod.open(kDb));
         mod->OpenDatasets();
-        setMessageResponder([this](const MsgRequest &r) {
-            asked.append(r);
-            return answer;
-        });
     }
     void cleanupTestCase()
     {
-        setMessageResponder({});
         mod->CloseDatasets();
-        frame::ModServ = nullptr;
         mod.reset();
     }
     void init()
     {
         asked.clear();
-        answer = mbOK;
+        asked.answer = mbOK;
     }
 
     void factoryMakesTheFrameOfType1Only()
@@ -400,7 +372,7 @@ private slots:
         QCOMPARE(periodOf("AMB1", "operativa").toInt(), 1);
         Service s("frmServizi", 12);
         choose(s.ui->MEZZO, "AMB1");
-        answer = mbYes;
+        asked.answer = mbYes;
         s.ui->POSIZIONE->setCurrentText("NON DISPONIBILE");
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].text, QString("Vuoi veramente rendere non disponibile il mezzo: AMB1?"));
@@ -436,7 +408,7 @@ private slots:
     {
         Service s("frmServizi", 13);
         choose(s.ui->MEZZO, "AMB2");
-        answer = mbYes;
+        asked.answer = mbYes;
         s.ui->POSIZIONE->setCurrentText("NON DISPONIBILE");
         QVERIFY(s.dm->qryMezziActive->updatesPending());
         QVERIFY(!s.ui->COLONNINA->isEnabled());
@@ -451,7 +423,7 @@ private slots:
         QVERIFY(s.dm->qryMezziActive->updatesPending());
         QVERIFY(s.col("ora_fine").isNull());
 
-        answer = mbNo;
+        asked.answer = mbNo;
         s.ui->POSIZIONE->setCurrentText("NON DISPONIBILE");
         QVERIFY(!s.dm->qryMezziActive->updatesPending());
         QVERIFY(s.col("ora_fine").isNull());
@@ -465,7 +437,7 @@ private slots:
     {
         Service s("frmServizi", 14);
         choose(s.ui->MEZZO, "AMB3");
-        answer = mbYes;
+        asked.answer = mbYes;
         s.ui->POSIZIONE->setCurrentText("NON DISPONIBILE");
         QVERIFY(!s.col("ora_fine").toString().isEmpty());
         QVERIFY(!s.dm->qryMezziActive->updatesPending());
@@ -505,7 +477,7 @@ private slots:
             s.dm->TblTrasport->setValue("socio", 0);
             s.dm->TblTrasport->post();
         }
-        answer = MsgButton(reply);
+        asked.answer = MsgButton(reply);
         s.ui->POSIZIONE->setCurrentText("SERVIZIO IN ITINERE");
         QVERIFY(!s.col("ora_fine").toString().isEmpty());
         if (question) {
@@ -559,7 +531,7 @@ private slots:
             s.dm->TblTrasport->setValue("socio", 0);
             s.dm->TblTrasport->post();
         }
-        onModal<reg::TFrmCaricato>(this, [](reg::TFrmCaricato *d) { d->close(); });
+        testdb::whenModal<reg::TFrmCaricato>([](reg::TFrmCaricato *d) { d->close(); }, 2000, 20);
         s.ui->Btntrasp->click();
         QCOMPARE(s.ui->Btntrasp->text(), caption);
         QCOMPARE(s.col("costo").toDouble(), price);
@@ -576,12 +548,14 @@ private slots:
         QFETCH(bool, ok);
         Service s("frmServizi", 18);
         choose(s.ui->STATO, "REGOLARE");
-        onModal<reg::TFrmOspedali>(this, [ok](reg::TFrmOspedali *d) {
-            const int i = d->OspedaleList->findText("H. CIVILE SAN GIORGIO", Qt::MatchStartsWith);
-            d->OspedaleList->setCurrentIndex(i);
-            emit d->OspedaleList->activated(i);
-            (ok ? d->btnSi : d->btnNo)->click();
-        });
+        testdb::whenModal<reg::TFrmOspedali>(
+            [ok](reg::TFrmOspedali *d) {
+                const int i = d->OspedaleList->findText("H. CIVILE SAN GIORGIO", Qt::MatchStartsWith);
+                d->OspedaleList->setCurrentIndex(i);
+                emit d->OspedaleList->activated(i);
+                (ok ? d->btnSi : d->btnNo)->click();
+            },
+            2000, 20);
         s.ui->btnOspedaliTo->click();
         if (ok) {
             QCOMPARE(s.col("destinaz").toString(), QString("H. CIVILE SAN GIORGIO"));
@@ -612,22 +586,22 @@ private slots:
         bool ticked = false, stillTicked = false;
         QString destination, code;
         auto onShow = [&](bool first) {
-            QTimer::singleShot(0, this, [&, first] {
-                for (int i = 0; i < 100 && !QApplication::activeModalWidget(); ++i)
-                    QTest::qWait(20);
-                auto *dlg = qobject_cast<reg::TFrm118 *>(QApplication::activeModalWidget());
-                if (!dlg)
-                    return;
-                if (first) {
-                    dlg->CheckBox1->click();
-                    ticked = dlg->CheckBox1->isChecked();
-                    destination = dlg->Label15->text();
-                    code = dlg->codcol->text();
-                } else {
-                    stillTicked = dlg->CheckBox1->isChecked();
-                }
-                dlg->close();
-            });
+            testdb::whenModal<QWidget>(
+                [&, first](QWidget *w) {
+                    auto *dlg = qobject_cast<reg::TFrm118 *>(w);
+                    if (!dlg)
+                        return;
+                    if (first) {
+                        dlg->CheckBox1->click();
+                        ticked = dlg->CheckBox1->isChecked();
+                        destination = dlg->Label15->text();
+                        code = dlg->codcol->text();
+                    } else {
+                        stillTicked = dlg->CheckBox1->isChecked();
+                    }
+                    dlg->close();
+                },
+                2000, 20);
         };
         onShow(true);
         s.ui->Btn118->click();

@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -39,10 +37,9 @@ void addService(int num, int deleted = 0, const QString &tipo = "TRASPORTO")
 
 class TstHome : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<frame::TModServ> mod;
+    testdb::MessageRecorder messages;
+    testdb::MainModule mod;
     frame::TFrmMain *page = nullptr;
-    QList<MsgRequest> messages;
 
     template <typename T> T *w(const char *name) const
     {
@@ -59,22 +56,9 @@ class TstHome : public QObject {
 private slots:
     void initTestCase()
     {
-        testdb::freshDatabase(kDb);
-        testdb::writeDataSource("tarvena_servizi", kDb);
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
         // The map goes to a closed local port: no request leaves the machine.
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n[FEED]\nFEEDRSS=False\n[MAPPE]\nMAPPA_URL=http://127.0.0.1:9/"
-                          "maps?f=q\nBASE_INDIRIZZO=VIA DELLA SEDE 1\nBASE_COMUNE=LORMEZZO\n")
-                      .arg(kDb)
-                      .toUtf8());
-        ini.close();
-        setMessageResponder([this](const MsgRequest &r) {
-            messages << r;
-            return mbOK;
-        });
-        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
-        frame::ModServ = mod.get();
+        QVERIFY(mod.openFresh(kDb, "[FEED]\nFEEDRSS=False\n[MAPPE]\nMAPPA_URL=http://127.0.0.1:9/maps?f=q\n"
+                                   "BASE_INDIRIZZO=VIA DELLA SEDE 1\nBASE_COMUNE=LORMEZZO\n"));
         QVERIFY(!mod->FeedRss);
         frame::FrmAuto = new frame::TFrmAuto;
         page = new frame::TFrmMain;
@@ -90,9 +74,7 @@ private slots:
         delete page;
         delete frame::FrmAuto;
         frame::FrmAuto = nullptr;
-        frame::ModServ = nullptr;
         mod.reset();
-        setMessageResponder({});
     }
 
     void init() { messages.clear(); }

@@ -69,41 +69,29 @@ QStringList menuTitles(QMenuBar *bar)
 // The main window: caption, tabs, close guard, map menus, clock, about box, calculator.
 class TstMainWindow : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    frame::TModServ *mod = nullptr;
-    QList<MsgRequest> messages;
+    testdb::MessageRecorder messages{testdb::cancelIfOffered};
+    testdb::MainModule mod;
 
-    QString iniPath() const { return dir.filePath("servizi.ini"); }
+    QString iniPath() const { return mod.iniPath(); }
     void writeIni(const QString &extra)
     {
-        QFile f(iniPath());
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write((QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb) + extra).toUtf8());
+        QVERIFY(testdb::writeFile(iniPath(), QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb) + extra));
     }
 
 private slots:
     void initTestCase()
     {
         testdb::freshDatabase(kDb);
-        testdb::writeDataSource("tarvena_servizi", kDb);
         testdb::adminSql(kDb, "INSERT INTO colonnine (colonnina, comune, latitudine, longitudine) VALUES "
                               "('SOSTA NORD', 'LORMEZZO', '44.9', '10.9'), ('SOSTA VUOTA', 'LORMEZZO', '', '');");
-        writeIni(QString());
-        setMessageResponder([this](const MsgRequest &r) {
-            messages.append(r);
-            return r.buttons & mbCancel ? mbCancel : mbOK;
-        });
-        mod = new frame::TModServ(dir.path() + "/");
-        frame::ModServ = mod;
+        QVERIFY(mod.open(kDb));
         QVERIFY(mod->Database->isOpen());
     }
 
     void cleanupTestCase()
     {
         delete frame::FrmStrade;
-        frame::ModServ = nullptr;
-        delete mod;
-        setMessageResponder({});
+        mod.reset();
     }
 
     void init() { messages.clear(); }

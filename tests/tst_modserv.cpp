@@ -6,7 +6,6 @@
 #include "platform/Errors.h"
 #include "platform/Protect.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,7 +30,7 @@ QString dbSection() { return QStringLiteral("[DATABASE]\nDATABASE NAME=%1\n").ar
 // The main data module: what servizi.ini gives the program at start-up, and the shared datasets.
 class TstModServ : public QObject {
     Q_OBJECT
-    QList<MsgRequest> messages;
+    testdb::MessageRecorder messages{mbCancel};
 
 private slots:
     void initTestCase()
@@ -39,12 +38,7 @@ private slots:
         testdb::freshDatabase(kDb);
         testdb::writeDataSource(QStringLiteral("tarvena_servizi"), kDb);
         testdb::writeDataSource(QStringLiteral("dsn_altro"), kDb);
-        setMessageResponder([this](const MsgRequest &r) {
-            messages.append(r);
-            return mbCancel;
-        });
     }
-    void cleanupTestCase() { setMessageResponder({}); }
     void init() { messages.clear(); }
 
     void settingsFile_data()
@@ -145,11 +139,8 @@ private slots:
         QFETCH(bool, open);
 
         QTemporaryDir dir;
-        if (ini != kNoFile) {
-            QFile f(dir.filePath("servizi.ini"));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(ini.toUtf8());
-        }
+        if (ini != kNoFile)
+            QVERIFY(testdb::writeFile(dir.filePath("servizi.ini"), ini));
         frame::TModServ mod(dir.path() + "/");
         QCOMPARE(mod.Versione, QString("4.5"));
         QCOMPARE(mod.IniFile, dir.path() + "/servizi.ini");
@@ -190,10 +181,7 @@ private slots:
     void staffCloseWarning()
     {
         QTemporaryDir dir;
-        QFile f(dir.filePath("servizi.ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(dbSection().toUtf8());
-        f.close();
+        QVERIFY(testdb::writeFile(dir.filePath("servizi.ini"), dbSection()));
         frame::TModServ mod(dir.path() + "/");
         mod.OpenDatasets();
         mod.TblGestVol->append();
@@ -220,10 +208,7 @@ private slots:
     void programEndsWithAStaffEditPending()
     {
         QTemporaryDir dir;
-        QFile f(dir.filePath("servizi.ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(dbSection().toUtf8());
-        f.close();
+        QVERIFY(testdb::writeFile(dir.filePath("servizi.ini"), dbSection()));
         frame::TModServ mod(dir.path() + "/");
         frame::ModServ = &mod;
         {
@@ -244,10 +229,7 @@ private slots:
         testdb::freshDatabase(db);
         testdb::adminSql(db, "DROP TABLE park");
         QTemporaryDir dir;
-        QFile f(dir.filePath("servizi.ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QString("[DATABASE]\nDATABASE NAME=%1\n").arg(db).toUtf8());
-        f.close();
+        QVERIFY(testdb::writeFile(dir.filePath("servizi.ini"), QString("[DATABASE]\nDATABASE NAME=%1\n").arg(db)));
         frame::TModServ mod(dir.path() + "/");
         QVERIFY_THROWS_EXCEPTION(DbError, mod.OpenDatasets());
         QVERIFY(mod.TblOrariDispo->isActive()); // before park
@@ -259,10 +241,7 @@ private slots:
     void resetSingleDatasetShowsTheCurrentRows()
     {
         QTemporaryDir dir;
-        QFile f(dir.filePath("servizi.ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(dbSection().toUtf8());
-        f.close();
+        QVERIFY(testdb::writeFile(dir.filePath("servizi.ini"), dbSection()));
         frame::TModServ mod(dir.path() + "/");
         mod.TblColonnine->open();
         const int before = mod.TblColonnine->recordCount();

@@ -9,12 +9,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -53,24 +50,15 @@ void typeText(QWidget *w, const QString &text)
 }
 
 // Runs `act` on the modal dialog once it is up; gives up after about five seconds.
-void whenModal(std::function<void(QWidget *)> act, int tries = 100)
-{
-    QTimer::singleShot(50, [act, tries] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            act(w);
-        else if (tries > 0)
-            whenModal(act, tries - 1);
-    });
-}
+void whenModal(std::function<void(QWidget *)> act) { testdb::whenModal<QWidget>(act, 5000, 50); }
 
 } // namespace
 
 // The section password routines, the prompt and the change dialog over a real database.
 class TstPassword : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<frame::TModServ> mod;
-    QList<MsgRequest> messages;
+    testdb::MessageRecorder messages;
+    testdb::MainModule mod;
 
     void resetPasswords()
     {
@@ -83,27 +71,11 @@ class TstPassword : public QObject {
 private slots:
     void initTestCase()
     {
-        testdb::freshDatabase(kDb);
-        testdb::writeDataSource("tarvena_servizi", kDb);
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb).toUtf8());
-        ini.close();
-        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
+        QVERIFY(mod.openFresh(kDb));
         QVERIFY(mod->Database->isOpen());
-        frame::ModServ = mod.get();
-        setMessageResponder([this](const MsgRequest &r) {
-            messages << r;
-            return mbOK;
-        });
     }
 
-    void cleanupTestCase()
-    {
-        setMessageResponder({});
-        frame::ModServ = nullptr;
-        mod.reset();
-    }
+    void cleanupTestCase() { mod.reset(); }
 
     void init()
     {

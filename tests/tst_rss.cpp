@@ -98,11 +98,10 @@ public slots:
 
 class TstRss : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<frame::TModServ> mod;
+    testdb::MessageRecorder messages;
+    testdb::MainModule mod;
     FeedServer http;
     frame::TFrmMain *page = nullptr;
-    QList<MsgRequest> messages;
 
     QTreeWidget *tree() const { return page->TreeSegnalazioni; }
 
@@ -152,18 +151,8 @@ private slots:
     void initTestCase()
     {
         testdb::freshDatabase(kDb);
-        testdb::writeDataSource("tarvena_servizi", kDb);
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb).toUtf8());
-        ini.close();
-        setMessageResponder([this](const MsgRequest &r) {
-            messages << r;
-            return mbOK;
-        });
-        qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
-        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
-        frame::ModServ = mod.get();
+        qputenv("XDG_RUNTIME_DIR", mod.path().toUtf8());
+        QVERIFY(mod.open(kDb));
         frame::FrmAuto = new frame::TFrmAuto;
         mod->FeedUrlOspedali = http.url("/o.xml");
         mod->FeedUrlTraffico = http.url("/t.xml");
@@ -178,9 +167,7 @@ private slots:
         delete page;
         delete frame::FrmAuto;
         frame::FrmAuto = nullptr;
-        frame::ModServ = nullptr;
         mod.reset();
-        setMessageResponder({});
     }
 
     void init()

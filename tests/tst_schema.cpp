@@ -4,7 +4,6 @@
 #include "frame/dmMod.h"
 #include "register/dmServizi.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,10 +23,7 @@ private slots:
     void initTestCase()
     {
         testdb::freshDatabase(kDb);
-        testdb::writeDataSource("tarvena_servizi", kDb);
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb).toUtf8());
+        QVERIFY(testdb::writeSettings(dir.path(), kDb));
     }
 
     void catalogMatchesTheServer()

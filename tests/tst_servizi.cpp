@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTime>
 #include <QtTest>
@@ -57,29 +55,16 @@ void typeInto(QLineEdit *edit, const QString &text)
 // its checks and its one transaction, a save refused by the database and tried again.
 class TstServizi : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<frame::TModServ> mod;
-    QList<MsgRequest> messages;
-    QList<QPointer<TfrmServizi>> forms;
+    testdb::MessageRecorder messages{testdb::cancelIfOffered};
+    testdb::MainModule mod;
+    testdb::OpenWindows<TfrmServizi> forms;
 
-    TfrmServizi *newForm()
-    {
-        auto *f = new TfrmServizi(nullptr);
-        forms.append(f);
-        f->show();
-        return f;
-    }
+    TfrmServizi *newForm() { return forms.open(); }
 
     static Dataset *row(TfrmServizi *f) { return f->dmServizio()->TblServizi; }
     static QString num(TfrmServizi *f) { return f->getNumeroScheda(); }
 
-    void chooseType(TfrmServizi *f, const QString &name)
-    {
-        const int i = f->TIPO->findText(name);
-        QVERIFY2(i >= 0, qPrintable(name));
-        f->TIPO->setCurrentIndex(i);
-        emit f->TIPO->activated(i);
-    }
+    void chooseType(TfrmServizi *f, const QString &name) { testdb::choose(f->TIPO, name); }
 
     static void addPerson(TfrmServizi *f, const QString &name)
     {
@@ -136,37 +121,20 @@ private slots:
         testdb::adminSql(kDb, "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('ROSSI', 0, 0), ('BIANCHI', 0, 0);"
                               "INSERT INTO oraridispo (giorno, mezzo, convenzione, operativa, posizione, ora_inizio) "
                               "VALUES (CURDATE(), 'AMB1', 'H24', 1, 'SEDE', '08.00');");
-        testdb::writeDataSource("tarvena_servizi", kDb);
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb).toUtf8());
-        ini.close();
-        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
-        frame::ModServ = mod.get();
+        QVERIFY(mod.open(kDb));
         QVERIFY(mod->Database->isOpen());
-        setMessageResponder([this](const MsgRequest &r) {
-            messages.append(r);
-            return (r.buttons & mbCancel) ? mbCancel : mbOK;
-        });
     }
 
     void init() { messages.clear(); }
 
     void cleanup()
     {
-        for (const QPointer<TfrmServizi> &f : forms)
-            delete f.data();
-        forms.clear();
+        forms.closeAll();
         if (mod->Database->inTransaction())
             mod->Database->rollback();
     }
 
-    void cleanupTestCase()
-    {
-        setMessageResponder({});
-        frame::ModServ = nullptr;
-        mod.reset();
-    }
+    void cleanupTestCase() { mod.reset(); }
 
     void newFormTakesNumberAndPresets()
     {
@@ -534,7 +502,7 @@ private slots:
         main.acnNewMission->trigger();
         TfrmServizi *f = reg::frmServizi;
         QVERIFY(f);
-        forms.append(f);
+        forms.adopt(f);
         QPointer<TfrmServizi> pf = f;
         QCOMPARE(main.TabControl1->count(), 2);
         QCOMPARE(main.TabControl1->tabText(1), "Nuova Missione (" + f->getNumeroScheda() + ")");

@@ -37,7 +37,7 @@ void writeIni(const QString &path, const QString &text)
 class TstStartup : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QList<MsgRequest> messages;
+    testdb::MessageRecorder messages;
     QStringList events;
     QList<int> barValues;
 
@@ -58,16 +58,8 @@ private slots:
         testdb::freshDatabase(kDb);
         testdb::writeDataSource("tarvena_servizi", kDb);
         writeIni(dir.filePath("servizi.ini"), QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb));
-        setMessageResponder([this](const MsgRequest &r) {
-            messages.append(r);
-            return mbOK;
-        });
     }
-    void cleanupTestCase()
-    {
-        setMessageResponder({});
-        frame::setStartupRecorder({});
-    }
+    void cleanupTestCase() { frame::setStartupRecorder({}); }
     void init() { messages.clear(); }
 
     void secondInstanceFindsTheFirst()

@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +16,6 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -70,11 +68,10 @@ public:
 // The map window: the request addresses of every mode, its menus, search box, modes and reset.
 class TstStrade : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
+    testdb::MessageRecorder messages;
     MapServer server;
-    std::unique_ptr<frame::TModServ> mod;
+    testdb::MainModule mod;
     frame::TFrmStrade *win = nullptr;
-    QList<MsgRequest> messages;
     QString base;
 
     // Waits for the window's next map request and gives its query after the configured URL.
@@ -92,27 +89,16 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost));
         base = QString("http://127.0.0.1:%1/maps?f=q").arg(server.serverPort());
         testdb::freshDatabase(kDb);
-        testdb::writeDataSource("tarvena_servizi", kDb);
         testdb::adminSql(kDb, "INSERT INTO colonnine (colonnina, comune, latitudine, longitudine) VALUES "
                               "('CAMPO SPORTIVO', 'LORMEZZO', '44.81', '10.93'), "
                               "('BAR & CAFFE'' #1', 'LORMEZZO', '44.5&x=1', '10+2%'), "
                               "('SENZA COORDINATE', 'LORMEZZO', NULL, '10.9');");
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n[MAPPE]\nMAPPA_URL=%2\nMAPPA_INDIVIDUA=&q=\n"
-                          "MAPPA_PARTENZA=&saddr=\nMAPPA_DESTINAZIONE=&daddr=\nMAPPA_COOR=&sll=\n"
-                          "BASE_INDIRIZZO=VIA DELLA SEDE 1\nBASE_COMUNE=LORMEZZO\n")
-                      .arg(kDb, base)
-                      .toUtf8());
-        ini.close();
-        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
+        QVERIFY(mod.open(kDb, QString("[MAPPE]\nMAPPA_URL=%1\nMAPPA_INDIVIDUA=&q=\nMAPPA_PARTENZA=&saddr=\n"
+                                      "MAPPA_DESTINAZIONE=&daddr=\nMAPPA_COOR=&sll=\n"
+                                      "BASE_INDIRIZZO=VIA DELLA SEDE 1\nBASE_COMUNE=LORMEZZO\n")
+                                  .arg(base)));
         QVERIFY(mod->Database->isOpen());
         QCOMPARE(mod->MappaUrl, base);
-        frame::ModServ = mod.get();
-        setMessageResponder([this](const MsgRequest &r) {
-            messages << r;
-            return mbOK;
-        });
         frame::FrmStrade = new frame::TFrmStrade;
         win = frame::FrmStrade;
         win->show();
@@ -122,8 +108,6 @@ private slots:
     {
         delete frame::FrmStrade;
         QVERIFY(frame::FrmStrade == nullptr);
-        setMessageResponder({});
-        frame::ModServ = nullptr;
         mod.reset();
     }
 

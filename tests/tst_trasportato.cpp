@@ -11,11 +11,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -63,9 +61,8 @@ struct Service {
 // the service's cache, and the suggestions drawn from the stored persons.
 class TstTrasportato : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
-    std::unique_ptr<frame::TModServ> mod;
-    QList<MsgRequest> messages;
+    testdb::MessageRecorder messages{mbCancel};
+    testdb::MainModule mod;
 
     void seed(const QString &values)
     {
@@ -84,26 +81,10 @@ class TstTrasportato : public QObject {
 private slots:
     void initTestCase()
     {
-        testdb::freshDatabase(kDb);
-        testdb::writeDataSource("tarvena_servizi", kDb);
-        QFile ini(dir.filePath("servizi.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb).toUtf8());
-        ini.close();
-        mod = std::make_unique<frame::TModServ>(dir.path() + "/");
+        QVERIFY(mod.openFresh(kDb));
         QVERIFY(mod->Database->isOpen());
-        frame::ModServ = mod.get();
-        setMessageResponder([this](const MsgRequest &r) {
-            messages << r;
-            return mbCancel;
-        });
     }
-    void cleanupTestCase()
-    {
-        setMessageResponder({});
-        frame::ModServ = nullptr;
-        mod.reset();
-    }
+    void cleanupTestCase() { mod.reset(); }
     void init()
     {
         messages.clear();
