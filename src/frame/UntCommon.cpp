@@ -5,6 +5,8 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QStandardPaths>
 #include <QTabBar>
 
@@ -50,26 +52,40 @@ QString CapitalizeWords(const QString &text, bool firstOnly)
 
 Coordinates GetCoordinates(const QString &table, const QString &keyColumn, const QString &name)
 {
-    Query *q = ModServ->QryFind;
-    q->close();
-    q->clearSql();
-    q->setSql(QStringLiteral("select latitudine, longitudine from %1 where %2 = :nome").arg(table, keyColumn));
+    ScratchQuery q(QStringLiteral("select latitudine, longitudine from %1 where %2 = :nome").arg(table, keyColumn));
     q->setParam(QStringLiteral("nome"), name);
+    q->open();
     Coordinates c{name, {}, {}};
-    try {
-        q->open();
-        if (!q->isEmpty()) {
-            c.latitude = q->fieldByName(QStringLiteral("latitudine"))->asString();
-            c.longitude = q->fieldByName(QStringLiteral("longitudine"))->asString();
-        }
-    } catch (...) {
-        q->close();
-        q->clearSql();
-        throw;
+    if (!q->isEmpty()) {
+        c.latitude = q->fieldByName(QStringLiteral("latitudine"))->asString();
+        c.longitude = q->fieldByName(QStringLiteral("longitudine"))->asString();
     }
-    q->close();
-    q->clearSql();
     return c;
+}
+
+void FillMapMenus(QMenu *posts, QMenu *hospitals, const std::function<void(QAction *item, bool hospital)> &pick)
+{
+    struct Source {
+        const char *sql, *column;
+        QMenu *menu;
+        bool hospital;
+    };
+    const Source sources[] = {
+        {"select colonnina from colonnine order by colonnina", "colonnina", posts, false},
+        {"select ospedale from ospedali order by ospedale", "ospedale", hospitals, true},
+    };
+    for (const Source &s : sources) {
+        ScratchQuery q(QString::fromLatin1(s.sql));
+        q->open();
+        for (q->first(); !q->eof(); q->next()) {
+            const QString name = CapitalizeWords(q->fieldByName(QString::fromLatin1(s.column))->asString(), true);
+            // "&" in a name is shown as itself, not as an access key; the name travels in the data.
+            QAction *item = s.menu->addAction(QString(name).replace(u'&', QStringLiteral("&&")));
+            item->setData(name);
+            const bool hospital = s.hospital;
+            onTriggered(item, [item, hospital, pick] { pick(item, hospital); });
+        }
+    }
 }
 
 void ReadIniString(const QString &section, const QString &key, QString &value)
@@ -123,13 +139,12 @@ bool CheckPassword(const QString &password, const QString &section)
 
 bool ChangePassword(const QString &newPassword, const QString &section)
 {
-    Query *q = ModServ->QryFind;
-    q->close();
-    q->clearSql();
-    q->setSql(QStringLiteral("update password set password = md5(:password) where app = :app"));
-    q->setParam(QStringLiteral("password"), nonNull(newPassword));
-    q->setParam(QStringLiteral("app"), nonNull(section));
-    q->execSql();
+    {
+        ScratchQuery q(QStringLiteral("update password set password = md5(:password) where app = :app"));
+        q->setParam(QStringLiteral("password"), nonNull(newPassword));
+        q->setParam(QStringLiteral("app"), nonNull(section));
+        q->execSql();
+    }
     return CheckPassword(newPassword, section);
 }
 

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+
+class QAction;
+class QMenu;
+
 namespace frame {
 
 // A Yes/No question; true only for Yes (Escape or closing the box is No).
@@ -18,6 +23,10 @@ struct Coordinates {
 // Latitude and longitude of the first row of `table` whose `keyColumn` equals `name`. The table
 // and column are fixed by the caller, never typed by the operator; the name is a bound value.
 Coordinates GetCoordinates(const QString &table, const QString &keyColumn, const QString &name);
+
+// Fills the map menus with the standby posts and the hospitals, names capitalised (an "&" in a
+// name shows as itself). Each item carries its name for GetCoordinates; `pick` runs on a click.
+void FillMapMenus(QMenu *posts, QMenu *hospitals, const std::function<void(QAction *item, bool hospital)> &pick);
 
 // One key of servizi.ini: absent key gives ""; without the file `value` keeps its prior value.
 void ReadIniString(const QString &section, const QString &key, QString &value);

@@ -190,32 +190,8 @@ void TFrmStrade::SendToNavigate(const QString &query)
 
 void TFrmStrade::BuildMapMenus()
 {
-    Query *q = ModServ->QryFind;
-    auto fill = [this, q](const QString &sql, const QString &column, QMenu *menu, void (TFrmStrade::*handler)(QAction *)) {
-        q->close();
-        q->clearSql();
-        q->setSql(sql);
-        q->open();
-        for (q->first(); !q->eof(); q->next()) {
-            // The lookup uses the capitalised name; "&" is doubled only for display.
-            const QString name = CapitalizeWords(q->fieldByName(column)->asString(), true);
-            QAction *item = menu->addAction(QString(name).replace(u'&', QStringLiteral("&&")));
-            item->setData(name);
-            onTriggered(item, [this, item, handler] { (this->*handler)(item); });
-        }
-        q->close();
-        q->clearSql();
-    };
-    try {
-        fill(QStringLiteral("select colonnina from colonnine order by colonnina"), QStringLiteral("colonnina"),
-             TrovaColonnina1, &TFrmStrade::PostMenuClick);
-        fill(QStringLiteral("select ospedale from ospedali order by ospedale"), QStringLiteral("ospedale"),
-             TrovaOspedale1, &TFrmStrade::HospitalMenuClick);
-    } catch (...) {
-        q->close();
-        q->clearSql();
-        throw;
-    }
+    FillMapMenus(TrovaColonnina1, TrovaOspedale1,
+                 [this](QAction *item, bool hospital) { hospital ? HospitalMenuClick(item) : PostMenuClick(item); });
 }
 
 void TFrmStrade::showPoint(const QString &table, const QString &keyColumn, QAction *item)

@@ -274,6 +274,19 @@ void TModServ::ResetSingleDataset(Dataset *ds)
     ds->open();
 }
 
+ScratchQuery::ScratchQuery(const QString &sql, Query *query) : q_(query ? query : ModServ->QryFind)
+{
+    q_->close();
+    q_->clearSql();
+    q_->setSql(sql);
+}
+
+ScratchQuery::~ScratchQuery()
+{
+    q_->close();
+    q_->clearSql();
+}
+
 void TModServ::DatasetBeforeClose(Dataset &ds)
 {
     if (ds.isEditing()) {

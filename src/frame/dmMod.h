@@ -86,4 +86,19 @@ private:
 
 extern TModServ *ModServ;
 
+// One borrowing of a scratch query (by default ModServ's QryFind), as every user of it must:
+// the statement is set at the start, and the query is closed and its statement cleared again
+// when the borrowing ends, whatever happened in between.
+class ScratchQuery {
+public:
+    explicit ScratchQuery(const QString &sql, platform::Query *query = nullptr);
+    ~ScratchQuery();
+    ScratchQuery(const ScratchQuery &) = delete;
+    ScratchQuery &operator=(const ScratchQuery &) = delete;
+    platform::Query *operator->() const { return q_; }
+
+private:
+    platform::Query *q_;
+};
+
 } // namespace frame

@@ -256,32 +256,8 @@ void TFrmAuto::JvClock1Alarm() { oggi->setText(today()); }
 
 void TFrmAuto::BuildMapMenus()
 {
-    struct Source {
-        const char *sql, *column;
-        QMenu *menu;
-        void (TFrmAuto::*click)(QAction *);
-    };
-    const Source sources[] = {
-        {"select colonnina from colonnine order by colonnina", "colonnina", TrovaColonnina1, &TFrmAuto::PostMenuClick},
-        {"select ospedale from ospedali order by ospedale", "ospedale", TrovaOspedale1, &TFrmAuto::HospitalMenuClick},
-    };
-    Query *q = ModServ->QryFind;
-    for (const Source &s : sources) {
-        q->close();
-        q->clearSql();
-        q->setSql(QString::fromLatin1(s.sql));
-        q->open();
-        for (q->first(); !q->eof(); q->next()) {
-            const QString caption = CapitalizeWords(q->fieldByName(QString::fromLatin1(s.column))->asString(), true);
-            // "&" in a name is shown as itself, not as an access key; the name travels in the data.
-            QAction *item = s.menu->addAction(QString(caption).replace(u'&', QStringLiteral("&&")));
-            item->setData(caption);
-            const auto click = s.click;
-            onTriggered(item, [this, item, click] { (this->*click)(item); });
-        }
-        q->close();
-    }
-    q->clearSql();
+    FillMapMenus(TrovaColonnina1, TrovaOspedale1,
+                 [this](QAction *item, bool hospital) { hospital ? HospitalMenuClick(item) : PostMenuClick(item); });
 }
 
 void TFrmAuto::showMapPlace(QAction *item, const QString &table, const QString &keyColumn)

@@ -141,15 +141,13 @@ void TFrmCaricato::FormShow()
 void TFrmCaricato::Completamento(QLineEdit *edit, const QString &column)
 {
     FStrings = std::make_shared<QStringList>();
-    platform::Query *q = dmServizio->QryFind;
-    q->close();
-    q->clearSql();
-    // The column is one of this dialog's data fields, never typed by the operator.
-    q->setSql(QStringLiteral("select %1 from trasport group by %1;").arg(column));
-    q->open();
-    for (q->first(); !q->eof(); q->next())
-        FStrings->append(q->fields().constFirst()->asString());
-    q->close();
+    {
+        // The column is one of this dialog's data fields, never typed by the operator.
+        frame::ScratchQuery q(QStringLiteral("select %1 from trasport group by %1;").arg(column), dmServizio->QryFind);
+        q->open();
+        for (q->first(); !q->eof(); q->next())
+            FStrings->append(q->fields().constFirst()->asString());
+    }
 
     // A dialog shown again prepares its edits afresh.
     for (AutoComplete *old : edit->findChildren<AutoComplete *>(Qt::FindDirectChildrenOnly))

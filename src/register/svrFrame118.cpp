@@ -162,25 +162,16 @@ void TFrame118::CalcolaCosto()
 
 void TFrame118::CSClick()
 {
-    Query *q = frame::ModServ->QryFind;
-    q->close();
-    q->clearSql();
-    q->addSql(QStringLiteral("select DAE from gestvol where cognome = :cognome"));
-    q->setParam(QStringLiteral("cognome"), ui->CS->currentText());
     bool qualified = false;
-    try {
+    {
+        frame::ScratchQuery q(QStringLiteral("select DAE from gestvol where cognome = :cognome"));
+        q->setParam(QStringLiteral("cognome"), ui->CS->currentText());
         q->open();
         if (!q->isEmpty()) {
             const QString dae = q->fieldByName(QStringLiteral("DAE"))->asString();
             qualified = !dae.isEmpty() && dae != QStringLiteral("0");
         }
-    } catch (...) {
-        q->close();
-        q->clearSql();
-        throw;
     }
-    q->close();
-    q->clearSql();
     ui->chkDae->setEnabled(qualified);
 }
 
