@@ -14,10 +14,7 @@
 #include "register/untChiusura118.h"
 #include "ui_UntServizi.h"
 
-#if __has_include("frame/UntMain.h")
 #include "frame/UntMain.h"
-#define SIRPALO_HAVE_HOME_PAGE 1
-#endif
 
 #include <QDate>
 #include <QLayout>
@@ -331,10 +328,8 @@ bool TfrmServizi::serviceSaved() const
 
 void TfrmServizi::refreshHomePage()
 {
-#ifdef SIRPALO_HAVE_HOME_PAGE
     if (frame::FrmMain)
         frame::FrmMain->RefreshQuery();
-#endif
 }
 
 void TfrmServizi::Registra2Click()
