@@ -80,7 +80,12 @@ CREATE TABLE trasport (
     socio      INT,
     PRIMARY KEY (id),
     -- Details are read by service number on a register of a million rows.
-    KEY num (num)
+    KEY num (num),
+    -- The persons dialog suggests the distinct names, addresses and towns: read from these
+    -- indexes it takes milliseconds instead of seconds on a large register.
+    KEY nominativo (nominativo),
+    KEY indirizzo (indirizzo),
+    KEY paese (paese)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- The last service number handed out; always one row.
