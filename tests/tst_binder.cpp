@@ -134,6 +134,45 @@ private slots:
         QCOMPARE(persone.value("nominativo").toString(), QString("ROSSI MARIO"));
     }
 
+    void numbersBeingTypedAreNotRefused()
+    {
+        testdb::MessageRecorder messages;
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); // as the program runs
+        QObject module;
+        Table servizi(conn.get(), "TblServizi", schema::table("servizi"), &module);
+        servizi.setCachedUpdates(true);
+        servizi.setFetchOnOpen(false);
+        new DataSource("DsrServizi", &servizi, &module);
+        servizi.open();
+        servizi.append();
+        QWidget form;
+        form.setLayout(new QVBoxLayout);
+        auto *km = bound<QLineEdit>(&form, "KM", "DsrServizi", "km");
+        auto *costo = bound<QLineEdit>(&form, "COSTO", "DsrServizi", "costo");
+        Binder::bind(&form, &module);
+        form.show();
+
+        km->setFocus();
+        QTest::keyClick(km, Qt::Key_Minus);
+        QVERIFY(messages.isEmpty()); // "-" is a number being typed, not an error
+        QTest::keyClicks(km, "12");
+        QCOMPARE(servizi.value("km").toInt(), -12);
+        QTest::keyClicks(costo, "12,");
+        QVERIFY(messages.isEmpty());
+        QTest::keyClicks(costo, "5");
+        QCOMPARE(servizi.value("costo").toDouble(), 12.5);
+
+        // What never reads as a number is refused when the edit is left.
+        km->clear();
+        QTest::keyClicks(km, "x");
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(servizi.value("km").toInt(), -12);
+        emit km->editingFinished();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].text.contains("'x'"));
+        servizi.cancel();
+    }
+
     void typingIntoABrowsedRowStartsAnEdit()
     {
         QObject module;
@@ -152,6 +191,7 @@ private slots:
         QTest::keyClick(ragsoc, Qt::Key_End);
         QTest::keyClicks(ragsoc, "X");
         QCOMPARE(cliente.state(), DsState::Edit);
+        QCOMPARE(grid->currentIndex().row(), 1); // starting an edit keeps the grid on its row
         cliente.cancel();
         QVERIFY(!ragsoc->text().endsWith("X"));
     }

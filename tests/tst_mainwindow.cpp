@@ -220,6 +220,16 @@ private slots:
         QVERIFY(first->isVisible());
         QCOMPARE(menuTitles(w.mnuMain).value(1), QString("Servizio 1"));
 
+        // A tab chosen with the keyboard (or the wheel) shows its own form too.
+        w.TabControl1->setFocus();
+        QTest::keyClick(w.TabControl1, Qt::Key_Right);
+        QCOMPARE(w.TabControl1->currentIndex(), 2);
+        QVERIFY(second->isVisible());
+        QVERIFY(!first->isVisible());
+        QCOMPARE(menuTitles(w.mnuMain).value(1), QString("Servizio 2"));
+        QTest::keyClick(w.TabControl1, Qt::Key_Left);
+        QVERIFY(first->isVisible());
+
         // A service form closes its own tab: back to the home page.
         w.closeCurrentFormTab();
         QCOMPARE(w.TabControl1->count(), 2);

@@ -130,6 +130,10 @@ private slots:
         QFETCH(bool, ok);
         storePassword("ELSERV", stored);
         QCOMPARE(frame::CheckPassword(typed, section), ok);
+        // Nothing of the typed password stays behind in the shared query.
+        QVERIFY(!mod->QryFind->isActive());
+        QVERIFY(mod->QryFind->sql().isEmpty());
+        QVERIFY(!mod->QryFind->param("password").isValid());
     }
 
     void checkNeedsExactlyOneRow()

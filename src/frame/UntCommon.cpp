@@ -127,13 +127,11 @@ static QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral(""
 
 bool CheckPassword(const QString &password, const QString &section)
 {
-    Query *q = ModServ->QryFind;
-    q->close();
-    q->clearSql();
-    q->setSql(QStringLiteral("select * from password where password = md5(:password) and app = :app"));
+    // Closed and cleared at once: the typed password does not stay behind in the shared query.
+    ScratchQuery q(QStringLiteral("select * from password where password = md5(:password) and app = :app"));
     q->setParam(QStringLiteral("password"), nonNull(password));
     q->setParam(QStringLiteral("app"), nonNull(section));
-    q->open(); // left open until its next user replaces the statement
+    q->open();
     return q->recordCount() == 1;
 }
 

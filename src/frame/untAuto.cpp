@@ -118,12 +118,8 @@ TFrmAuto::TFrmAuto(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmAuto)
     }
     setPanelText(1, QStringLiteral("Headline: Not update"));
 
-    connect(TabControl1, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0) {
-            TabControl1->setCurrentIndex(index);
-            TabControl1Change();
-        }
-    });
+    // Any change of tab by the operator (click, wheel, keys); the program's own changes block it.
+    connect(TabControl1, &QTabBar::currentChanged, this, [this] { guard([this] { TabControl1Change(); }); });
 
     onTriggered(acnNewMission, [this] { acnNewMissionExecute(); });
     onTriggered(acnVolunteerList, [this] { acnVolunteerListExecute(); });
@@ -225,10 +221,13 @@ void TFrmAuto::closeEvent(QCloseEvent *e)
 {
     bool allow = false;
     guard([&] { allow = FormCloseQuery(); });
-    if (allow)
+    if (allow) {
         e->accept();
-    else
+        // Closing the main window ends the program, also while the map window is open.
+        QCoreApplication::quit();
+    } else {
         e->ignore();
+    }
 }
 
 QString TFrmAuto::panelText(int panel) const
@@ -308,7 +307,8 @@ void TFrmAuto::acnNewMissionExecute()
     }
 }
 
-void TFrmAuto::acnVolunteerListExecute() {}
+// Its window is not offered yet.
+void TFrmAuto::acnVolunteerListExecute() { ShowNotImplemented(); }
 
 void TFrmAuto::acnServiceListExecute()
 {
@@ -316,7 +316,8 @@ void TFrmAuto::acnServiceListExecute()
         reg::FrmElServ->exec();
 }
 
-void TFrmAuto::acnVolunteerMgmtExecute() {}
+// Its window is not offered yet.
+void TFrmAuto::acnVolunteerMgmtExecute() { ShowNotImplemented(); }
 
 void TFrmAuto::acnMappaExecute()
 {
@@ -325,16 +326,19 @@ void TFrmAuto::acnMappaExecute()
     FrmStrade->show();
 }
 
-void TFrmAuto::acnAssociatesExecute() {}
+// Its window is not offered yet.
+void TFrmAuto::acnAssociatesExecute() { ShowNotImplemented(); }
 
 void TFrmAuto::acnCalcExecute()
 {
     startCalculator(); // a calculator that does not start is not reported
 }
 
-void TFrmAuto::acnModelliExecute() {}
+// Its window is not offered yet.
+void TFrmAuto::acnModelliExecute() { ShowNotImplemented(); }
 
-void TFrmAuto::acnDisponibMezziExecute() {}
+// Its window is not offered yet.
+void TFrmAuto::acnDisponibMezziExecute() { ShowNotImplemented(); }
 
 void TFrmAuto::AcnTrovaSedeExecute()
 {
@@ -344,11 +348,17 @@ void TFrmAuto::AcnTrovaSedeExecute()
     FrmStrade->show();
 }
 
-void TFrmAuto::acnSearchExecute() { ModServ->QryFind->close(); }
+void TFrmAuto::acnSearchExecute()
+{
+    ModServ->QryFind->close();
+    ShowNotImplemented(); // the search window is not offered yet
+}
 
-void TFrmAuto::AcnMangeDBExecute() {}
+// Its window is not offered yet.
+void TFrmAuto::AcnMangeDBExecute() { ShowNotImplemented(); }
 
-void TFrmAuto::acnImpostazioniExecute() {}
+// Its window is not offered yet.
+void TFrmAuto::acnImpostazioniExecute() { ShowNotImplemented(); }
 
 void TFrmAuto::Uscita1Click() { close(); }
 

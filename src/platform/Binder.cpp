@@ -196,7 +196,21 @@ void Binder::attach(Binding &b)
             // A mask with nothing typed in it is an empty value.
             const bool blank = !le->inputMask().isEmpty() && !le->hasAcceptableInput()
                                && !t.contains(QRegularExpression(QStringLiteral("[0-9A-Za-z]")));
-            write(*x, blank ? QVariant() : QVariant(t));
+            const QVariant v = blank ? QVariant() : QVariant(t);
+            // A number or date still being typed ("-", "12,") is written once it reads as one,
+            // or checked when the edit is left.
+            if (!isTextColumn(*x) && !convertible(*x, v))
+                return;
+            write(*x, v);
+        });
+        connect(le, &QLineEdit::editingFinished, le, [this, le, find] {
+            const Binding *x = find();
+            Dataset *ds = x ? datasetOf(*x) : nullptr;
+            if (!x || updating_ || isTextColumn(*x) || !ds || !ds->isActive())
+                return;
+            const Field *f = ds->findField(x->field);
+            if (f && le->text() != f->editText() && le->text() != f->displayText())
+                write(*x, le->text().trimmed().isEmpty() ? QVariant() : QVariant(le->text()));
         });
         return;
     }
@@ -278,6 +292,29 @@ void Binder::attach(Binding &b)
                 write(*x, v);
         });
         return;
+    }
+}
+
+bool Binder::isTextColumn(const Binding &b) const
+{
+    Dataset *ds = datasetOf(b);
+    const Field *f = ds ? ds->findField(b.field) : nullptr;
+    if (!f)
+        return true;
+    const FieldType t = f->type();
+    return t == FieldType::String || t == FieldType::FixedChar || t == FieldType::Memo || t == FieldType::Blob;
+}
+
+bool Binder::convertible(const Binding &b, const QVariant &v) const
+{
+    Dataset *ds = datasetOf(b);
+    const Field *f = ds ? ds->findField(b.field) : nullptr;
+    try {
+        if (f)
+            f->coerce(v);
+        return true;
+    } catch (const Error &) {
+        return false;
     }
 }
 

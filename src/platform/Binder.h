@@ -51,6 +51,8 @@ private:
     void show(const Binding &b);
     void fillList(const Binding &b);
     void write(const Binding &b, const QVariant &v);
+    bool isTextColumn(const Binding &b) const;
+    bool convertible(const Binding &b, const QVariant &v) const;
     Dataset *datasetOf(const Binding &b) const;
 
     QPointer<QWidget> root_;

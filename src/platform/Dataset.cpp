@@ -1327,6 +1327,12 @@ void Query::setSql(const QString &sql)
     sql_ = sql;
 }
 
+void Query::clearSql()
+{
+    setSql(QString());
+    params_.clear();
+}
+
 void Query::addSql(const QString &line)
 {
     setSql(sql_.isEmpty() ? line : sql_ + u'\n' + line);

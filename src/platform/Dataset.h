@@ -309,7 +309,8 @@ public:
     Query(Connection *conn, const QString &name, QObject *parent = nullptr);
 
     void setSql(const QString &sql);
-    void clearSql() { setSql(QString()); }
+    // Empties the statement and forgets its parameter values (a borrowed query keeps nothing).
+    void clearSql();
     void addSql(const QString &line); // appends a line, like a statement built line by line
     const QString &sql() const { return sql_; }
     // When false the text is sent as it stands: no parameters are looked for in it.

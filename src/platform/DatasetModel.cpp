@@ -121,16 +121,26 @@ bool FieldGridModel::setData(const QModelIndex &index, const QVariant &value, in
 
 DatasetModel::DatasetModel(Dataset *ds, QObject *parent) : FieldGridModel(ds, parent)
 {
+    lastRowCount_ = rowCount();
+    // Only a change of the rows themselves resets the grid: a reset would drop the view's current
+    // cell and its open editor as soon as an edit starts.
     connect(ds, &Dataset::rowsReset, this, &DatasetModel::reset);
-    connect(ds, &Dataset::stateChanged, this, &DatasetModel::reset);
     connect(ds, &Dataset::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount())
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
-    connect(ds, &Dataset::fieldChanged, this, [this] {
+    auto currentRowChanged = [this] {
         const int row = ds_->currentIndex();
         if (row >= 0 && row < rowCount())
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    };
+    connect(ds, &Dataset::fieldChanged, this, currentRowChanged);
+    connect(ds, &Dataset::stateChanged, this, [this, currentRowChanged] {
+        // Opening or closing changes the rows as a whole.
+        if (!ds_->isActive() || rowCount() != lastRowCount_)
+            reset();
+        else
+            currentRowChanged();
     });
 }
 
@@ -138,6 +148,7 @@ void DatasetModel::reset()
 {
     beginResetModel();
     endResetModel();
+    lastRowCount_ = rowCount();
 }
 
 int DatasetModel::rowCount(const QModelIndex &parent) const

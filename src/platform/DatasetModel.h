@@ -65,6 +65,7 @@ protected:
 
 private:
     void reset();
+    int lastRowCount_ = 0; // rows the view was last told of
 };
 
 } // namespace platform
