@@ -3,6 +3,7 @@
 #include "frame/Schema.h"
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
+#include "platform/WindowedModel.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -327,6 +328,31 @@ private slots:
         QCOMPARE(t->value("num").toInt(), 218);
         QVERIFY(t->locate("num", 250, {false, false}));
         QCOMPARE(t->value("luogo").toString(), QString("VIA 250"));
+    }
+
+    void windowedGridCountsAfterASave()
+    {
+        insertServices(1, 30);
+        auto t = servizi();
+        t->setWindow(10);
+        t->open();
+        WindowedModel grid(t.get());
+        grid.refresh();
+        QCOMPARE(grid.rowCount(), 30);
+        for (int row : {4, 10}) {
+            QVERIFY(grid.moveTableTo(row));
+            t->deleteRecord();
+        }
+        QCOMPARE(grid.rowCount(), 28);
+        t->append();
+        fillService(*t, 31);
+        t->post();
+        QCOMPARE(grid.rowCount(), 29);
+        // Once stored, the deleted rows are gone from the server and the new one is on it.
+        conn->applyUpdates({t.get()});
+        QCOMPARE(count("1"), 29);
+        QCOMPARE(grid.rowCount(), 29);
+        QCOMPARE(grid.data(grid.index(28, 1)).toInt(), 31); // column 1 is num
     }
 
     void insertOnlyTableReadsNothing()

@@ -403,6 +403,21 @@ private slots:
         QCOMPARE(periodOf("AMB2", "operativa").toInt(), 1);
     }
 
+    // The period was changed elsewhere after the form opened (another service, the availability
+    // dialog): the choice applies to the period as it is now, and the save goes through.
+    void vehicleStateOnAPeriodChangedMeanwhile()
+    {
+        Service s("frmServizi", 15);
+        choose(s.ui->MEZZO, "AMB2");
+        testdb::adminSql(kDb, "UPDATE oraridispo SET posizione='PIAZZA DEL MERCATO' WHERE mezzo='AMB2' AND operativa=1;");
+        s.ui->POSIZIONE->setCurrentText("DISPONIBILE IN COLONNINA");
+        choose(s.ui->COLONNINA, "STAZIONE FERROVIARIA");
+        QVERIFY(s.dm->qryMezziActive->updatesPending());
+        mod->Database->applyUpdates({s.dm->qryMezziActive});
+        QCOMPARE(periodOf("AMB2", "posizione").toString(), QString("STAZIONE FERROVIARIA"));
+        testdb::adminSql(kDb, "UPDATE oraridispo SET posizione='SEDE' WHERE mezzo='AMB2' AND operativa=1;");
+    }
+
     // A later choice drops the earlier one; a service never saved leaves the period as it was.
     void vehicleStateDiscarded()
     {

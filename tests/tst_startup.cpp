@@ -74,6 +74,7 @@ private slots:
         QVERIFY(second.notifyRunning());
         QVERIFY(raised.wait(3000));
         QVERIFY(!second.listen()); // never takes over a running instance
+        QVERIFY(second.foundRunning());
         QVERIFY(first.isListening());
     }
 

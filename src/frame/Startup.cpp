@@ -105,7 +105,8 @@ int runApplication(const QString &appPath, const QString &instanceTitle)
 {
     QApplication::setApplicationName(QStringLiteral("Sirpalo"));
     platform::SingleInstance instance(instanceTitle);
-    if (!instance.listen())
+    // A socket that cannot be made only means later starts will not find this one.
+    if (!instance.listen() && instance.foundRunning())
         return 0; // the running instance was asked to come to the front
 
     platform::setApplicationTitle(QStringLiteral("Sirpalo"));

@@ -43,7 +43,8 @@ bool SingleInstance::listen()
     // Two starts at the same moment: the second waits until the first listens, then finds it.
     QLockFile lock(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
     lock.tryLock(5000);
-    if (notifyRunning())
+    foundRunning_ = notifyRunning();
+    if (foundRunning_)
         return false;
     // Nobody answers: a socket file left by a crashed instance may still be there.
     QLocalServer::removeServer(name_);

@@ -26,6 +26,8 @@ public:
     // answers on the name (it is never taken over) or the socket cannot be created.
     bool listen();
     bool isListening() const;
+    // Whether the last listen() found another instance (rather than failing to listen).
+    bool foundRunning() const { return foundRunning_; }
 
 signals:
     // A later start asked this instance to bring its window to the front.
@@ -34,6 +36,7 @@ signals:
 private:
     QString name_;
     QLocalServer *server_ = nullptr;
+    bool foundRunning_ = false;
 };
 
 } // namespace platform

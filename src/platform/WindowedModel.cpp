@@ -107,23 +107,17 @@ void WindowedModel::tableRowsReset()
     }
     const QList<QVariant> oldDeleted = deletedKeys_;
     const int oldTail = tail_.size();
-    const int oldServer = serverRows_;
     rebuildIndex();
-    if (deletedKeys_ != oldDeleted) {
-        // Positions shift: read again around the rows the view asks for next.
-        beginResetModel();
-        pages_.clear();
-        serverRows_ = oldServer + int(oldDeleted.size()) - int(deletedKeys_.size());
-        endResetModel();
+    const int newTail = tail_.size();
+    if (deletedKeys_ != oldDeleted || newTail < oldTail) {
+        // Deletions or insertions were applied or dropped: positions shift and the server's
+        // count may have changed, so count again and read around the rows asked for next.
+        refresh();
         return;
     }
-    const int newTail = tail_.size();
     if (newTail > oldTail) {
         beginInsertRows({}, serverRows_ + oldTail, serverRows_ + newTail - 1);
         endInsertRows();
-    } else if (newTail < oldTail) {
-        beginRemoveRows({}, serverRows_ + newTail, serverRows_ + oldTail - 1);
-        endRemoveRows();
     }
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));

@@ -67,6 +67,8 @@ TFrmReport::~TFrmReport()
 void TFrmReport::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    if (e->spontaneous())
+        return; // restored from minimised: the card already shows its service
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
     FormShow();

@@ -28,6 +28,10 @@ bool locateVehicle(Query *periods, const QString &vehicle)
 {
     if (vehicle.isEmpty() || !periods->isActive())
         return false;
+    // Read the periods again: another service or the availability dialog may have changed them
+    // since the form opened, and the save finds the row by the values read here.
+    if (!periods->updatesPending())
+        periods->refresh();
     return periods->locate(QStringLiteral("mezzo"), vehicle);
 }
 } // namespace
