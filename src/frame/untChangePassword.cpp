@@ -81,26 +81,30 @@ bool TFrmChangePassword::newEntriesAgree() const
 
 void TFrmChangePassword::FormShow() { btnPulisciClick(); }
 
-void TFrmChangePassword::btnPulisciClick()
+void TFrmChangePassword::clearEntries(bool section)
 {
     ++resetting_;
     password_orig->clear();
     password_new->clear();
     password_check->clear();
-    Sezione->setCurrentIndex(-1);
-    Sezione->clearEditText();
-    lblError->clear();
+    if (section) {
+        Sezione->setCurrentIndex(-1);
+        Sezione->clearEditText();
+    }
     --resetting_;
     setVerified(false);
 }
 
+void TFrmChangePassword::btnPulisciClick()
+{
+    clearEntries(true);
+    lblError->clear();
+}
+
 void TFrmChangePassword::SezioneClick()
 {
-    password_orig->clear();
-    password_new->clear();
-    password_check->clear();
+    clearEntries(false);
     lblError->clear();
-    setVerified(false);
 }
 
 void TFrmChangePassword::password_origKeyUp()
@@ -136,14 +140,7 @@ void TFrmChangePassword::btnCambiaClick()
     SectionToPasswordCode(Sezione->currentText(), code);
     if (ChangePassword(password_new->text(), code)) {
         messageDlg(QStringLiteral("Password cambiata"), MsgKind::Plain, mbOK);
-        ++resetting_;
-        password_orig->clear();
-        password_new->clear();
-        password_check->clear();
-        Sezione->setCurrentIndex(-1);
-        Sezione->clearEditText();
-        --resetting_;
-        setVerified(false);
+        clearEntries(true);
     } else {
         messageDlg(QStringLiteral("Errore durante il cambio della password"), MsgKind::Plain, mbOK);
     }

@@ -47,6 +47,8 @@ private:
 
     Ui::TFrmChangePassword *ui;
     bool verified_ = false;
+    // Empties the three password edits (and the section when asked) and withdraws the check.
+    void clearEntries(bool section);
     int resetting_ = 0;
 };
 
