@@ -11,6 +11,7 @@
 #include "platform/SingleInstance.h"
 #include "register/UntElServ.h"
 #include "register/UntReport.h"
+#include "registries/untDispoMezzi.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -81,6 +82,7 @@ void createProgram(const QString &appPath)
     createForm(FrmMain, "FrmMain");
     progress(75);
 
+    createForm(registries::frmDispoMezzi, "frmDispoMezzi");
     progress(85);
     progress(95);
 
@@ -92,6 +94,8 @@ void destroyProgram()
 {
     delete FrmIntro;
     delete FrmChangePassword;
+    delete registries::frmDispoMezzi;
+    registries::frmDispoMezzi = nullptr;
     delete FrmMain;
     delete frmAbout;
     delete FrmPassword;
