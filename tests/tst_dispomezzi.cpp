@@ -162,6 +162,8 @@ private slots:
         QVERIFY(rowOf(1) >= 0 && rowOf(2) >= 0);
         QCOMPARE(rowOf(3), -1); // last week's
         checkBrowse();
+        QVERIFY(!dlg->pending());
+        QVERIFY(!q()->updatesPending());
         QVERIFY(!ui->rdiFine->isChecked());
         QVERIFY(!ui->ora_fine->isEnabled());
         QCOMPARE(ui->elenco->model()->headerData(3, Qt::Horizontal).toString(), QString("Ambulanza"));

@@ -266,7 +266,10 @@ void TfrmDispoMezzi::FormShow()
         q->cancelUpdates();
     }
     SetWeek(today);
-    ui->Giorno->setDate(today);
+    {
+        const QSignalBlocker block(ui->Giorno); // the picker only: no row is touched
+        ui->Giorno->setDate(today);
+    }
     ui->rdiFine->setChecked(false);
     ui->ora_fine->setEnabled(false);
     decorateLists();
