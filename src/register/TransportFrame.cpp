@@ -39,6 +39,14 @@ TransportFrame::TransportFrame(QWidget *frame, TdmdServizi *dm, TransportKind ki
     for (const auto &[name, sample] : widths)
         if (QWidget *w = c(name))
             w->setMinimumWidth(fm.horizontalAdvance(QString::fromLatin1(sample)) + 24);
+    const std::pair<const char *, const char *> places[] = {
+        {"luogo_indirizzo", "VIA DELLA REPUBBLICA"},   {"destinaz_indirizzo", "VIA DELLA REPUBBLICA"},
+        {"luogo_ospedale", "H. SANTA MARIA DEL LAGO"}, {"destinaz_ospedale", "H. SANTA MARIA DEL LAGO"},
+        {"luogo_citta_indirizzo", "LORMEZZO (LZ)"},    {"luogo_citta_ospedale", "LORMEZZO (LZ)"},
+        {"destinaz_indirizzo_comune", "LORMEZZO (LZ)"}, {"destinaz_citta_ospedale", "LORMEZZO (LZ)"}};
+    for (const auto &[name, sample] : places)
+        if (QWidget *w = c(name))
+            w->setMinimumWidth(fm.horizontalAdvance(QString::fromLatin1(sample)) + 12);
     for (const char *name : {"ORA_SERV", "ORA_FINE", "KM", "BOLLA", "bolla2pz", "OreFermo"})
         if (QWidget *w = c(name))
             w->setMaximumWidth(w->minimumWidth() * 2);

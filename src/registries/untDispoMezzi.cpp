@@ -120,6 +120,7 @@ TfrmDispoMezzi::TfrmDispoMezzi(QWidget *parent) : QDialog(parent), ui(new Ui::Tf
     }
     const QFontMetrics fm(font());
     ui->elenco->verticalHeader()->hide();
+    ui->elenco->verticalHeader()->setDefaultSectionSize(fm.height() + 8);
     ui->elenco->horizontalHeader()->setStretchLastSection(true);
     const int dateWidth = fm.horizontalAdvance(QStringLiteral("00/00/0000")) + 24;
     const int columnWidths[] = {dateWidth, fm.horizontalAdvance(QStringLiteral("Inizio ore")) + 24,
@@ -132,7 +133,8 @@ TfrmDispoMezzi::TfrmDispoMezzi(QWidget *parent) : QDialog(parent), ui(new Ui::Tf
         e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00.00")) + 24);
     for (QDateEdit *d : {ui->setday, ui->Giorno})
         d->setMinimumWidth(dateWidth + 24);
-    ui->COLONNINA->setMinimumWidth(fm.horizontalAdvance(QString(35, u'W')) / 2);
+    ui->COLONNINA->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("CASELLO AUTOSTRADALE LORMEZZO NORD")) / 2);
+    ui->MEZZO->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("AMB1 - TRASPORTO DISABILI")) + 32);
 
     onTriggered(acnClose, [this] { acnCloseExecute(); });
     onTriggered(acnNew, [this] { acnNewExecute(); });
