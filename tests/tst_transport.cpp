@@ -7,6 +7,7 @@
 #include "frame/dmMod.h"
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "register/ServiceFrames.h"
 #include "register/TransportFrame.h"
 #include "register/UntServizi.h"
@@ -566,28 +567,57 @@ private slots:
         QVERIFY(!s.dm->qryCosto->isActive());
     }
 
-    // Through the service form: the type choice shows the frame priced, and the save writes the
-    // service and its person together.
+    // Through the service form: the type choice shows the frame priced, a template fills it, and
+    // the save writes the service and its person together.
+    void savedWithItsPersons_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("cost");
+        QTest::newRow("3") << "TRASPORTO" << 35.0;
+        QTest::newRow("5") << "TRASPORTO AMBULANZA" << 27.5;
+        QTest::newRow("6") << "TRASPORTO DISABILI" << 30.0;
+        QTest::newRow("7") << "TRASPORTO AMB. H" << 20.0;
+    }
     void savedWithItsPersons()
     {
+        QFETCH(QString, type);
+        QFETCH(double, cost);
         testdb::OpenWindows<reg::TfrmServizi> forms;
         reg::TfrmServizi *f = forms.open();
-        testdb::choose(f->TIPO, "TRASPORTO AMBULANZA");
-        auto *frame = qobject_cast<reg::TFrameTrasportoAmbu *>(f->FrameServizio());
+        testdb::choose(f->TIPO, type);
+        QWidget *frame = f->FrameServizio();
         QVERIFY(frame);
         QCOMPARE(frame->parentWidget(), f->CONTENITORE);
         Dataset *r = f->dmServizio()->TblServizi;
         QCOMPARE(r->value("costo").toDouble(), 20.0);
         QCOMPARE(r->value("stato").toString(), QString("REGOLARE"));
-        chooseItem(frame->ui->MODELLO, "DIALISI ANDATA - ");
-        testdb::choose(frame->ui->MEZZO, "AMB1");
-        testdb::choose(frame->ui->AUTISTA, "ROSSI");
-        testdb::choose(frame->ui->CENTRALINO, "BIANCHI");
+        chooseItem(child<QComboBox>(frame, "MODELLO"), "DIALISI ANDATA - ");
+        testdb::choose(child<QComboBox>(frame, "MEZZO"), "AMB1");
+        testdb::choose(child<QComboBox>(frame, "AUTISTA"), "ROSSI");
+        testdb::choose(child<QComboBox>(frame, "CENTRALINO"), "BIANCHI");
+        QCOMPARE(r->value("costo").toDouble(), cost);
         const int num = r->value("num").toInt();
+
+        // A person the server refuses: neither the service nor the person is stored.
+        testdb::adminSql(kDb, "DELIMITER //\nCREATE TRIGGER refuse_person BEFORE INSERT ON trasport FOR EACH ROW "
+                              "IF NEW.nominativo = 'BASSI GIUSEPPE' THEN "
+                              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'persona rifiutata'; END IF//\nDELIMITER ;\n");
+        messages.clear();
+        bool saved = false;
+        try {
+            saved = f->Save();
+        } catch (const SilentAbort &) {
+        }
+        testdb::adminSql(kDb, "DROP TRIGGER refuse_person;");
+        QVERIFY(!saved);
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(testdb::scalar(kDb, QString("select count(*) from servizi where num = %1").arg(num)).toInt(), 0);
+        QCOMPARE(testdb::scalar(kDb, QString("select count(*) from trasport where num = %1").arg(num)).toInt(), 0);
+
+        messages.clear();
         QVERIFY(f->Save());
-        QCOMPARE(testdb::scalar(kDb, QString("select costo from servizi where num = %1").arg(num)).toDouble(), 27.5);
-        QCOMPARE(testdb::scalar(kDb, QString("select tipo from servizi where num = %1").arg(num)).toString(),
-                 QString("TRASPORTO AMBULANZA"));
+        QCOMPARE(testdb::scalar(kDb, QString("select costo from servizi where num = %1").arg(num)).toDouble(), cost);
+        QCOMPARE(testdb::scalar(kDb, QString("select tipo from servizi where num = %1").arg(num)).toString(), type);
         QCOMPARE(testdb::scalar(kDb, QString("select bolla from servizi where num = %1").arg(num)).toString(),
                  QString("0000"));
         QCOMPARE(testdb::scalar(kDb, QString("select group_concat(nominativo) from trasport where num = %1").arg(num))
