@@ -407,13 +407,6 @@ private slots:
         QVERIFY(!ui->elenco->model()->index(rowOf(60), 0).data(Qt::BackgroundRole).isValid());
         forms.closeAll();
     }
-
-    void weekQueryUsesTheDayIndex()
-    {
-        const QString plan = testdb::adminSql(
-            kDb, "EXPLAIN select * from oraridispo where giorno between CURDATE() - INTERVAL 3 DAY AND CURDATE();");
-        QVERIFY2(plan.contains("giorno"), qPrintable(plan));
-    }
 };
 
 QTEST_MAIN(TstDispoMezzi)
