@@ -100,6 +100,7 @@ TFrmDBDump::TFrmDBDump(QWidget *owner) : QDialog(owner), ui(new Ui::TFrmDBDump)
     QryResetDB = new Query(ModServ->Database, QStringLiteral("QryResetDB"), this);
     QryResetDB->setParamCheck(false);
 
+    ui->layStato->setColumnStretch(1, 1);
     const int pic = fontMetrics().height() * 3;
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(pic, pic));
     ui->Image2->setPixmap(style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(pic, pic));

@@ -88,7 +88,24 @@ void TfrmImpostazioni::setupTablePages()
         p.grid->setShowGrid(true);
         p.grid->setSelectionMode(QAbstractItemView::SingleSelection);
         p.grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-        p.grid->horizontalHeader()->setDefaultSectionSize(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 11);
+        p.grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+        p.grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        p.grid->setWordWrap(false);
+        // Each column as wide as its title or its text (up to 30 characters), whichever is more.
+        if (auto *model = qobject_cast<FieldGridModel *>(p.grid->model())) {
+            const int chr = fontMetrics().averageCharWidth();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const Field *f = p.table->fields().value(model->fieldIndex(c));
+                const int chars = f && f->size() > 0 ? std::min(f->size(), 30) : 12;
+                const int title = fontMetrics().horizontalAdvance(model->headerData(c, Qt::Horizontal).toString());
+                p.grid->setColumnWidth(c, std::max(title, chars * chr) + 16);
+            }
+        }
+        int widest = 0;
+        for (QToolButton *b : {p.add, p.del, p.mod, p.ann, p.save})
+            widest = std::max(widest, b->sizeHint().width());
+        for (QToolButton *b : {p.add, p.del, p.mod, p.ann, p.save})
+            b->setMinimumWidth(widest + 8);
         DisattivaGriglia(p.grid);
         QToolButton *buttons[] = {p.add, p.del, p.mod, p.ann, p.save};
         for (int i = 0; i < 5; ++i)
