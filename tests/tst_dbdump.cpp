@@ -432,6 +432,34 @@ private slots:
         QCOMPARE(got, (QStringList{"1", "2", "3", "4", "5", "6"}));
     }
 
+    // The reset works for a login with only what the program needs on its own database.
+    void resetWithLeastPrivileges()
+    {
+        setNumbers({1, 2});
+        testdb::adminSql(kDb, QString("CREATE USER IF NOT EXISTS 'operatore'@'127.0.0.1' IDENTIFIED BY 'op';"
+                                      "GRANT SELECT, INSERT, UPDATE, DELETE, LOCK TABLES, EXECUTE ON `%1`.* TO "
+                                      "'operatore'@'127.0.0.1';"
+                                      "GRANT DROP ON `%1`.servizi TO 'operatore'@'127.0.0.1';"
+                                      "GRANT DROP ON `%1`.trasport TO 'operatore'@'127.0.0.1';")
+                                  .arg(kDb));
+        dlg.reset();
+        {
+            testdb::MainModule limited;
+            QVERIFY(limited.open(kDb, "USER NAME=operatore\nPASSWORD=op\n"));
+            QVERIFY(limited->Database->isOpen());
+            QCOMPARE(limited->Database->resolve().user, QString("operatore"));
+            limited->OpenDatasets();
+            frame::TFrmDBDump d;
+            d.svuota->setEnabled(true);
+            d.svuota->click();
+            QCOMPARE(messages.value(0).text, QString("Database reinizializzato."));
+        }
+        frame::ModServ = mod.get();
+        newDialog();
+        QCOMPARE(scalar("SELECT COUNT(*) FROM servizi").toInt(), 0);
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(id) FROM sequence").toString(), QString("0"));
+    }
+
     void look()
     {
         const QString dir = qEnvironmentVariable("SIRPALO_PNG_DIR");

@@ -32,19 +32,19 @@ using namespace platform;
 namespace {
 
 // Rows of the numbering check read at a time: the register is never held whole.
-constexpr int kCheckWindow = 20000;
+constexpr int kCheckWindow = 50000;
 
 QString admin() { return QStringLiteral("ADMIN"); }
 
 // Calls `row` with (id, num) for every service in ascending order of num, a window at a time.
-// A number that repeats is passed once, with the first of its rows (the lowest id); repeats
-// change nothing in the numbering. Statements the operator starts on purpose and that may run
+// A number that repeats is passed once, with the first of its rows; repeats change nothing in
+// the numbering. The order follows the index on num, so no read sorts the rest of the register. Statements the operator starts on purpose and that may run
 // long go through here and through the SQL search's result.
 void forEachServiceNumber(Connection *conn, const std::function<void(const QVector<std::pair<int, int>> &)> &window)
 {
     QSqlQuery q(conn->db());
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select id,num from servizi where num >= ? order by num asc, id asc limit %1")
+    if (!q.prepare(QStringLiteral("select id,num from servizi where num >= ? order by num asc limit %1")
                        .arg(kCheckWindow)))
         throw DbError(sqlErrorMessage(q));
     qint64 from = INT_MIN;
@@ -208,16 +208,32 @@ void TFrmDBDump::correcterrorClick()
 {
     const QVector<int> missing = std::exchange(SchedeMancanti, {}); // emptied also when an insert fails
     if (!missing.isEmpty()) {
-        // Each placeholder is written on its own: those before a failure stay.
-        QSqlQuery q(ModServ->Database->db());
+        // Each placeholder stands alone: one that cannot be written ends the repair with its
+        // reason and undoes none of those before it. They are committed together, once, as
+        // one commit per row would cost a disk flush each.
+        Connection *conn = ModServ->Database;
+        QSqlQuery q(conn->db());
         if (!q.prepare(QStringLiteral("insert into servizi (num, centralino, note, tipo,bolla,deleted) \n"
                                       "value (?,'SYSTEM','RIALLINEAMENTO NUMERO SERVIZI', 'RIALLINEAMENTO',0,1)")))
             throw DbError(sqlErrorMessage(q));
+        conn->startTransaction();
+        QString failure;
         for (const int num : missing) {
             q.bindValue(0, num);
-            if (!q.exec())
-                throw DbError(QStringLiteral("Scheda numero %1 non inserita: %2").arg(num).arg(sqlErrorMessage(q)));
+            if (!q.exec()) {
+                failure = QStringLiteral("Scheda numero %1 non inserita: %2").arg(num).arg(sqlErrorMessage(q));
+                break;
+            }
         }
+        q.finish();
+        try {
+            conn->commit();
+        } catch (...) {
+            conn->rollback();
+            throw;
+        }
+        if (!failure.isEmpty())
+            throw DbError(failure);
     }
     if (FrmMain)
         FrmMain->RefreshQuery();
