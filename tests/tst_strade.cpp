@@ -413,10 +413,10 @@ private slots:
         win->IndividuaSuMappa("LORMEZZO", "VIA ROMA 5");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
         QTest::qWait(500);
-        QVERIFY(win->grab().save("/tmp/frameB/strade_point.png"));
+        QVERIFY(win->grab().save(QCoreApplication::applicationDirPath() + "/strade_point.png"));
         win->CalcolaPercorso("LORMEZZO", "VIA A", "VALDORNA", "VIA B");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
-        QVERIFY(win->grab().save("/tmp/frameB/strade_route.png"));
+        QVERIFY(win->grab().save(QCoreApplication::applicationDirPath() + "/strade_route.png"));
     }
 };
 
