@@ -207,6 +207,7 @@ void TfrmImpostazioni::NoAdmin()
         page->setEnabled(false);
     Label28->show();
     Label30->show();
+    layout()->activate(); // room for the two labels before anything is painted
 }
 
 void TfrmImpostazioni::chkautocompClick() { FileCompletamento->setEnabled(chkautocomp->isChecked()); }
