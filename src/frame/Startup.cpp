@@ -1,6 +1,7 @@
 #include "frame/Startup.h"
 
 #include "frame/UntAbout.h"
+#include "frame/UntFind.h"
 #include "frame/UntIntro.h"
 #include "frame/UntMain.h"
 #include "frame/UntPassword.h"
@@ -69,6 +70,7 @@ void createProgram(const QString &appPath)
     }
     progress(5);
 
+    createForm(FrmFind, "FrmFind");
     createForm(reg::FrmReport, "FrmReport");
     progress(15);
 
@@ -98,6 +100,7 @@ void destroyProgram()
     registries::frmDispoMezzi = nullptr;
     delete FrmMain;
     delete frmAbout;
+    delete FrmFind;
     delete FrmPassword;
     delete reg::FrmElServ;
     delete reg::FrmReport;

@@ -2,6 +2,9 @@
 
 #include "frame/UntAbout.h"
 #include "frame/UntCommon.h"
+#include "frame/UntDBDump.h"
+#include "frame/UntFind.h"
+#include "frame/UntImpostazioni.h"
 #include "frame/UntMain.h"
 #include "frame/UntPassword.h"
 #include "frame/UntStrade.h"
@@ -358,14 +361,21 @@ void TFrmAuto::AcnTrovaSedeExecute()
 void TFrmAuto::acnSearchExecute()
 {
     ModServ->QryFind->close();
-    ShowNotImplemented(); // the search window is not offered yet
+    if (FrmFind)
+        FrmFind->exec();
 }
 
-// Its window is not offered yet.
-void TFrmAuto::AcnMangeDBExecute() { ShowNotImplemented(); }
+void TFrmAuto::AcnMangeDBExecute()
+{
+    const std::unique_ptr<TFrmDBDump> dlg(new TFrmDBDump(this));
+    dlg->exec();
+}
 
-// Its window is not offered yet.
-void TFrmAuto::acnImpostazioniExecute() { ShowNotImplemented(); }
+void TFrmAuto::acnImpostazioniExecute()
+{
+    const std::unique_ptr<TfrmImpostazioni> dlg(new TfrmImpostazioni(this));
+    dlg->exec();
+}
 
 void TFrmAuto::Uscita1Click() { close(); }
 

@@ -377,6 +377,14 @@ void Binder::show(const Binding &b)
         if (writing && f && f->type() == FieldType::FixedChar && le->text().startsWith(t)
             && le->text().mid(t.size()).trimmed().isEmpty())
             t = le->text();
+        // A number being typed keeps the operator's text while it reads as the value written.
+        if (writing && f && (f->type() == FieldType::Float || f->type() == FieldType::Integer)) {
+            try {
+                if (f->coerce(le->text()) == v)
+                    t = le->text();
+            } catch (const Error &) {
+            }
+        }
         if (le->text() != t || (t.isEmpty() && !le->inputMask().isEmpty())) {
             if (t.isEmpty() && !le->inputMask().isEmpty())
                 le->clear();

@@ -1,0 +1,482 @@
+#include "TestDb.h"
+
+#include "frame/UntDBDump.h"
+#include "frame/dmMod.h"
+#include "platform/Dialogs.h"
+#include "platform/Protect.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform;
+
+namespace {
+const QString kDb = QStringLiteral("tst_dbdump");
+const QString kDemo = QStringLiteral("tst_dbdump_demo");
+const QString kLoad = QStringLiteral("tst_dbdump_load");
+const QString kAdmin = QStringLiteral("amministra");
+const QString kNoProblem = QStringLiteral("Non sono stati rilevati problemi.");
+const QString kNotSequential =
+    QStringLiteral("I numeri di schede non sono sequenziali, si consiglia di correggere l'errore");
+
+QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
+
+// Empties the register and stores services with the numbers given, in that order.
+void setNumbers(const QList<int> &nums)
+{
+    QString sql = "DELETE FROM servizi;";
+    for (int n : nums)
+        sql += QString("INSERT INTO servizi (num, tipo, centralino, bolla) VALUES (%1, 'TRASPORTO', 'ROSSI', '0');").arg(n);
+    testdb::adminSql(kDb, sql);
+}
+
+int idOf(int num) { return scalar(QString("SELECT MIN(id) FROM servizi WHERE num = %1").arg(num)).toInt(); }
+
+QString missingLine(int num, int id) { return QString("Manca la scheda numero: %1 (Vicino all'id %2)").arg(num).arg(id); }
+
+// Types into a field with a key release per character, as the operator does.
+void typeInto(QLineEdit *e, const QString &text)
+{
+    e->clear();
+    QTest::keyClicks(e, text);
+}
+
+// Runs the command-line client as the server's administrator with `files` as its input, one
+// after the other on one connection.
+bool loadFile(const QString &database, const QStringList &files, QString *err)
+{
+    QProcess p;
+    p.start("mariadb", {"--no-defaults", "--socket=" + testdb::socketPath(), "-uroot", database});
+    for (const QString &file : files) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        p.write(f.readAll());
+    }
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+} // namespace
+
+// The maintenance dialog over a real database: the numbering check and repair, the export
+// through the server's dump tool and the reset.
+class TstDbDump : public QObject {
+    Q_OBJECT
+    testdb::MessageRecorder messages;
+    testdb::MainModule mod;
+    std::unique_ptr<frame::TFrmDBDump> dlg;
+    QTemporaryDir out;
+
+    QStringList memo() const { return dlg->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
+    void newDialog()
+    {
+        dlg.reset(new frame::TFrmDBDump());
+        dlg->show();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(out.isValid());
+        QVERIFY(mod.openFresh(kDb, "[DBEXPORT]\nDEFAULT PATH=" + out.path() + "/\n"));
+        testdb::adminSql(kDb, QString("UPDATE password SET password = MD5('%1') WHERE app = 'ADMIN';").arg(kAdmin));
+        mod->OpenDatasets();
+        newDialog();
+    }
+
+    void cleanupTestCase()
+    {
+        dlg.reset();
+        mod.reset();
+    }
+
+    void init() { messages.clear(); }
+
+    // The default file: the default folder joined once, the previous year's name.
+    void defaultFile()
+    {
+        const QString expected = QDir(out.path()).filePath(QString("db_%1.sql").arg(QDate::currentDate().year() - 1));
+        QCOMPARE(dlg->filesql->text(), expected);
+        QVERIFY(!dlg->filesql->text().contains("//"));
+        QVERIFY(!dlg->correcterror->isEnabled() && !dlg->esporta->isEnabled() && !dlg->svuota->isEnabled());
+        QVERIFY(!dlg->passwordreinit->isEnabled());
+        QVERIFY(dlg->chkServizi->isChecked() && dlg->chkTraportati->isChecked() && dlg->chkorari->isChecked());
+        QVERIFY(!dlg->chkVolontari->isChecked() && !dlg->chkSoci->isChecked());
+    }
+
+    void sequenceCheck_data()
+    {
+        QTest::addColumn<QList<int>>("nums");
+        QTest::addColumn<QList<int>>("missing");   // the numbers reported
+        QTest::addColumn<QList<int>>("nearNum");   // the number whose row id each report names
+        QTest::newRow("no gap") << QList<int>{1, 2, 3, 4, 5} << QList<int>{} << QList<int>{};
+        QTest::newRow("empty") << QList<int>{} << QList<int>{} << QList<int>{};
+        QTest::newRow("1 2 5") << QList<int>{1, 2, 5} << QList<int>{3, 4} << QList<int>{5, 5};
+        QTest::newRow("lowest above 1") << QList<int>{3, 4, 6} << QList<int>{1, 2, 5} << QList<int>{3, 3, 6};
+        QTest::newRow("stored out of order") << QList<int>{7, 1, 3} << QList<int>{2, 4, 5, 6} << QList<int>{3, 7, 7, 7};
+    }
+
+    void sequenceCheck()
+    {
+        QFETCH(QList<int>, nums);
+        QFETCH(QList<int>, missing);
+        QFETCH(QList<int>, nearNum);
+        setNumbers(nums);
+        QStringList expected;
+        for (int i = 0; i < missing.size(); ++i)
+            expected << missingLine(missing[i], idOf(nearNum[i]));
+        expected << (missing.isEmpty() ? kNoProblem : kNotSequential);
+        for (int run = 0; run < 2; ++run) { // twice: the same lines once each
+            dlg->checkconsistenza->click();
+            QCOMPARE(memo(), expected);
+            QCOMPARE(QList<int>(dlg->schedeMancanti().begin(), dlg->schedeMancanti().end()), missing);
+        }
+        QVERIFY(messages.isEmpty());
+        QVERIFY(!dlg->correcterror->isEnabled());
+    }
+
+    // A repeated number (possible only without the unique key) reports nothing; also where it
+    // repeats across the rows read at a time.
+    void repeatedNumbers()
+    {
+        testdb::adminSql(kDb, "ALTER TABLE servizi DROP INDEX num, ADD KEY num (num);");
+        setNumbers({1, 2, 2, 3});
+        dlg->checkconsistenza->click();
+        QCOMPARE(memo(), QStringList{kNoProblem});
+        testdb::adminSql(kDb, "DELETE FROM servizi; INSERT INTO servizi (num, tipo, centralino, bolla) "
+                              "SELECT IF(seq BETWEEN 19990 AND 20030, 19990, seq), 'T', 'R', '0' FROM seq_1_to_45000 "
+                              "WHERE seq NOT IN (30000, 44999);");
+        dlg->checkconsistenza->click();
+        QCOMPARE(memo(), (QStringList{missingLine(19991, idOf(20031)), missingLine(19992, idOf(20031))}
+                          + [] {
+                                QStringList l;
+                                for (int n = 19993; n <= 20030; ++n)
+                                    l << missingLine(n, idOf(20031));
+                                return l;
+                            }()
+                          + QStringList{missingLine(30000, idOf(30001)), missingLine(44999, idOf(45000)), kNotSequential}));
+        testdb::adminSql(kDb, "DELETE FROM servizi; ALTER TABLE servizi DROP INDEX num, ADD UNIQUE KEY num (num);");
+    }
+
+    // A register larger than one read, with gaps on either side of the reads' edges.
+    void largeRegister()
+    {
+        testdb::adminSql(kDb, "DELETE FROM servizi; INSERT INTO servizi (num, tipo, centralino, bolla) "
+                              "SELECT seq, 'T', 'R', '0' FROM seq_1_to_65000 WHERE seq NOT IN (1, 20000, 20001, 40001, 64999);");
+        dlg->checkconsistenza->click();
+        QCOMPARE(memo(), (QStringList{missingLine(1, idOf(2)), missingLine(20000, idOf(20002)),
+                                      missingLine(20001, idOf(20002)), missingLine(40001, idOf(40002)),
+                                      missingLine(64999, idOf(65000)), kNotSequential}));
+    }
+
+    // "Correggi errori" needs a key released in its field after a check found missing numbers.
+    void repairPassword()
+    {
+        setNumbers({1, 2, 5});
+        dlg->Memo1->clear();
+        dlg->checkconsistenza->click();
+        dlg.reset(); // a fresh dialog: nothing found yet
+        newDialog();
+        typeInto(dlg->correctpassword, kAdmin);
+        QVERIFY(!dlg->correcterror->isEnabled());
+        dlg->checkconsistenza->click();
+        QVERIFY(!dlg->correcterror->isEnabled()); // typed before the check
+        QTest::keyClick(dlg->correctpassword, Qt::Key_End);
+        QVERIFY(dlg->correcterror->isEnabled());
+        typeInto(dlg->correctpassword, "sbagliata");
+        QVERIFY(!dlg->correcterror->isEnabled());
+        typeInto(dlg->correctpassword, kAdmin);
+        QVERIFY(dlg->correcterror->isEnabled());
+    }
+
+    void repairThenCheck()
+    {
+        setNumbers({1, 2, 5});
+        dlg->checkconsistenza->click();
+        typeInto(dlg->correctpassword, kAdmin);
+        dlg->correcterror->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Errori corretti."));
+        QVERIFY(dlg->schedeMancanti().isEmpty());
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(num ORDER BY num) FROM servizi").toString(), QString("1,2,3,4,5"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM servizi WHERE num IN (3,4) AND centralino = 'SYSTEM' AND note = "
+                        "'RIALLINEAMENTO NUMERO SERVIZI' AND tipo = 'RIALLINEAMENTO' AND bolla = '0' AND deleted = 1 "
+                        "AND DAE = 'False'")
+                     .toInt(),
+                 2);
+        dlg->checkconsistenza->click();
+        QCOMPARE(memo(), QStringList{kNoProblem});
+        // A second repair inserts nothing and says the same.
+        messages.clear();
+        dlg->correcterror->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Errori corretti."));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM servizi").toInt(), 5);
+    }
+
+    // A placeholder that cannot be written stops the repair with the reason; those written stay,
+    // and a new check shows exactly what is still missing.
+    void repairFailureInTheMiddle()
+    {
+        setNumbers({1, 2, 6});
+        dlg->checkconsistenza->click();
+        typeInto(dlg->correctpassword, kAdmin);
+        testdb::adminSql(kDb, "INSERT INTO servizi (num, tipo, centralino, bolla) VALUES (4, 'T', 'ALTRA', '0');");
+        dlg->correcterror->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Error);
+        QVERIFY2(messages[0].text.contains("4") && messages[0].text.contains("Duplicate"), qPrintable(messages[0].text));
+        QVERIFY(dlg->schedeMancanti().isEmpty());
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(num ORDER BY num) FROM servizi").toString(), QString("1,2,3,4,6"));
+        dlg->checkconsistenza->click();
+        QCOMPARE(memo(), (QStringList{missingLine(5, idOf(6)), kNotSequential}));
+    }
+
+    void exportPassword()
+    {
+        typeInto(dlg->passwordexport, "sbagliata");
+        QVERIFY(!dlg->esporta->isEnabled());
+        typeInto(dlg->passwordexport, kAdmin);
+        QVERIFY(dlg->esporta->isEnabled());
+        QTest::keyClick(dlg->passwordexport, Qt::Key_Backspace);
+        QVERIFY(!dlg->esporta->isEnabled());
+    }
+
+    // The tool's arguments: no password, no shell; the tables in their order after the database.
+    void exportArguments()
+    {
+        testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n[DBEXPORT]\nUSERNAME=esporta\nPASSWORD="
+                                             + protectText("s3gr\"et o") + "\nDB HOST=127.0.0.1\n");
+        dlg->filesql->setText(out.path() + "/a b.sql");
+        frame::TFrmDBDump::DumpCommand c = dlg->dumpCommand();
+        QVERIFY(c.program.endsWith("mariadb-dump") || c.program.endsWith("mysqldump"));
+        QVERIFY(QFileInfo(c.program).isAbsolute());
+        QCOMPARE(c.args.mid(0, 3), (QStringList{"--result-file=" + out.path() + "/a b.sql", "--user=esporta",
+                                                "--host=127.0.0.1"}));
+        QCOMPARE(c.args.mid(c.args.indexOf("--")), (QStringList{"--", kDb, "servizi", "trasport", "oraridispo"}));
+        QVERIFY(!c.args.join(' ').contains("s3gr"));
+        QCOMPARE(c.env.value("MYSQL_PWD"), QString("s3gr\"et o"));
+        for (QCheckBox *b : {dlg->chkServizi, dlg->chkTraportati, dlg->chkorari})
+            b->setChecked(false);
+        dlg->chkSoci->setChecked(true);
+        QCOMPARE(dlg->dumpCommand().args.mid(c.args.indexOf("--")), (QStringList{"--", kDb, "soci"}));
+        dlg->chkSoci->setChecked(false);
+        QCOMPARE(dlg->dumpCommand().args.last(), kDb);
+        for (QCheckBox *b : {dlg->chkServizi, dlg->chkTraportati, dlg->chkorari})
+            b->setChecked(true);
+    }
+
+    // Exports as a user with only what a dump needs; the message follows the tool's outcome.
+    void exportRuns_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("allTables");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("three tables") << "db.sql" << "giusta" << true << true;
+        QTest::newRow("no table") << "tutto.sql" << "giusta" << false << true;
+        QTest::newRow("blanks and quotes") << "my \"dump\" 'x' $(touch pwned) ;.sql" << "giusta" << true << true;
+        QTest::newRow("wrong password") << "mai.sql" << "sbagliata" << true << false;
+    }
+
+    void exportRuns()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, password);
+        QFETCH(bool, allTables);
+        QFETCH(bool, ok);
+        testdb::adminSql(kDb, QString("CREATE USER IF NOT EXISTS 'esporta'@'127.0.0.1' IDENTIFIED BY 'giusta';"
+                                      "GRANT SELECT, LOCK TABLES, SHOW VIEW, TRIGGER ON `%1`.* TO 'esporta'@'127.0.0.1';")
+                                  .arg(kDb));
+        testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n[DBEXPORT]\nUSERNAME=esporta\nPASSWORD="
+                                             + protectText(password) + "\nDB HOST=127.0.0.1\n");
+        setNumbers({1, 2, 3});
+        QTemporaryDir work;
+        const QString file = work.filePath(fileName);
+        dlg->filesql->setText(file);
+        for (QCheckBox *b : {dlg->chkServizi, dlg->chkTraportati, dlg->chkorari})
+            b->setChecked(allTables);
+        typeInto(dlg->passwordexport, kAdmin);
+        dlg->esporta->click();
+        QCOMPARE(messages.size(), 1);
+        if (ok) {
+            QCOMPARE(messages[0].text, QString("Tabelle esportate."));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            QVERIFY(text.contains("CREATE TABLE `servizi`"));
+            QCOMPARE(text.contains("CREATE TABLE `gestvol`"), !allTables); // no table: the whole database
+            QVERIFY(text.contains("CREATE TABLE `oraridispo`"));
+        } else {
+            QVERIFY2(messages[0].text.startsWith("Errore nell'esportazione, verificare i parametri"),
+                     qPrintable(messages[0].text));
+            QVERIFY2(messages[0].text.contains("Access denied"), qPrintable(messages[0].text));
+            QVERIFY(!QFile::exists(file));
+        }
+        QVERIFY(!QFile::exists(work.filePath("pwned")) && !QFile::exists("pwned"));
+        for (QCheckBox *b : {dlg->chkServizi, dlg->chkTraportati, dlg->chkorari})
+            b->setChecked(true);
+    }
+
+    void exportToolMissing()
+    {
+        testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n[DBEXPORT]\nMYSQLDUMP=" + out.path()
+                                             + "/nessuno/mysqldump\n");
+        typeInto(dlg->passwordexport, kAdmin);
+        dlg->esporta->click();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].text.startsWith("Errore nell'esportazione, verificare i parametri"));
+        testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n");
+    }
+
+    // The export of the demonstration data loads back into an empty database with the same rows.
+    void exportLoadsBack()
+    {
+        QProcess p;
+        p.start(SIRPALO_SOURCE_DIR "/db/server.sh", {"freshdb", SIRPALO_TEST_DB_DIR, kDemo});
+        QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
+        QString err;
+        QVERIFY2(loadFile(kDemo, {SIRPALO_SOURCE_DIR "/db/demo.sql", SIRPALO_SOURCE_DIR "/db/gen_register.sql"}, &err),
+                 qPrintable(err));
+        testdb::adminSql(kDemo, "DROP DATABASE IF EXISTS " + kLoad + "; CREATE DATABASE " + kLoad + ";"
+                                + QString("UPDATE password SET password = MD5('%1') WHERE app = 'ADMIN';").arg(kAdmin));
+
+        testdb::MainModule demoMod;
+        dlg.reset();
+        QVERIFY(demoMod.open(kDemo));
+        QTemporaryDir work;
+        {
+            frame::TFrmDBDump d;
+            d.show();
+            d.filesql->setText(work.filePath("demo.sql"));
+            for (QCheckBox *b : {d.chkVolontari, d.chkSoci})
+                b->setChecked(true);
+            typeInto(d.passwordexport, kAdmin);
+            QVERIFY(d.esporta->isEnabled());
+            d.esporta->click();
+        }
+        demoMod.reset();
+        frame::ModServ = mod.get();
+        newDialog();
+        QCOMPARE(messages.value(0).text, QString("Tabelle esportate."));
+        QVERIFY2(loadFile(kLoad, {work.filePath("demo.sql")}, &err), qPrintable(err));
+        for (const char *t : {"servizi", "trasport", "oraridispo", "gestvol", "soci"}) {
+            const QString sum = QString("CHECKSUM TABLE %1").arg(t);
+            const QString count = QString("SELECT COUNT(*) FROM %1").arg(t);
+            QVERIFY(testdb::scalar(kDemo, count).toInt() > 0 || QByteArray(t) == "oraridispo");
+            QCOMPARE(testdb::scalar(kLoad, count), testdb::scalar(kDemo, count));
+            QCOMPARE(testdb::adminSql(kLoad, sum + ";").section('\t', 1), testdb::adminSql(kDemo, sum + ";").section('\t', 1));
+        }
+    }
+
+    // Both boxes, then the password with a key release, enable the reset.
+    void resetGuard()
+    {
+        dlg->chk1->click();
+        QVERIFY(!dlg->passwordreinit->isEnabled());
+        dlg->chk2->click();
+        QVERIFY(dlg->passwordreinit->isEnabled());
+        typeInto(dlg->passwordreinit, kAdmin);
+        QVERIFY(dlg->svuota->isEnabled());
+        dlg->chk1->click();
+        QVERIFY(!dlg->passwordreinit->isEnabled() && !dlg->svuota->isEnabled());
+        dlg->chk1->click();
+        QVERIFY(dlg->passwordreinit->isEnabled());
+        QVERIFY(!dlg->svuota->isEnabled()); // until the next key release
+        QTest::keyClick(dlg->passwordreinit, Qt::Key_End);
+        QVERIFY(dlg->svuota->isEnabled());
+    }
+
+    // After the reset the register is empty and numbering starts again at 1, also for several
+    // workstations asking at once.
+    void resetAndNextNumber()
+    {
+        setNumbers({1, 2, 3, 4});
+        testdb::adminSql(kDb, "INSERT INTO trasport (num, nominativo) VALUES (1, 'ROSSI MARIO');"
+                              "UPDATE sequence SET id = 4;");
+        const int parks = scalar("SELECT COUNT(*) FROM park").toInt();
+        dlg->svuota->setEnabled(true);
+        dlg->svuota->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Database reinizializzato."));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM servizi").toInt(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM trasport").toInt(), 0);
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(id) FROM sequence").toString(), QString("0"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM park").toInt(), parks);
+        QVERIFY(mod->TblServizi->isActive() && mod->TblServizi->isEmpty());
+
+        QList<QProcess *> stations;
+        for (int i = 0; i < 6; ++i) {
+            auto *p = new QProcess(this);
+            p->start("mariadb", {"--no-defaults", "--socket=" + testdb::socketPath(), "-uroot", "-N", "-B", kDb, "-e",
+                                 "CALL generate_sequence_number(@n); SELECT @n;"});
+            stations << p;
+        }
+        QStringList got;
+        for (QProcess *p : stations) {
+            QVERIFY(p->waitForFinished(30000));
+            got << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+            delete p;
+        }
+        got.sort();
+        QCOMPARE(got, (QStringList{"1", "2", "3", "4", "5", "6"}));
+    }
+
+    // The reset works for a login with only what the program needs on its own database.
+    void resetWithLeastPrivileges()
+    {
+        setNumbers({1, 2});
+        testdb::adminSql(kDb, QString("CREATE USER IF NOT EXISTS 'operatore'@'127.0.0.1' IDENTIFIED BY 'op';"
+                                      "GRANT SELECT, INSERT, UPDATE, DELETE, LOCK TABLES, EXECUTE ON `%1`.* TO "
+                                      "'operatore'@'127.0.0.1';"
+                                      "GRANT DROP ON `%1`.servizi TO 'operatore'@'127.0.0.1';"
+                                      "GRANT DROP ON `%1`.trasport TO 'operatore'@'127.0.0.1';")
+                                  .arg(kDb));
+        dlg.reset();
+        {
+            testdb::MainModule limited;
+            QVERIFY(limited.open(kDb, "USER NAME=operatore\nPASSWORD=op\n"));
+            QVERIFY(limited->Database->isOpen());
+            QCOMPARE(limited->Database->resolve().user, QString("operatore"));
+            limited->OpenDatasets();
+            frame::TFrmDBDump d;
+            d.svuota->setEnabled(true);
+            d.svuota->click();
+            QCOMPARE(messages.value(0).text, QString("Database reinizializzato."));
+        }
+        frame::ModServ = mod.get();
+        newDialog();
+        QCOMPARE(scalar("SELECT COUNT(*) FROM servizi").toInt(), 0);
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(id) FROM sequence").toString(), QString("0"));
+    }
+
+    void look()
+    {
+        const QString dir = qEnvironmentVariable("SIRPALO_PNG_DIR");
+        if (dir.isEmpty())
+            return;
+        setNumbers({1, 2, 5, 9});
+        dlg->checkconsistenza->click();
+        dlg->resize(1024, 768);
+        for (int i = 0; i < 3; ++i) {
+            dlg->pagemantdb->setCurrentIndex(i);
+            dlg->grab().save(QString("%1/dbdump%2.png").arg(dir).arg(i));
+        }
+        dlg->resize(dlg->minimumSizeHint());
+        dlg->pagemantdb->setCurrentIndex(1);
+        dlg->grab().save(dir + "/dbdump_small.png");
+    }
+};
+
+QTEST_MAIN(TstDbDump)
+#include "tst_dbdump.moc"

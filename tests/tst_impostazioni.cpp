@@ -1,0 +1,387 @@
+#include "TestDb.h"
+
+#include "frame/UntException.h"
+#include "frame/UntImpostazioni.h"
+#include "frame/UntMain.h"
+#include "frame/UntPassword.h"
+#include "frame/dmMod.h"
+#include "frame/untAuto.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/Protect.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace platform;
+
+namespace {
+const QString kDb = QStringLiteral("tst_impostazioni");
+const QString kAdmin = QStringLiteral("amministra");
+// Feeds and map on a closed local port: no request leaves the machine.
+const QString kIni = QStringLiteral("[FEED]\nFEEDRSS=False\nOSPEDALI=http://127.0.0.1:9/a.xml\nTRAFFICO=http://127.0.0.1:9/b.xml\n"
+                                    "NEWS=http://127.0.0.1:9/c.xml\n[OPTIONS]\nNOME ASSOCIAZIONE=Croce Verde\n"
+                                    "SIGLA ASSOCIAZIONE=CV\n[MAPPE]\nMAPPA_URL=http://127.0.0.1:9/maps?f=q\n"
+                                    "BASE_COMUNE=LORMEZZO\n[DBEXPORT]\nUSERNAME=esporta\n");
+
+QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The lines of `after` that `before` does not have.
+QStringList changedLines(const QByteArray &before, const QByteArray &after)
+{
+    const QStringList b = QString::fromUtf8(before).split('\n');
+    QStringList out;
+    for (const QString &l : QString::fromUtf8(after).split('\n'))
+        if (!b.contains(l))
+            out << l;
+    return out;
+}
+} // namespace
+
+// The settings dialog over a real database and settings file, used as the operator does.
+class TstImpostazioni : public QObject {
+    Q_OBJECT
+    testdb::MessageRecorder messages{[this](const MsgRequest &r) { return (r.buttons & mbYes) ? answer : mbOK; }};
+    testdb::MainModule mod;
+    std::unique_ptr<frame::TfrmImpostazioni> dlg;
+    MsgButton answer = mbYes;
+
+    // Opens a fresh dialog, answering the password prompt with `password` (empty: cancelled).
+    void open(const QString &password = kAdmin)
+    {
+        dlg.reset(new frame::TfrmImpostazioni(frame::FrmAuto));
+        testdb::whenModal<frame::TFrmPassword>([password](frame::TFrmPassword *p) {
+            if (password.isEmpty()) {
+                p->btnCancel->click();
+                return;
+            }
+            p->edPassword->setText(password);
+            p->btnOk->click();
+        });
+        dlg->show();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+    void ok() { dlg->OKBtn->click(); }
+    QToolButton *button(const char *name) const { return dlg->findChild<QToolButton *>(name); }
+    QTableView *grid(const char *name) const { return dlg->findChild<QTableView *>(name); }
+    void typeCell(QTableView *g, int row, int col, const QString &text)
+    {
+        g->model()->setData(g->model()->index(row, col), text, Qt::EditRole);
+    }
+    void resetFile() { QVERIFY(testdb::writeSettings(mod.path(), kDb, kIni)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mod.openFresh(kDb, kIni));
+        testdb::adminSql(kDb, QString("UPDATE password SET password = MD5('%1') WHERE app = 'ADMIN';").arg(kAdmin));
+        frame::FrmAuto = new frame::TFrmAuto;
+        frame::FrmPassword = new frame::TFrmPassword;
+        frame::FrmMain = new frame::TFrmMain;
+        frame::FrmMain->show();
+    }
+
+    void cleanupTestCase()
+    {
+        dlg.reset();
+        delete frame::FrmMain;
+        delete frame::FrmPassword;
+        delete frame::FrmAuto;
+        mod.reset();
+    }
+
+    void init()
+    {
+        messages.clear();
+        answer = mbYes;
+    }
+
+    void okRightAfterOpeningWritesNothing()
+    {
+        const QByteArray before = fileBytes(mod.iniPath());
+        open();
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(dlg->FeedOspedali->text(), QString("http://127.0.0.1:9/a.xml"));
+        QCOMPARE(dlg->AssName->text(), QString("Croce Verde"));
+        QCOMPARE(dlg->userexport->text(), QString("esporta"));
+        QCOMPARE(dlg->dbexport->text(), kDb);
+        QVERIFY(dlg->PageControl1->widget(4)->isEnabled());
+        ok();
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(fileBytes(mod.iniPath()), before);
+    }
+
+    // A change of letter case alone is a change; "&Apply" then "&Ok" writes each change once.
+    void caseOnlyChangeWritesItsKey()
+    {
+        resetFile();
+        open();
+        dlg->BASE_COMUNE->setText("Lormezzo");
+        const QByteArray before = fileBytes(mod.iniPath());
+        dlg->ApplyBtn->click();
+        QVERIFY(dlg->isVisible());
+        const QByteArray applied = fileBytes(mod.iniPath());
+        QCOMPARE(changedLines(before, applied), QStringList{"BASE_COMUNE=Lormezzo"});
+        QCOMPARE(mod->BaseComune, QString("Lormezzo"));
+        dlg->COORD->setText("&ll=");
+        ok();
+        QCOMPARE(changedLines(applied, fileBytes(mod.iniPath())), QStringList{"MAPPA_COOR=&ll="});
+        QCOMPARE(IniFile(mod.iniPath()).readString("MAPPE", "MAPPA_COOR"), QString("&ll="));
+    }
+
+    void withoutPasswordOnlyGeneral()
+    {
+        resetFile();
+        open(QString());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Information);
+        QCOMPARE(messages[0].text, QString("\rPassword non inserita!\rNon sarà possibile modificare alcune opzioni.\r"));
+        for (const char *page : {"Prezzi", "Mappe", "databasetab", "Ortelio"})
+            QVERIFY2(!dlg->findChild<QWidget *>(page)->isEnabled(), page);
+        for (const char *page : {"Generale", "Ospedali", "Colonnine", "Autoparco", "Clienti"})
+            QVERIFY2(dlg->findChild<QWidget *>(page)->isEnabled(), page);
+        QVERIFY(!dlg->Label28->isHidden() && !dlg->Label30->isHidden());
+        dlg->AssSigla->setText("CRV");
+        const QByteArray before = fileBytes(mod.iniPath());
+        ok();
+        QCOMPARE(changedLines(before, fileBytes(mod.iniPath())), QStringList{"SIGLA ASSOCIAZIONE=CRV"});
+        QCOMPARE(mod->SiglaAssociazione, QString("CRV"));
+        QVERIFY(mod->PasswordSection.isEmpty());
+    }
+
+    void associationNameRetitles()
+    {
+        resetFile();
+        open();
+        dlg->AssName->setText("");
+        ok();
+        QCOMPARE(frame::FrmAuto->windowTitle(), QString("Sirpalo - "));
+        QCOMPARE(frame::FrmAuto->panelText(0), QString());
+        QCOMPARE(IniFile(mod.iniPath()).readString("OPTIONS", "NOME ASSOCIAZIONE", "x"), QString());
+    }
+
+    // The notices follow the box at once; the autocomplete is there for the next dialog.
+    void noticesAndAutocompleteAtOnce()
+    {
+        resetFile();
+        QVERIFY(!mod->FeedRss);
+        open();
+        dlg->rssenabled->setChecked(true);
+        dlg->chkautocomp->click();
+        QVERIFY(dlg->FileCompletamento->isEnabled());
+        ok();
+        QVERIFY(mod->FeedRss && mod->AutoComplete);
+        QVERIFY(!frame::FrmMain->lblLink->isHidden()); // loading
+        QCOMPARE(IniFile(mod.iniPath()).readString("FEED", "FEEDRSS"), QString("True"));
+        QCOMPARE(IniFile(mod.iniPath()).readString("OPTIONS", "AUTOCOMPLETE"), QString("True"));
+        open();
+        dlg->rssenabled->setChecked(false);
+        ok();
+        QVERIFY(!mod->FeedRss);
+        QVERIFY(frame::FrmMain->lblLink->isHidden());
+        QCOMPARE(IniFile(mod.iniPath()).readString("FEED", "FEEDRSS"), QString("False"));
+    }
+
+    // The two passwords are written protected, and start-up reads them back.
+    void passwordsProtected()
+    {
+        resetFile();
+        open();
+        dlg->dbpassword->setText(testdb::password());
+        dlg->passwordexport->setText("s3gr\"eta");
+        ok();
+        const IniFile ini(mod.iniPath());
+        const QString db = ini.readString("DATABASE", "PASSWORD"), exp = ini.readString("DBEXPORT", "PASSWORD");
+        QVERIFY(!db.contains(testdb::password()) && !exp.contains("s3gr"));
+        QCOMPARE(unprotectText(db).value_or("?"), testdb::password());
+        QCOMPARE(unprotectText(exp).value_or("?"), QString("s3gr\"eta"));
+        {
+            frame::TModServ again(mod.path() + "/");
+            QVERIFY(again.Database->isOpen());
+            QCOMPARE(again.Database->param("PASSWORD"), testdb::password());
+        }
+        frame::ModServ = mod.get();
+        open();
+        QCOMPARE(dlg->dbpassword->text(), testdb::password());
+        QCOMPARE(dlg->passwordexport->text(), QString("s3gr\"eta"));
+        const QByteArray before = fileBytes(mod.iniPath());
+        ok();
+        QCOMPARE(fileBytes(mod.iniPath()), before); // unchanged passwords are not written again
+    }
+
+    void withoutFileNothingWritten()
+    {
+        QFile::remove(mod.iniPath());
+        open();
+        dlg->MAPPEURL->setText("http://127.0.0.1:9/altro");
+        dlg->AssSigla->setText("PA");
+        ok();
+        QVERIFY(!QFile::exists(mod.iniPath()));
+        QCOMPARE(mod->MappaUrl, QString("http://127.0.0.1:9/altro"));
+        QCOMPARE(mod->SiglaAssociazione, QString("PA"));
+        resetFile();
+    }
+
+    // "&Aggiungi" then "&Salva" stores one row with its server key; the dialog's buttons wait.
+    void addThenSave()
+    {
+        open();
+        QTableView *g = grid("gridOspedali");
+        const int before = scalar("SELECT COUNT(*) FROM ospedali").toInt();
+        button("AddOspe")->click();
+        QVERIFY(!dlg->OKBtn->isEnabled() && !dlg->CancelBtn->isEnabled() && dlg->ApplyBtn->isEnabled());
+        QVERIFY(!button("AddOspe")->isEnabled() && button("saveOspe")->isEnabled());
+        QVERIFY(g->editTriggers() != QAbstractItemView::NoEditTriggers);
+        const int row = g->model()->rowCount() - 1;
+        typeCell(g, row, 0, "OSPEDALE NUOVO");
+        typeCell(g, row, 1, "LORMEZZO");
+        button("saveOspe")->click();
+        QVERIFY(dlg->OKBtn->isEnabled() && button("AddOspe")->isEnabled() && !button("saveOspe")->isEnabled());
+        QCOMPARE(g->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM ospedali").toInt(), before + 1);
+        QVERIFY(scalar("SELECT id FROM ospedali WHERE ospedale = 'OSPEDALE NUOVO'").toInt() > 0);
+        QVERIFY(mod->TblOspedali->locate("ospedale", "OSPEDALE NUOVO"));
+        QVERIFY(mod->TblOspedali->value("id").toInt() > 0);
+        QVERIFY(!mod->TblOspedali->updatesPending());
+    }
+
+    // Several rows of one editing are saved together, or discarded together.
+    void severalRowsTogether()
+    {
+        open();
+        QTableView *g = grid("gridColonnine");
+        const int before = scalar("SELECT COUNT(*) FROM colonnine").toInt();
+        for (bool keep : {false, true}) {
+            button("AddCol")->click();
+            typeCell(g, g->model()->rowCount() - 1, 0, keep ? "POSTO A" : "SCARTO A");
+            typeCell(g, g->model()->rowCount() - 1, 1, "LORMEZZO");
+            mod->TblColonnine->append(); // moving on posts the row
+            typeCell(g, g->model()->rowCount() - 1, 0, keep ? "POSTO B" : "SCARTO B");
+            typeCell(g, g->model()->rowCount() - 1, 1, "LORMEZZO");
+            button(keep ? "SaveCol" : "AnnCol")->click();
+            QCOMPARE(scalar("SELECT COUNT(*) FROM colonnine").toInt(), before + (keep ? 2 : 0));
+            QVERIFY(!mod->TblColonnine->updatesPending());
+        }
+        QCOMPARE(scalar("SELECT COUNT(*) FROM colonnine WHERE colonnina LIKE 'SCARTO%'").toInt(), 0);
+        QCOMPARE(g->model()->rowCount(), before + 2);
+    }
+
+    void deleteAskAndApply()
+    {
+        open();
+        testdb::adminSql(kDb, "INSERT INTO park (cod_auto, targa) VALUES ('Z99', 'ZZ999ZZ');");
+        frame::TfrmImpostazioni::ReopenTable(mod->TblPark);
+        QVERIFY(mod->TblPark->locate("cod_auto", "Z99"));
+        answer = mbNo;
+        button("delAuto")->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Eliminare il record?"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM park WHERE cod_auto = 'Z99'").toInt(), 1);
+        answer = mbYes;
+        button("delAuto")->click();
+        QCOMPARE(scalar("SELECT COUNT(*) FROM park WHERE cod_auto = 'Z99'").toInt(), 0);
+        QVERIFY(!mod->TblPark->locate("cod_auto", "Z99"));
+        QVERIFY(!mod->TblPark->updatesPending());
+    }
+
+    // A deletion that cannot be applied (another workstation removed the row) is reported and
+    // stays waiting; "A&nnulla" discards it and the grid shows the server's rows.
+    void failedDeleteStaysInCache()
+    {
+        open();
+        testdb::adminSql(kDb, "INSERT INTO cliente (ragsoc) VALUES ('DITTA SPARITA');");
+        frame::TfrmImpostazioni::ReopenTable(mod->tblCliente);
+        QVERIFY(mod->tblCliente->locate("ragsoc", "DITTA SPARITA"));
+        testdb::adminSql(kDb, "DELETE FROM cliente WHERE ragsoc = 'DITTA SPARITA';");
+        auto details = std::make_shared<QString>();
+        testdb::whenModal<frame::TFrmException>([details](frame::TFrmException *e) {
+            *details = e->DetailsMemo->toPlainText();
+            e->close();
+        });
+        button("DelCliente")->click();
+        QTRY_VERIFY(!details->isEmpty());
+        QVERIFY(mod->tblCliente->updatesPending());
+        QVERIFY(!mod->Database->inTransaction());
+        button("modCliente")->click();
+        button("AnnCliente")->click();
+        QVERIFY(!mod->tblCliente->updatesPending());
+        QVERIFY(!mod->tblCliente->locate("ragsoc", "DITTA SPARITA"));
+        QVERIFY(button("DelCliente")->isEnabled() && dlg->OKBtn->isEnabled());
+    }
+
+    // A price saved is in costo for the next tariff, which reads it afresh.
+    void priceSavedAndRead()
+    {
+        open();
+        const int code = 3;
+        frame::TfrmImpostazioni *d = dlg.get();
+        QCOMPARE(d->TIPO->currentData().toInt(), 1);
+        testdb::choose(d->TIPO, d->TIPO->itemText(d->TIPO->findData(code)));
+        QCOMPARE(mod->TblCosto->value("cod").toInt(), code);
+        QVERIFY(d->findChild<QLineEdit *>("COSTO_FISSO")->text().startsWith(QString::fromUtf8("€")));
+        QVERIFY(d->findChild<QLineEdit *>("SCONTO_SOCI")->text().endsWith("%"));
+        QVERIFY(!d->findChild<QLineEdit *>("COSTO_KM")->isEnabled());
+        d->CostoEdit->click();
+        QVERIFY(!d->OKBtn->isEnabled() && !d->TIPO->isEnabled());
+        QLineEdit *km = d->findChild<QLineEdit *>("COSTO_KM");
+        QVERIFY(km->isEnabled());
+        km->setFocus();
+        km->selectAll();
+        QTest::keyClicks(km, "1,75");
+        d->CostoSalva->click();
+        QVERIFY(d->OKBtn->isEnabled() && !km->isEnabled());
+        QCOMPARE(testdb::scalar(kDb, QString("SELECT costo_km FROM costo WHERE cod = %1").arg(code)).toDouble(), 1.75);
+        // "&Annulla" discards.
+        d->CostoEdit->click();
+        km->setFocus();
+        km->selectAll();
+        QTest::keyClicks(km, "9");
+        d->CostoAnnulla->click();
+        QCOMPARE(testdb::scalar(kDb, QString("SELECT costo_km FROM costo WHERE cod = %1").arg(code)).toDouble(), 1.75);
+        QCOMPARE(mod->TblCosto->value("costo_km").toDouble(), 1.75);
+    }
+
+    void closingClosesClients()
+    {
+        open();
+        QVERIFY(mod->tblCliente->isActive() && dlg->TipoServ->isActive());
+        dlg->close();
+        QVERIFY(!mod->tblCliente->isActive() && !dlg->TipoServ->isActive());
+        QVERIFY(mod->TblOspedali->isActive());
+    }
+
+    void look()
+    {
+        const QString dir = qEnvironmentVariable("SIRPALO_PNG_DIR");
+        if (dir.isEmpty())
+            return;
+        open();
+        for (QSize size : {QSize(1024, 768), dlg->minimumSizeHint()}) {
+            dlg->resize(size);
+            for (int i = 0; i < dlg->PageControl1->count(); ++i) {
+                dlg->PageControl1->setCurrentIndex(i);
+                dlg->grab().save(QString("%1/impostazioni_%2_%3.png").arg(dir).arg(size.width()).arg(i));
+            }
+        }
+        open(QString());
+        dlg->grab().save(dir + "/impostazioni_noadmin.png");
+    }
+};
+
+QTEST_MAIN(TstImpostazioni)
+#include "tst_impostazioni.moc"
