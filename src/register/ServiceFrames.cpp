@@ -1,6 +1,9 @@
 #include "register/ServiceFrames.h"
 
 #include "register/svrFrame118.h"
+#include "register/svrFrameAutoMed.h"
+#include "register/svrFrameGuardiaMed.h"
+#include "register/svrFrameStaziona.h"
 
 namespace reg {
 
@@ -9,6 +12,12 @@ QWidget *createServiceFrame(int typeCode, QWidget *owner, TdmdServizi *dm)
     switch (typeCode) {
     case 1:
         return new TFrame118(owner, dm);
+    case 2:
+        return new TFrameStaziona(owner, dm);
+    case 4:
+        return new TFrameAutoMed(owner, dm);
+    case 8:
+        return new TFrameGuardiaMedica(owner, dm);
     default:
         return nullptr;
     }
