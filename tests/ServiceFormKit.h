@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -114,6 +115,20 @@ inline QString captionOf(QWidget *w)
     return {};
 }
 
+// Runs `act` on the modal dialog of type D once it shows; the dialog is closed after a while
+// whatever happens, so a fault cannot hang the run.
+template <class D> void whenModal(std::function<void(D *)> act)
+{
+    testdb::whenModal<D>([act](D *w) {
+        QPointer<D> keep = w;
+        QTimer::singleShot(5000, [keep] {
+            if (keep && keep->isVisible())
+                keep->done(-1);
+        });
+        act(w);
+    });
+}
+
 // Registers the service with "&Registra": the form closes once the service is stored.
 inline void registerService(reg::TfrmServizi *form, const testdb::MessageRecorder &messages)
 {
@@ -155,7 +170,7 @@ inline std::map<QString, QString> cardOf(int num)
     if (row == m->rowCount())
         return shown;
     home->last10serv->setCurrentIndex(m->index(row, 0));
-    testdb::whenModal<reg::TFrmReport>([&shown](reg::TFrmReport *card) {
+    whenModal<reg::TFrmReport>([&shown](reg::TFrmReport *card) {
         for (QLabel *l : card->findChildren<QLabel *>())
             shown[l->objectName()] = l->text();
         card->close();
