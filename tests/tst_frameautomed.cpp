@@ -113,10 +113,12 @@ private slots:
         QTest::addColumn<QVariant>("traspR");
         QTest::addColumn<bool>("destination");
         QTest::addColumn<bool>("traspRLocked");
-        QTest::newRow("1 regular") << "REGOLARE" << QVariant() << true << false;
-        QTest::newRow("2 with MSA") << "TRASPORTO CON MSA" << QVariant() << true << false;
-        QTest::newRow("0 white") << "TRATTATO SUL POSTO" << QVariant("BIANCO") << false << true;
-        QTest::newRow("4 black") << "DECEDUTO" << QVariant("NERO") << false << true;
+        QTest::addColumn<bool>("interrupted");
+        QTest::newRow("1 regular") << "REGOLARE" << QVariant() << true << false << false;
+        QTest::newRow("2 with MSA") << "TRASPORTO CON MSA" << QVariant() << true << false << false;
+        QTest::newRow("0 white") << "TRATTATO SUL POSTO" << QVariant("BIANCO") << false << true << false;
+        QTest::newRow("4 black") << "DECEDUTO" << QVariant("NERO") << false << true << false;
+        QTest::newRow("5 interrupted") << "INTERROTTO DA CENTRALE" << QVariant() << false << false << true;
     }
     // Chosen after a transport outcome with a destination filled in.
     void outcomes()
@@ -125,6 +127,7 @@ private slots:
         QFETCH(QVariant, traspR);
         QFETCH(bool, destination);
         QFETCH(bool, traspRLocked);
+        QFETCH(bool, interrupted);
         auto [f, ui] = medicalCar();
         QVERIFY(ui);
         kit::pick(ui->STATO, "REGOLARE");
@@ -138,8 +141,12 @@ private slots:
                            static_cast<QWidget *>(ui->ORA_CARIC), static_cast<QWidget *>(ui->ORA_DEST),
                            static_cast<QWidget *>(ui->btnOspedaliTo)})
             QCOMPARE(!w->isHidden(), destination);
-        QVERIFY(!ui->TRASP_R->isHidden());
+        QCOMPARE(!ui->TRASP_R->isHidden(), destination || traspR.isValid());
         QCOMPARE(ui->TRASP_R->isEnabled(), !traspRLocked);
+        // An interrupted run: its free time becomes the time of interruption, no arrival time.
+        QCOMPARE(kit::captionOf(ui->ORA_LIB), QString(interrupted ? "Ora Interrotta :" : "Ora libero :"));
+        QCOMPARE(ui->ORA_POSTO->isHidden(), interrupted);
+        QCOMPARE(ui->sbposto->isHidden(), interrupted);
     }
 
     // Both colour codes are painted; the outcome's codes are refused in the dispatch code without a word.
