@@ -144,13 +144,16 @@ void Binder::attach(Binding &b)
             refresh();
     });
     if (Dataset *lds = b.list ? b.list->dataset() : nullptr) {
-        connect(lds, &Dataset::rowsReset, w, [this, w] {
+        auto refill = [this, w] {
             for (const Binding &x : bindings_)
                 if (x.widget == w) {
                     fillList(x);
                     show(x);
                 }
-        });
+        };
+        connect(lds, &Dataset::rowsReset, w, refill);
+        // A row posted to the list (a client added from a service) is offered at once.
+        connect(lds, &Dataset::rowChanged, w, refill);
     }
 
     auto find = [this, w]() -> const Binding * {

@@ -1,6 +1,9 @@
 #include "register/ServiceFrames.h"
 
 #include "register/svrFrame118.h"
+#include "register/svrFrameAutoMed.h"
+#include "register/svrFrameGuardiaMed.h"
+#include "register/svrFrameStaziona.h"
 #include "register/svrFrameTraspoDisab.h"
 #include "register/svrFrameTrasporto.h"
 #include "register/svrFrameTrasportoAmbu.h"
@@ -12,13 +15,19 @@ QWidget *createServiceFrame(int typeCode, QWidget *owner, TdmdServizi *dm)
     switch (typeCode) {
     case 1:
         return new TFrame118(owner, dm);
+    case 2:
+        return new TFrameStaziona(owner, dm);
     case 3:
         return new TFrameTrasporto(owner, dm);
+    case 4:
+        return new TFrameAutoMed(owner, dm);
     case 5:
     case 7:
         return new TFrameTrasportoAmbu(owner, dm);
     case 6:
         return new TFrameTrasportoDisabili(owner, dm);
+    case 8:
+        return new TFrameGuardiaMedica(owner, dm);
     default:
         return nullptr;
     }

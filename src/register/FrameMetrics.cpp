@@ -1,0 +1,50 @@
+#include "register/FrameMetrics.h"
+
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolButton>
+
+namespace reg {
+
+int editWidthFor(const QLineEdit *edit, const QString &sample)
+{
+    const QFontMetrics fm(edit->font());
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+    const QMargins m = edit->textMargins();
+    // As QLineEdit measures itself: the text, its 2-pixel side margins and the style's frame.
+    const QSize text(fm.horizontalAdvance(sample) + 4 + m.left() + m.right() + 2, fm.height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, edit).width();
+}
+
+void fitEdit(QLineEdit *edit, const QString &sample, bool fixed)
+{
+    if (!edit)
+        return;
+    const int w = editWidthFor(edit, sample);
+    if (fixed)
+        edit->setFixedWidth(w);
+    else
+        edit->setMinimumWidth(w);
+}
+
+void fitTimeEdits(QWidget *frame)
+{
+    for (QLineEdit *e : frame->findChildren<QLineEdit *>())
+        if (!e->property("editMask").toString().isEmpty())
+            fitEdit(e, QStringLiteral("00.00 "), true);
+}
+
+void dressStampButtons(std::initializer_list<QToolButton *> buttons)
+{
+    for (QToolButton *b : buttons) {
+        if (!b)
+            continue;
+        b->setIcon(b->style()->standardIcon(QStyle::SP_BrowserReload));
+        b->setToolTip(QStringLiteral("Ora attuale"));
+    }
+}
+
+} // namespace reg
