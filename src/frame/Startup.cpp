@@ -11,6 +11,7 @@
 #include "platform/SingleInstance.h"
 #include "register/UntElServ.h"
 #include "register/UntReport.h"
+#include "registries/UntGestionePersonale.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -75,6 +76,7 @@ void createProgram(const QString &appPath)
     progress(40);
 
     createForm(FrmPassword, "FrmPassword");
+    createForm(registries::FrmInsertVol, "FrmInsertVol");
     progress(60);
 
     createForm(frmAbout, "frmAbout");
@@ -95,6 +97,7 @@ void destroyProgram()
     delete FrmMain;
     delete frmAbout;
     delete FrmPassword;
+    delete registries::FrmInsertVol;
     delete reg::FrmElServ;
     delete reg::FrmReport;
     delete FrmAuto; // closes the shared datasets

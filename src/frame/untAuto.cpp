@@ -11,6 +11,7 @@
 #include "platform/Launcher.h"
 #include "register/UntElServ.h"
 #include "register/UntServizi.h"
+#include "registries/UntGestionePersonale.h"
 #include "ui_untAuto.h"
 
 #include <QCloseEvent>
@@ -316,8 +317,11 @@ void TFrmAuto::acnServiceListExecute()
         reg::FrmElServ->exec();
 }
 
-// Its window is not offered yet.
-void TFrmAuto::acnVolunteerMgmtExecute() { ShowNotImplemented(); }
+void TFrmAuto::acnVolunteerMgmtExecute()
+{
+    if (registries::FrmInsertVol && passwordAccepted(QStringLiteral("GESTVOL")))
+        registries::FrmInsertVol->exec();
+}
 
 void TFrmAuto::acnMappaExecute()
 {
