@@ -273,6 +273,8 @@ void RegistryForm::showEvent(QShowEvent *e)
     if (e->spontaneous())
         return;
     guard([this] {
+        if (table_)
+            table_->forgetCount(); // people added elsewhere since the last showing are counted
         DisableDetails();
         openList();
         LocateSelectedRow();
