@@ -282,6 +282,16 @@ void RegistryForm::showEvent(QShowEvent *e)
     });
 }
 
+void RegistryForm::keyPressEvent(QKeyEvent *e)
+{
+    // Escape does not close a registry: the exit button does, and it is off during an edit.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 bool RegistryForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::MouseButtonDblClick && watched == DBGrid1->viewport()) {

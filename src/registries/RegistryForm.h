@@ -100,6 +100,7 @@ protected:
     virtual void showDetailsPage();
 
     void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
     // Writes the cursor's cache in one transaction; on failure rolls back, shows the error

@@ -47,6 +47,7 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
         c->setMinimumWidth(fm.horizontalAdvance(QString(22, QLatin1Char('N'))));
 
     setDetails(details, {ui->TabGen, ui->TabSocio, ui->TabTurni, ui->TabNote}, ui->COGNOME);
+    resize(sizeHint().expandedTo(QSize(fm.horizontalAdvance(QString(70, QLatin1Char('N'))), fm.height() * 34)));
     setSearchField(QStringLiteral("cognome"));
 
     if (Table *t = table()) {
