@@ -411,16 +411,17 @@ private slots:
 
     void grabForms()
     {
+        QTemporaryDir shots; // pictures to look at by hand; never a fixed path
         frame::TFrmPassword pwd;
         pwd.show();
         typeText(pwd.edPassword, "abc");
-        QVERIFY(pwd.grab().save("/tmp/frameB/password.png"));
+        QVERIFY(pwd.grab().save(shots.filePath("password.png")));
         frame::TFrmChangePassword chg;
         chg.show();
         chg.Sezione->setCurrentIndex(1);
         typeText(chg.password_orig, "elenco");
         typeText(chg.password_new, "abc");
-        QVERIFY(chg.grab().save("/tmp/frameB/changepassword.png"));
+        QVERIFY(chg.grab().save(shots.filePath("changepassword.png")));
     }
 };
 

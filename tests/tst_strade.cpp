@@ -409,14 +409,15 @@ private slots:
 
     void grabWindow()
     {
+        QTemporaryDir shots; // pictures to look at by hand; never a fixed path
         win->resize(800, 650);
         win->IndividuaSuMappa("LORMEZZO", "VIA ROMA 5");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
         QTest::qWait(500);
-        QVERIFY(win->grab().save("/tmp/frameB/strade_point.png"));
+        QVERIFY(win->grab().save(shots.filePath("strade_point.png")));
         win->CalcolaPercorso("LORMEZZO", "VIA A", "VALDORNA", "VIA B");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
-        QVERIFY(win->grab().save("/tmp/frameB/strade_route.png"));
+        QVERIFY(win->grab().save(shots.filePath("strade_route.png")));
     }
 };
 
