@@ -30,6 +30,22 @@ void addPerson(const QString &name, const QString &grado = QStringLiteral("SO"),
     admin(QString("INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES ('%1', '%2', '%3', 1, 0, 0);")
               .arg(name, grado, sesso));
 }
+// The smallest registry a form can make of the pattern: the members' table, one edit, rows found
+// by all their old values when a change is written.
+class MinimalRegistry : public registries::RegistryForm {
+public:
+    MinimalRegistry() : RegistryForm(frame::ModServ->TblSoci, QStringLiteral("dtsSociList"), UpdateMode::WhereAll)
+    {
+        setCaptions(QStringLiteral("Gestione Soci"), QStringLiteral("SOCI"), QStringLiteral("Cerca :"));
+        auto *box = new QWidget;
+        auto *name = new QLineEdit(box);
+        name->setObjectName(QStringLiteral("NOMINATIVO"));
+        name->setProperty("dataSource", QStringLiteral("DsrSoci"));
+        name->setProperty("dataField", QStringLiteral("NOMINATIVO"));
+        setDetails(box, {box}, name);
+        setSearchField(QStringLiteral("NOMINATIVO"));
+    }
+};
 } // namespace
 
 class TstRegistry : public QObject {
@@ -302,6 +318,44 @@ private slots:
         form->sbundo->click();
         QCOMPARE(shownName(), QString("NERI PAOLA"));
         QCOMPARE(staff()->pendingCount(), 0);
+    }
+
+    // A registry whose rows are found by all their old values: a row changed elsewhere makes the
+    // save fail with the error dialog, and the change stays pending for Annulla or a later save.
+    void rowChangedElsewhereKeepsThePendingChange()
+    {
+        admin("INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, LUOGO_DI_NASCITA, DATA_DI_NASCITA, TELEFONO) "
+              "VALUES (7, 'SOCIO UNO', 'VIA ROMA 1', 'LORMEZZO', 'LZ', 'LORMEZZO', '1970-01-01', '0123');");
+        MinimalRegistry reg;
+        reg.show();
+        Table *soci = mod->TblSoci;
+        reg.edSearch->setText("socio");
+        reg.acnSearch->trigger();
+        QCOMPARE(soci->value("NOMINATIVO").toString(), QString("SOCIO UNO"));
+        reg.sbEdit->click();
+        auto *name = reg.findChild<QLineEdit *>("NOMINATIVO");
+        name->selectAll();
+        QTest::keyClicks(name, "SOCIO PRIMO");
+        admin("UPDATE soci SET TELEFONO = '0999' WHERE TESSERA = 7;");
+
+        auto details = std::make_shared<QString>();
+        testdb::whenModal<frame::TFrmException>([details](frame::TFrmException *dlg) {
+            *details = dlg->DetailsMemo->toPlainText();
+            dlg->close();
+        });
+        reg.sbsave->click();
+        QCOMPARE(*details, QString::fromUtf8("Impossibile applicare la modifica: il record è stato modificato o "
+                                             "eliminato da un altro utente."));
+        QCOMPARE(soci->state(), DsState::Browse);
+        QCOMPARE(soci->pendingCount(), 1);
+        QCOMPARE(scalar("SELECT CONCAT(NOMINATIVO, '|', TELEFONO) FROM soci WHERE TESSERA = 7").toString(),
+                 QString("SOCIO UNO|0999"));
+        QVERIFY(!mod->Database->inTransaction());
+
+        reg.sbEdit->click();
+        reg.sbundo->click();
+        QCOMPARE(soci->pendingCount(), 0);
+        QCOMPARE(name->text(), QString("SOCIO UNO"));
     }
 };
 

@@ -35,6 +35,10 @@ namespace registries {
 //     (setSearchOnEnter);
 //   - puts a model on `DBGrid1` and, when the list is not the cursor itself, overrides
 //     selectedKey() and openList()/reopenList().
+// The buttons sbNew, sbEdit, sbDel, sbundo, sbsave, sbExit carry the actions acnNew, acnModify,
+// acnDelete, acnUndo, acnSave, acnClose (captions "Nuovo" ... "&Uscita"); a registry may recaption
+// them (acnClose "&Close") or give acnSearch a caption. Window placement and sizes are the
+// registry's own (in its constructor or showEvent).
 // Hooks with the registry's own steps: fillDefaults (Nuovo), beforePostRow (Salva, before the
 // row is posted), afterWrite (after a successful Salva or Elimina), afterUndo, detailsPageLeft.
 // How a cached change finds its database row is the key mode given to the constructor: by key
