@@ -92,6 +92,7 @@ TModServ::TModServ(const QString &appPath, QObject *parent) : QObject(parent)
     qryVolunteerList = new Table(Database, QStringLiteral("qryVolunteerList"), staffList, this);
     qryVolunteerList->setReadOnly(true);
     qryVolunteerList->setWindow(50);
+    qryVolunteerList->setFetchOnOpen(false); // its grid reads the rows; the cursor reads where it moves
     source("dtsVolunteerList", qryVolunteerList);
 
     QryAvailable = query("QryAvailable");
