@@ -11,6 +11,7 @@
 #include "registries/UntGestionePersonale.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -201,6 +202,25 @@ private slots:
         form->sbsave->click();
         QVERIFY(messages.isEmpty());
         QCOMPARE(scalar(QString("SELECT BINARY sesso FROM gestvol WHERE id = %1").arg(id)).toString(), saved);
+    }
+
+    // A date that does not convert is refused with the data layer's message when the edit is
+    // left, and the edit keeps the focus.
+    void badDateKeepsTheFocus()
+    {
+        search("GIALLI");
+        form->activateWindow();
+        form->sbEdit->click();
+        auto *date = child<QLineEdit>("NATOIL");
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        date->selectAll();
+        QTest::keyClicks(date, "31022000");
+        child<QLineEdit>("RESIDENZA")->setFocus();
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString::fromUtf8("'31/02/2000' non è un valore valido per il campo 'Nato il'"));
+        QTRY_VERIFY(date->hasFocus());
+        QCOMPARE(staff()->value("nato_il").toDate(), QDate(1980, 3, 2));
     }
 
     // A new person without "Nominativo" or "Qualifica" is refused when posted, with the message
