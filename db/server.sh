@@ -9,6 +9,7 @@
 #   server.sh createdb DIR DBNAME [demo] create DBNAME and load the schema if it has none
 #   server.sh freshdb DIR DBNAME         drop and re-create DBNAME with schema and lookups
 #   server.sh genregister DIR DBNAME N   replace the register of DBNAME with N generated services
+#   server.sh genstaff DIR DBNAME N      replace the staff of DBNAME with N generated people
 #
 # DIR must be short: the server's socket DIR/mysqld.sock must fit in 107 bytes.
 # Environment:
@@ -292,6 +293,16 @@ cmd_genregister() {
         'BEGIN { printf "Generated %d services in %s in %.1f s\n", n, db, b - a }'
 }
 
+cmd_genstaff() {
+    set_dir "${1:-}"
+    local db=${2:-} n=${3:-}
+    check_dbname "$db"
+    [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -ge 1 ] || die "invalid number of people '$n'"
+    require_running
+    has_schema "$db" || die "database $db has no schema (server.sh createdb $DIR $db)"
+    { printf 'SET @gen_staff = %d;\n' "$n"; cat "$HERE/gen_staff.sql"; } | client "$db"
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -301,5 +312,6 @@ case "$cmd" in
     createdb) cmd_createdb "$@" ;;
     freshdb) cmd_freshdb "$@" ;;
     genregister) cmd_genregister "$@" ;;
+    genstaff) cmd_genstaff "$@" ;;
     *) usage ;;
 esac

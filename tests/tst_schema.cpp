@@ -49,7 +49,7 @@ private slots:
         mod.OpenDatasets();
         for (Dataset *ds : mod.sharedDatasets())
             QVERIFY2(ds->isActive(), qPrintable(ds->objectName()));
-        for (Query *q : {mod.qryVolunteerList, mod.qryOrariDispo, mod.qryMezziActive, mod.qryLast10Service})
+        for (Dataset *q : std::initializer_list<Dataset *>{mod.qryVolunteerList, mod.qryOrariDispo, mod.qryMezziActive, mod.qryLast10Service})
             q->open();
         mod.tblCliente->open();
         QCOMPARE(mod.TblCosto->recordCount(), 8);

@@ -12,6 +12,7 @@
 #include "platform/SingleInstance.h"
 #include "register/UntElServ.h"
 #include "register/UntReport.h"
+#include "registries/UntGestionePersonale.h"
 #include "registries/untDispoMezzi.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ void createProgram(const QString &appPath)
     progress(40);
 
     createForm(FrmPassword, "FrmPassword");
+    createForm(registries::FrmInsertVol, "FrmInsertVol");
     progress(60);
 
     createForm(frmAbout, "frmAbout");
@@ -102,6 +104,7 @@ void destroyProgram()
     delete frmAbout;
     delete FrmFind;
     delete FrmPassword;
+    delete registries::FrmInsertVol;
     delete reg::FrmElServ;
     delete reg::FrmReport;
     delete FrmAuto; // closes the shared datasets

@@ -80,11 +80,19 @@ TModServ::TModServ(const QString &appPath, QObject *parent) : QObject(parent)
     TblGestVol->setCachedUpdates(true);
     TblGestVol->setUpdateMode(UpdateMode::WhereKey);
     TblGestVol->setOrderBy({QStringLiteral("id")});
+    TblGestVol->setWindow(20); // the staff registry may hold many thousands of people
     TblGestVol->beforeClose = [this](Dataset &ds) { DatasetBeforeClose(ds); };
     source("DsrGestVol", TblGestVol);
 
-    qryVolunteerList = query("qryVolunteerList", QStringLiteral("select id, tessera, cognome, grado from gestvol order by cognome"));
+    // The staff list: id, tessera, cognome, grado of every person, shown by name and read in
+    // windows (its grid orders it by cognome; the cursor itself moves by key).
+    TableDef staffList{QStringLiteral("gestvol"), {}};
+    for (const char *col : {"id", "tessera", "cognome", "grado"})
+        staffList.fields << *schema::table(QStringLiteral("gestvol")).find(QString::fromLatin1(col));
+    qryVolunteerList = new Table(Database, QStringLiteral("qryVolunteerList"), staffList, this);
     qryVolunteerList->setReadOnly(true);
+    qryVolunteerList->setWindow(50);
+    qryVolunteerList->setFetchOnOpen(false); // its grid reads the rows; the cursor reads where it moves
     source("dtsVolunteerList", qryVolunteerList);
 
     QryAvailable = query("QryAvailable");

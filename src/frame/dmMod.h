@@ -44,7 +44,7 @@ public:
     platform::Table *TblServizi;
     platform::Table *TblTrasport;
     platform::Table *TblGestVol;
-    platform::Query *qryVolunteerList;
+    platform::Table *qryVolunteerList;
     platform::Query *QryAvailable;
     platform::Table *TblSq_feriale;
     platform::Table *TblSq_festivi;

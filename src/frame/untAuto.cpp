@@ -14,6 +14,7 @@
 #include "platform/Launcher.h"
 #include "register/UntElServ.h"
 #include "register/UntServizi.h"
+#include "registries/UntGestionePersonale.h"
 #include "registries/untDispoMezzi.h"
 #include "ui_untAuto.h"
 
@@ -320,8 +321,11 @@ void TFrmAuto::acnServiceListExecute()
         reg::FrmElServ->exec();
 }
 
-// Its window is not offered yet.
-void TFrmAuto::acnVolunteerMgmtExecute() { ShowNotImplemented(); }
+void TFrmAuto::acnVolunteerMgmtExecute()
+{
+    if (registries::FrmInsertVol && passwordAccepted(QStringLiteral("GESTVOL")))
+        registries::FrmInsertVol->exec();
+}
 
 void TFrmAuto::acnMappaExecute()
 {

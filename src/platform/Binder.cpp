@@ -326,6 +326,7 @@ void Binder::write(const Binding &b, const QVariant &v)
     Dataset *ds = datasetOf(b);
     if (!ds || !ds->isActive())
         return;
+    bool written = false;
     guard([&] {
         Updating u(updating_);
         if (!ds->isEditing()) {
@@ -334,7 +335,11 @@ void Binder::write(const Binding &b, const QVariant &v)
             ds->edit();
         }
         ds->fieldByName(b.field)->setValue(v);
+        written = true;
     });
+    // A value the column refuses (a date or number that does not convert): the edit keeps the focus.
+    if (!written && b.widget && qobject_cast<QLineEdit *>(b.widget.data()) && ds->isEditing())
+        b.widget->setFocus();
 }
 
 void Binder::fillList(const Binding &b)

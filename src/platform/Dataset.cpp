@@ -763,24 +763,31 @@ bool Dataset::locate(const QStringList &names, const QVariantList &values, Locat
     QVector<int> idx;
     for (const QString &n : names)
         idx << fieldByName(n)->index();
-    for (int i = 0; i < rows_.size(); ++i) {
-        if (rowMatches(rows_[i], idx, values, opt)) {
-            if (i != cur_) {
-                cur_ = i;
-                bof_ = eof_ = false;
-                currentMoved();
-            }
-            return true;
-        }
-    }
-    if (windowed() && !(bofLoaded_ && eofLoaded_)) {
+    int hit = -1;
+    for (int i = 0; i < rows_.size() && hit < 0; ++i)
+        if (rowMatches(rows_[i], idx, values, opt))
+            hit = i;
+    // A window that does not start at the first row may have a match before it; and a row stored
+    // elsewhere since the window was read is found on the server.
+    if (windowed() && (hit < 0 || !bofLoaded_)) {
         const QVariant key = locateOnServer(names, values, opt);
-        if (key.isValid()) {
+        const int ki = keyIndex();
+        const bool serverFirst = key.isValid()
+                                 && (hit < 0 || rows_[hit]->status == RowStatus::Inserted
+                                     || QVariant::compare(key, rows_[hit]->orig[ki]) == QPartialOrdering::Less);
+        if (serverFirst) {
             load(Fetch{Fetch::AtOrAfter, key, windowSize()});
             return !rows_.isEmpty();
         }
     }
-    return false;
+    if (hit < 0)
+        return false;
+    if (hit != cur_) {
+        cur_ = hit;
+        bof_ = eof_ = false;
+        currentMoved();
+    }
+    return true;
 }
 
 bool Dataset::locate(const QString &field, const QVariant &value, LocateOptions opt)

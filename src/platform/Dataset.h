@@ -135,6 +135,7 @@ public:
     void prior();
     int recNo() const;       // 1-based position, -1 when unknown (a window of a large table)
     int recordCount() const; // rows of the whole dataset (a count on the server for a window)
+    void forgetCount() { countCache_ = -1; } // a window counts on the server again when asked
     bool locate(const QStringList &fields, const QVariantList &values, LocateOptions opt = {});
     bool locate(const QString &field, const QVariant &value, LocateOptions opt = {});
 

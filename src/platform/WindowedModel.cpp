@@ -123,6 +123,45 @@ void WindowedModel::tableRowsReset()
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+void WindowedModel::setOrderField(const QString &field)
+{
+    orderIndex_ = field.isEmpty() ? -1 : table_->fieldByName(field)->index();
+    pages_.clear();
+}
+
+QString WindowedModel::orderClause(bool descending) const
+{
+    const QString dir = descending ? QStringLiteral(" DESC") : QString();
+    QString order = quoteIdentifier(table_->fields()[table_->keyIndex()]->name()) + dir;
+    if (orderIndex_ >= 0)
+        order = quoteIdentifier(table_->fields()[orderIndex_]->name()) + dir + u',' + order;
+    return QStringLiteral(" ORDER BY ") + order;
+}
+
+QString WindowedModel::beyondClause(const RowPtr &r, bool before, QVariantList &vals) const
+{
+    const int ki = table_->keyIndex();
+    const QString key = quoteIdentifier(table_->fields()[ki]->name());
+    const QString cmp = before ? QStringLiteral(" < ?") : QStringLiteral(" > ?");
+    if (orderIndex_ < 0) {
+        vals << r->orig[ki];
+        return key + cmp;
+    }
+    // Rows ordered by (field, key), empty values first, as the server sorts them.
+    const QString o = quoteIdentifier(table_->fields()[orderIndex_]->name());
+    const QVariant ov = r->orig[orderIndex_];
+    if (!ov.isValid() || ov.isNull()) {
+        vals << r->orig[ki];
+        if (before)
+            return QStringLiteral("(%1 IS NULL AND %2 < ?)").arg(o, key);
+        return QStringLiteral("((%1 IS NULL AND %2 > ?) OR %1 IS NOT NULL)").arg(o, key);
+    }
+    vals << ov << ov << r->orig[ki];
+    if (before)
+        return QStringLiteral("(%1 < ? OR (%1 = ? AND %2 < ?) OR %1 IS NULL)").arg(o, key);
+    return QStringLiteral("(%1 > ? OR (%1 = ? AND %2 > ?))").arg(o, key);
+}
+
 QString WindowedModel::deletedClause(QVariantList &vals) const
 {
     if (deletedKeys_.isEmpty())
@@ -142,7 +181,6 @@ QList<RowPtr> WindowedModel::runSelect(const QString &where, const QVariantList 
     QStringList cols;
     for (const Field *f : table_->fields())
         cols << quoteIdentifier(f->name());
-    const QString key = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
     QVariantList vals = whereVals;
     QStringList conds;
     if (!where.isEmpty())
@@ -153,7 +191,7 @@ QList<RowPtr> WindowedModel::runSelect(const QString &where, const QVariantList 
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(u','), quoteIdentifier(table_->tableDef().name));
     if (!conds.isEmpty())
         sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + key + (descending ? QStringLiteral(" DESC") : QString());
+    sql += orderClause(descending);
     sql += QStringLiteral(" LIMIT %1").arg(limit);
     if (offset > 0)
         sql += QStringLiteral(" OFFSET %1").arg(offset);
@@ -179,14 +217,17 @@ QList<RowPtr> WindowedModel::readPage(int number)
     const int n = std::min(pageSize_, serverRows_ - start);
     if (n <= 0)
         return {};
-    const int ki = table_->keyIndex();
-    const QString key = quoteIdentifier(table_->fields()[ki]->name());
     // A neighbour already read gives the page by key, the cheapest read on any table size.
     for (const Page &p : pages_) {
-        if (p.number == number - 1 && !p.rows.isEmpty())
-            return runSelect(key + QStringLiteral(" > ?"), {p.rows.last()->orig[ki]}, false, n, 0);
-        if (p.number == number + 1 && !p.rows.isEmpty())
-            return runSelect(key + QStringLiteral(" < ?"), {p.rows.first()->orig[ki]}, true, n, 0);
+        QVariantList vals;
+        if (p.number == number - 1 && !p.rows.isEmpty()) {
+            const QString where = beyondClause(p.rows.last(), false, vals);
+            return runSelect(where, vals, false, n, 0);
+        }
+        if (p.number == number + 1 && !p.rows.isEmpty()) {
+            const QString where = beyondClause(p.rows.first(), true, vals);
+            return runSelect(where, vals, true, n, 0);
+        }
     }
     if (start <= serverRows_ / 2)
         return runSelect({}, {}, false, n, start);
@@ -306,9 +347,9 @@ int WindowedModel::rowOfCurrent()
             if (p.rows[i]->orig[ki] == key)
                 return p.number * pageSize_ + i;
     // Not read yet: its position is the number of rows before it.
-    QVariantList vals{key};
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 < ?")
-                      .arg(quoteIdentifier(table_->tableDef().name), quoteIdentifier(table_->fields()[ki]->name()));
+    QVariantList vals;
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(quoteIdentifier(table_->tableDef().name))
+                  + beyondClause(cur, true, vals);
     const QString del = deletedClause(vals);
     if (!del.isEmpty())
         sql += QStringLiteral(" AND ") + del;

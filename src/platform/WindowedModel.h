@@ -27,6 +27,9 @@ public:
     explicit WindowedModel(Table *table, QObject *parent = nullptr);
 
     void setPageSize(int n) { pageSize_ = n; }
+    // Shows the rows in the order of `field` (then the key) instead of the key's; empty: the key.
+    // The server needs an index on the field for a large table. Set before the first refresh().
+    void setOrderField(const QString &field);
     Table *table() const { return table_; }
 
     // Counts again and forgets the pages read (after the server's rows changed).
@@ -60,10 +63,14 @@ private:
     QList<RowPtr> readPage(int number);
     QList<RowPtr> runSelect(const QString &where, const QVariantList &vals, bool descending, int limit, int offset);
     QString deletedClause(QVariantList &vals) const;
+    // The rows after (or before) `r` in the model's order.
+    QString beyondClause(const RowPtr &r, bool before, QVariantList &vals) const;
+    QString orderClause(bool descending) const;
     int countServer() const;
 
     QPointer<Table> table_;
     int pageSize_ = 100;
+    int orderIndex_ = -1; // the field that orders the rows, -1 for the key
     int maxPages_ = 20;
     int serverRows_ = 0; // rows on the server less the cached deletions
     bool counted_ = false;

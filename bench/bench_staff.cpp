@@ -1,0 +1,216 @@
+// The staff registry with 20 and with 20,000 people: "Gestione Personale" to the shown form (the
+// list opened, counted and its first page read, the selected person located and painted) and a
+// search by name, next to the same statements run raw through the client library in this process.
+#include "BenchDb.h"
+
+#include "frame/dmMod.h"
+#include "platform/WindowedModel.h"
+#include "registries/UntGestionePersonale.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 9;
+const QString kColumns = QStringLiteral(
+    "id,id_posizione,tessera,cognome,grado,servizio,aspett,dae,dimiss,serv_int,indisposto,nome,nato_a,nato_il,"
+    "residenza,abitazione,cf,ci,patente,profession,data_pres,data_acc,data_dim,foto,note,all_ac,all_pat,all_cf,"
+    "all_ci,sesso,studio,sq_fer,sq_fes");
+
+QString run(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(SIRPALO_SOURCE_DIR "/db/server.sh"), args);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        throw std::runtime_error(("server.sh " + args.join(' ') + " failed").toStdString());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Median of `runs` timings of `fn`, with `before` run untimed ahead of each.
+double medianMs(const std::function<void()> &fn, const std::function<void()> &before = {}, int runs = kRuns)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        if (before)
+            before();
+        QElapsedTimer timer;
+        timer.start();
+        fn();
+        t.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// A raw connection of the client library to the same database, for the statements alone.
+class Raw {
+public:
+    explicit Raw(const QString &db) : name_("raw_" + db)
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name_);
+        d.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + benchdb::socketPath());
+        d.setDatabaseName(db);
+        d.setUserName(QStringLiteral("root"));
+        if (!d.open())
+            throw std::runtime_error(d.lastError().text().toStdString());
+    }
+    ~Raw() { QSqlDatabase::removeDatabase(name_); }
+    // Runs the statement and reads every row and column, as a dataset would.
+    QVariant exec(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw std::runtime_error(q.lastError().text().toStdString());
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec())
+            throw std::runtime_error(q.lastError().text().toStdString());
+        QVariant first;
+        while (q.next())
+            for (int c = 0; c < q.record().count(); ++c)
+                if (!first.isValid())
+                    first = q.value(c);
+                else
+                    q.value(c);
+        return first;
+    }
+
+private:
+    QString name_;
+};
+
+struct Result {
+    double formMs = 0, formRawMs = 0, searchMs = 0, searchRawMs = 0;
+    int listRows = 0;
+};
+
+Result measure(int people)
+{
+    const QString db = QStringLiteral("db_staff_%1").arg(people);
+    run({"start", benchdb::dir(), QString::number(benchdb::port())});
+    run({"createdb", benchdb::dir(), db});
+    Raw raw(db);
+    if (raw.exec(QStringLiteral("SELECT COUNT(*) FROM gestvol")).toInt() != people) {
+        std::fprintf(stderr, "generating %d people...\n", people);
+        run({"genstaff", benchdb::dir(), db, QString::number(people)});
+    }
+
+    // The program's settings for this database, through its ODBC data source.
+    QTemporaryDir folder;
+    const QByteArray pw = qgetenv("SIRPALO_DB_PASSWORD");
+    {
+        QFile odbc(folder.filePath("odbc.ini"));
+        QFile ini(folder.filePath("servizi.ini"));
+        if (!odbc.open(QIODevice::WriteOnly) || !ini.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the settings");
+        QTextStream(&odbc) << "[tarvena_servizi]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=" << benchdb::port()
+                           << "\nDATABASE=" << db << "\nUSER=sirpalo\nPASSWORD=" << (pw.isEmpty() ? QByteArray("sirpalo") : pw)
+                           << "\n";
+        QTextStream(&ini) << "[ALIAS]\nALIASNAME=tarvena_servizi\n[DATABASE]\nDATABASE NAME=" << db
+                          << "\n[FEED]\nFEEDRSS=False\n";
+    }
+    qputenv("ODBCINI", folder.filePath("odbc.ini").toUtf8());
+    auto mod = std::make_unique<frame::TModServ>(folder.path() + "/");
+    frame::ModServ = mod.get();
+    if (!mod->Database->isOpen())
+        throw std::runtime_error("no connection");
+    mod->OpenDatasets(); // start-up
+    auto *form = new registries::TFrmInsertVol; // created at start-up, not timed
+    registries::FrmInsertVol = form;
+
+    Result r;
+    // "Gestione Personale" as after start-up: the list not yet open, the person shown located.
+    r.formMs = medianMs(
+        [&] {
+            form->show();
+            form->grab();
+        },
+        [&] {
+            form->hide();
+            mod->qryVolunteerList->close();
+            QApplication::processEvents();
+        });
+    r.listRows = form->listModel()->rowCount();
+    const QVariant firstId = raw.exec(QStringLiteral("SELECT id FROM gestvol ORDER BY cognome, id LIMIT 1"));
+    r.formRawMs = medianMs([&] {
+        raw.exec(QStringLiteral("SELECT COUNT(*) FROM gestvol"));
+        raw.exec(QStringLiteral("SELECT id,tessera,cognome,grado FROM gestvol ORDER BY id LIMIT 50"));
+        raw.exec(QStringLiteral("SELECT id,tessera,cognome,grado FROM gestvol ORDER BY cognome,id LIMIT 100"));
+        raw.exec(QStringLiteral("SELECT %1 FROM gestvol WHERE id >= ? ORDER BY id LIMIT 20").arg(kColumns), {firstId});
+    });
+
+    // Searches for names spread over the registry, each from the registry's first window.
+    QStringList names;
+    for (int i = 1; i <= kRuns; ++i)
+        names << raw.exec(QStringLiteral("SELECT LEFT(cognome, 8) FROM gestvol WHERE id >= ? ORDER BY id LIMIT 1"),
+                          {qMax(1, people * i / (kRuns + 1))})
+                     .toString();
+    int next = 0;
+    r.searchMs = medianMs(
+        [&] {
+            form->edSearch->setText(names[next++ % names.size()]);
+            form->acnSearch->trigger();
+            form->grab();
+        },
+        [&] { mod->TblGestVol->first(); });
+    next = 0;
+    r.searchRawMs = medianMs([&] {
+        const QString pattern = names[next++ % names.size()] + '%';
+        const QVariant id = raw.exec(QStringLiteral("SELECT id FROM gestvol WHERE cognome LIKE ? ORDER BY id LIMIT 1"), {pattern});
+        raw.exec(QStringLiteral("SELECT %1 FROM gestvol WHERE id >= ? ORDER BY id LIMIT 20").arg(kColumns), {id});
+    });
+
+    form->hide();
+    delete form;
+    mod->CloseDatasets();
+    frame::ModServ = nullptr;
+    return r;
+}
+
+void line(const char *what, double ms, double rawMs, double target)
+{
+    std::printf("  %-34s %8.2f ms   raw client %7.2f ms   ratio %5.1f   target < %.0f ms  %s\n", what, ms, rawMs,
+                ms / rawMs, target, ms < target ? "OK" : "OVER TARGET");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchdb::chooseDisplay();
+    QApplication app(argc, argv);
+    try {
+        const Result small = measure(20);
+        const Result large = measure(20000);
+        for (const auto &[people, r] : {std::pair{20, small}, std::pair{20000, large}}) {
+            std::printf("staff registry of %d people (list rows %d), medians of %d runs:\n", people, r.listRows, kRuns);
+            line("Gestione Personale to shown form", r.formMs, r.formRawMs, 150);
+            line("search by name", r.searchMs, r.searchRawMs, 100);
+        }
+        std::printf("growth 20 -> 20,000 people: shown form x%.2f, search x%.2f\n", large.formMs / small.formMs,
+                    large.searchMs / small.searchMs);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_staff: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

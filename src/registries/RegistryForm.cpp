@@ -1,0 +1,316 @@
+#include "registries/RegistryForm.h"
+
+#include "ui_RegistryForm.h"
+
+#include "frame/UntCommon.h"
+#include "frame/UntException.h"
+#include "frame/dmMod.h"
+#include "platform/Binder.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
+
+namespace registries {
+
+using namespace platform;
+
+RegistryForm::RegistryForm(Table *table, const QString &dataSourceName, UpdateMode keyMode, QWidget *parent)
+    : QDialog(parent), ui(new Ui::RegistryForm), table_(table)
+{
+    ui->setupUi(this);
+    sbNew = ui->sbNew;
+    sbEdit = ui->sbEdit;
+    sbDel = ui->sbDel;
+    sbundo = ui->sbundo;
+    sbsave = ui->sbsave;
+    sbExit = ui->sbExit;
+    tot = ui->tot;
+    edSearch = ui->edSearch;
+    PAGESOCI = ui->PAGESOCI;
+    TabSoci = ui->TabSoci;
+    tablista = ui->tablista;
+    DBGrid1 = ui->DBGrid1;
+
+    // Each button carries an action, so that a registry may name, caption or share its commands.
+    auto command = [this](QToolButton *button, const char *name, const QString &caption, QStyle::StandardPixmap pic) {
+        auto *a = new QAction(style()->standardIcon(pic), caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        button->setDefaultAction(a);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(32, 32));
+        button->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Modifica")) + 24);
+        return a;
+    };
+    acnClose = command(sbExit, "acnClose", QStringLiteral("&Uscita"), QStyle::SP_DialogCloseButton);
+    acnNew = command(sbNew, "acnNew", QStringLiteral("Nuovo"), QStyle::SP_FileIcon);
+    acnModify = command(sbEdit, "acnModify", QStringLiteral("Modifica"), QStyle::SP_FileDialogDetailedView);
+    acnDelete = command(sbDel, "acnDelete", QStringLiteral("Elimina"), QStyle::SP_TrashIcon);
+    acnUndo = command(sbundo, "acnUndo", QStringLiteral("Annulla"), QStyle::SP_DialogCancelButton);
+    acnSave = command(sbsave, "acnSave", QStringLiteral("Salva"), QStyle::SP_DialogSaveButton);
+    acnSearch = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QString(), this);
+    acnSearch->setObjectName(QStringLiteral("acnSearch"));
+    ui->btnSearch->setDefaultAction(acnSearch);
+    ui->btnSearch->setAutoRaise(true);
+    onTriggered(acnNew, [this] { newRecord(); });
+    onTriggered(acnModify, [this] { modifyRecord(); });
+    onTriggered(acnDelete, [this] { deleteRecord(); });
+    onTriggered(acnUndo, [this] { undoChanges(); });
+    onTriggered(acnSave, [this] { saveChanges(); });
+    onTriggered(acnClose, [this] { exitForm(); });
+    onTriggered(acnSearch, [this] { search(); });
+
+    edSearch->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('W')) * 20);
+    edSearch->installEventFilter(this);
+
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGrid1->installEventFilter(this);
+    DBGrid1->viewport()->installEventFilter(this); // a double-click counts also where there is no row
+    connect(PAGESOCI, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index != PAGESOCI->indexOf(TabSoci))
+            guard([this] { detailsPageLeft(); });
+    });
+
+    if (table_)
+        table_->setUpdateMode(keyMode);
+    source_ = new DataSource(dataSourceName, table_, this);
+    if (table_) {
+        connect(table_, &Dataset::stateChanged, this, [this] { stateChange(); });
+        connect(table_, &Dataset::rowsReset, this, [this] { stateChange(); });
+    }
+    guard([this] { stateChange(); });
+}
+
+RegistryForm::~RegistryForm() { delete ui; }
+
+void RegistryForm::setCaptions(const QString &windowTitle, const QString &registryName, const QString &searchLabel)
+{
+    setWindowTitle(windowTitle);
+    ui->Label2->setText(registryName);
+    ui->lblSearch->setText(searchLabel);
+}
+
+void RegistryForm::setDetails(QWidget *details, const QList<QWidget *> &containers, QWidget *firstEdit)
+{
+    details_ = details;
+    firstEdit_ = firstEdit;
+    containers_.clear();
+    for (QWidget *c : containers)
+        containers_ << c;
+    ui->detailsLayout->addWidget(details, 1);
+    if (frame::ModServ)
+        Binder::bind(details, frame::ModServ);
+    Binder::bind(details, this);
+    DisableDetails();
+}
+
+QHBoxLayout *RegistryForm::searchLine() const { return ui->searchLine; }
+QLabel *RegistryForm::searchLabel() const { return ui->lblSearch; }
+
+// ---------------------------------------------------------------- state
+
+void RegistryForm::stateChange()
+{
+    const bool editing = table_ && table_->isEditing();
+    const int count = table_ && table_->isActive() ? table_->recordCount() : 0;
+    acnNew->setEnabled(!editing);
+    acnClose->setEnabled(!editing);
+    acnModify->setEnabled(!editing && count > 0);
+    acnDelete->setEnabled(!editing && count > 0);
+    acnUndo->setEnabled(editing);
+    acnSave->setEnabled(editing);
+    tot->setText(QString::number(count));
+}
+
+void RegistryForm::EnableDetails()
+{
+    for (const auto &c : containers_)
+        if (c)
+            c->setEnabled(true);
+}
+
+void RegistryForm::DisableDetails()
+{
+    for (const auto &c : containers_)
+        if (c)
+            c->setEnabled(false);
+}
+
+void RegistryForm::showDetailsPage()
+{
+    PAGESOCI->setCurrentWidget(TabSoci);
+    if (details_) {
+        if (auto *inner = qobject_cast<QTabWidget *>(details_.data()))
+            inner->setCurrentIndex(0);
+        else if (auto *nested = details_->findChild<QTabWidget *>())
+            nested->setCurrentIndex(0);
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+void RegistryForm::newRecord()
+{
+    EnableDetails();
+    showDetailsPage();
+    if (appendNew_)
+        table_->append();
+    else
+        table_->insert();
+    fillDefaults();
+    if (firstEdit_)
+        firstEdit_->setFocus();
+}
+
+void RegistryForm::modifyRecord()
+{
+    EnableDetails();
+    showDetailsPage();
+    table_->edit();
+    if (firstEdit_)
+        firstEdit_->setFocus();
+}
+
+void RegistryForm::undoChanges()
+{
+    if (!frame::AskConfirmation(QStringLiteral("Annullare le modifiche ?")))
+        return;
+    DisableDetails();
+    table_->cancel();
+    table_->cancelUpdates();
+    afterUndo();
+}
+
+void RegistryForm::writeCache()
+{
+    try {
+        frame::ModServ->Database->applyUpdates({table_});
+    } catch (const std::exception &e) {
+        frame::reportWriteFailure(this, e);
+    }
+}
+
+void RegistryForm::saveChanges()
+{
+    DisableDetails();
+    beforePostRow();
+    try {
+        table_->post();
+    } catch (...) {
+        EnableDetails(); // the row stays in edit with what was typed: the operator completes it
+        throw;           // the data layer's message names the column
+    }
+    writeCache();
+    try {
+        afterWrite();
+    } catch (const std::exception &e) {
+        frame::reportWriteFailure(this, e);
+    }
+}
+
+void RegistryForm::deleteRecord()
+{
+    if (!frame::AskConfirmation(QStringLiteral("Eliminare il record ?")))
+        return;
+    table_->deleteRecord();
+    writeCache();
+    try {
+        afterDeleteWrite();
+    } catch (const std::exception &e) {
+        frame::reportWriteFailure(this, e);
+    }
+}
+
+void RegistryForm::exitForm() { close(); }
+
+void RegistryForm::search()
+{
+    if (searchField_.isEmpty() || !table_->isActive())
+        return;
+    LocateOptions o;
+    o.caseInsensitive = true;
+    o.partialKey = true;
+    table_->locate(searchField_, edSearch->text(), o); // nothing found: no move, no message
+}
+
+QVariant RegistryForm::selectedKey() const
+{
+    const int ki = table_ && table_->isActive() ? table_->keyIndex() : -1;
+    if (ki < 0 || table_->currentIndex() < 0)
+        return {};
+    return table_->fields()[ki]->value();
+}
+
+void RegistryForm::LocateSelectedRow()
+{
+    const QVariant key = selectedKey();
+    const int ki = table_ ? table_->keyIndex() : -1;
+    if (ki < 0 || !key.isValid() || key.isNull())
+        return;
+    table_->locate(table_->fields()[ki]->name(), key, LocateOptions{false, false});
+}
+
+void RegistryForm::chooseFromList()
+{
+    LocateSelectedRow();
+    PAGESOCI->setCurrentWidget(TabSoci);
+}
+
+// ---------------------------------------------------------------- events
+
+void RegistryForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (e->spontaneous())
+        return;
+    guard([this] {
+        if (table_)
+            table_->forgetCount(); // people added elsewhere since the last showing are counted
+        DisableDetails();
+        openList();
+        LocateSelectedRow();
+        stateChange();
+    });
+}
+
+void RegistryForm::keyPressEvent(QKeyEvent *e)
+{
+    // Escape does not close a registry: the exit button does, and it is off during an edit.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool RegistryForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonDblClick && watched == DBGrid1->viewport()) {
+        guard([this] { chooseFromList(); });
+        return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (enter && watched == edSearch && searchOnEnter_) {
+            guard([this] { search(); });
+            return true;
+        }
+        if (enter && watched == DBGrid1) {
+            guard([this] { chooseFromList(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+} // namespace registries

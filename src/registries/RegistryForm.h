@@ -1,0 +1,125 @@
+#pragma once
+
+#include "platform/Dataset.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QAction;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace Ui {
+class RegistryForm;
+}
+
+namespace registries {
+
+// What the staff, members and templates registries share: a form over one cursor of the main data
+// module, with a "Dettagli" page (search line and the registry's own details) and an "Elenco" page
+// (the list grid `DBGrid1`), six commands whose enabling follows the cursor's state, and changes
+// that wait in the cursor's cache until Salva or Elimina writes the whole cache in one transaction.
+//
+// The frame comes from forms/RegistryForm.ui; a registry supplies only its own parts. Its
+// constructor, after this one:
+//   - names the window, the registry ("PERSONALE") and the search label (setCaptions);
+//   - gives its details: a widget set up from the registry's own .ui, the containers that
+//     EnableDetails/DisableDetails switch, and the first edit (setDetails); they are bound to the
+//     main data module's data sources and to the data source this form makes for its cursor;
+//   - gives the column that the search looks for (setSearchField) or overrides search();
+//   - says how a new row starts (setNewRowAppended) and whether Enter in the search edit searches
+//     (setSearchOnEnter);
+//   - puts a model on `DBGrid1` and, when the list is not the cursor itself, overrides
+//     selectedKey() and openList()/reopenList().
+// The buttons sbNew, sbEdit, sbDel, sbundo, sbsave, sbExit carry the actions acnNew, acnModify,
+// acnDelete, acnUndo, acnSave, acnClose (captions "Nuovo" ... "&Uscita"); a registry may recaption
+// them (acnClose "&Close") or give acnSearch a caption. Window placement and sizes are the
+// registry's own (in its constructor or showEvent).
+// Hooks with the registry's own steps: fillDefaults (Nuovo), beforePostRow (Salva, before the
+// row is posted), afterWrite (after a successful Salva or Elimina), afterUndo, detailsPageLeft.
+// How a cached change finds its database row is the key mode given to the constructor: by key
+// alone (the last write wins), by key and the old values of the changed columns, or by the old
+// values of every column (a row changed elsewhere makes the save fail). A refused save keeps
+// every cached change; the next save writes each of them once.
+class RegistryForm : public QDialog {
+    Q_OBJECT
+public:
+    // `table` is the main data module's cursor on the registry, opened and closed by the module;
+    // `dataSourceName` names the form's own data source on it ("dtsVolunteer").
+    RegistryForm(platform::Table *table, const QString &dataSourceName, platform::UpdateMode keyMode,
+                 QWidget *parent = nullptr);
+    ~RegistryForm() override;
+
+    platform::Table *table() const { return table_; }
+
+    // The commands; each runs as one action of the operator (its failure reported, never thrown).
+    virtual void newRecord();    // Nuovo
+    virtual void modifyRecord(); // Modifica
+    virtual void deleteRecord(); // Elimina
+    virtual void undoChanges();  // Annulla
+    virtual void saveChanges();  // Salva
+    virtual void exitForm();     // the exit button
+    virtual void search();       // the search button (and Enter in the search edit, where asked)
+    void chooseFromList();       // double-click or Enter in the list
+    void EnableDetails();
+    void DisableDetails();
+    void LocateSelectedRow();
+    void stateChange(); // the toolbar and the count follow the cursor's state
+
+    // The six toolbar buttons and the actions they carry.
+    QToolButton *sbNew, *sbEdit, *sbDel, *sbundo, *sbsave, *sbExit;
+    QAction *acnNew, *acnModify, *acnDelete, *acnUndo, *acnSave, *acnClose, *acnSearch;
+    QLabel *tot;
+    QLineEdit *edSearch;
+    QTabWidget *PAGESOCI;
+    QWidget *TabSoci, *tablista;
+    QTableView *DBGrid1;
+    platform::DataSource *dataSource() const { return source_; }
+
+protected:
+    void setCaptions(const QString &windowTitle, const QString &registryName, const QString &searchLabel);
+    void setDetails(QWidget *details, const QList<QWidget *> &containers, QWidget *firstEdit);
+    void setSearchField(const QString &field) { searchField_ = field; }
+    void setNewRowAppended(bool append) { appendNew_ = append; }
+    void setSearchOnEnter(bool on) { searchOnEnter_ = on; }
+    QHBoxLayout *searchLine() const; // the search line, for a registry that adds its own controls
+    QLabel *searchLabel() const;
+
+    // The key of the row selected in the list, located exactly in the cursor by LocateSelectedRow.
+    // By default the list is the cursor itself: the current row's key.
+    virtual QVariant selectedKey() const;
+    virtual void openList() {}   // when the form is shown: opens the list if it is not open
+    virtual void reopenList() {} // after a successful Salva or Elimina
+    virtual void fillDefaults() {}
+    virtual void beforePostRow() {}
+    virtual void afterWrite() { reopenList(); }
+    virtual void afterDeleteWrite() { reopenList(); }
+    virtual void afterUndo() {}
+    virtual void detailsPageLeft() {}
+    // Shows "Dettagli" and the first inner page of the details (a tab widget among them).
+    virtual void showDetailsPage();
+
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+    // Writes the cursor's cache in one transaction; on failure rolls back, shows the error
+    // dialog owned by this form and ends the action silently, the cache kept.
+    void writeCache();
+
+private:
+    Ui::RegistryForm *ui;
+    QPointer<platform::Table> table_;
+    platform::DataSource *source_;
+    QList<QPointer<QWidget>> containers_;
+    QPointer<QWidget> details_, firstEdit_;
+    QString searchField_;
+    bool appendNew_ = false;
+    bool searchOnEnter_ = true;
+};
+
+} // namespace registries

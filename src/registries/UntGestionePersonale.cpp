@@ -1,0 +1,148 @@
+#include "registries/UntGestionePersonale.h"
+
+#include "ui_UntGestionePersonale.h"
+
+#include "frame/dmMod.h"
+#include "platform/Dialogs.h"
+#include "platform/WindowedModel.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+
+namespace registries {
+
+TFrmInsertVol *FrmInsertVol = nullptr;
+
+using namespace platform;
+
+namespace {
+
+Table *staffTable() { return frame::ModServ ? frame::ModServ->TblGestVol : nullptr; }
+
+} // namespace
+
+TFrmInsertVol::TFrmInsertVol(QWidget *parent)
+    : RegistryForm(staffTable(), QStringLiteral("dtsVolunteer"), UpdateMode::WhereKey, parent),
+      ui(new Ui::TFrmInsertVol)
+{
+    setObjectName(QStringLiteral("FrmInsertVol"));
+    setCaptions(QStringLiteral("Gestione PErsaonle"), QStringLiteral("PERSONALE"), QStringLiteral("NOME :"));
+    auto *details = new QTabWidget(this);
+    ui->setupUi(details);
+    PageVol = details;
+    M = ui->M;
+    F = ui->F;
+
+    // Edits as wide as their columns, in the font's capitals; dates as wide as a date.
+    const QFontMetrics fm = fontMetrics();
+    for (QLineEdit *e : details->findChildren<QLineEdit *>()) {
+        const bool date = !e->property("editMask").toString().isEmpty();
+        const int chars = date ? 10 : std::clamp(e->maxLength() == 32767 ? 10 : e->maxLength(), 8, 40);
+        e->setMinimumWidth(fm.horizontalAdvance(QString(chars, date ? QLatin1Char('0') : QLatin1Char('N'))) + 12);
+    }
+    for (QComboBox *c : details->findChildren<QComboBox *>())
+        c->setMinimumWidth(fm.horizontalAdvance(QString(22, QLatin1Char('N'))));
+
+    setDetails(details, {ui->TabGen, ui->TabSocio, ui->TabTurni, ui->TabNote}, ui->COGNOME);
+    resize(sizeHint().expandedTo(QSize(fm.horizontalAdvance(QString(70, QLatin1Char('N'))), fm.height() * 34)));
+    setSearchField(QStringLiteral("cognome"));
+
+    if (Table *t = table()) {
+        auto dataChange = [this] { dtsVolunteerDataChange(); };
+        connect(t, &Dataset::currentChanged, this, dataChange);
+        connect(t, &Dataset::rowsReset, this, dataChange);
+        connect(t, &Dataset::stateChanged, this, dataChange);
+        dtsVolunteerDataChange();
+    }
+
+    // The list of every person by name, read a page at a time.
+    if (frame::ModServ) {
+        listModel_ = new WindowedModel(frame::ModServ->qryVolunteerList, this);
+        listModel_->setColumns({QStringLiteral("id"), QStringLiteral("tessera"), QStringLiteral("cognome"),
+                                QStringLiteral("grado")});
+        listModel_->setTitles({QStringLiteral("id"), QStringLiteral("tessera"), QStringLiteral("cognome"),
+                               QStringLiteral("grado")});
+        listModel_->setOrderField(QStringLiteral("cognome"));
+        listModel_->setReadOnly(true);
+        listModel_->attachView(DBGrid1);
+        const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+        DBGrid1->setColumnWidth(0, digit * 7 + 12);
+        DBGrid1->setColumnWidth(1, digit * 8 + 12);
+        DBGrid1->setColumnWidth(2, fm.horizontalAdvance(QString(30, QLatin1Char('N'))) + 12);
+        DBGrid1->setColumnWidth(3, fm.horizontalAdvance(QStringLiteral("grado")) + 24);
+    }
+}
+
+TFrmInsertVol::~TFrmInsertVol()
+{
+    if (FrmInsertVol == this)
+        FrmInsertVol = nullptr;
+    delete ui;
+}
+
+void TFrmInsertVol::showEvent(QShowEvent *e)
+{
+    if (!e->spontaneous())
+        centreOnScreen(this);
+    RegistryForm::showEvent(e);
+}
+
+void TFrmInsertVol::dtsVolunteerDataChange()
+{
+    Table *t = table();
+    if (!t || t->state() != DsState::Browse)
+        return;
+    const Field *f = t->findField(QStringLiteral("sesso"));
+    if (f && f->asString() == QLatin1String("M"))
+        M->setChecked(true);
+    else
+        F->setChecked(true);
+}
+
+QVariant TFrmInsertVol::selectedKey() const
+{
+    Table *list = frame::ModServ ? frame::ModServ->qryVolunteerList : nullptr;
+    if (!list || !list->isActive() || list->currentIndex() < 0)
+        return {};
+    return list->value(QStringLiteral("id"));
+}
+
+void TFrmInsertVol::openList()
+{
+    Table *list = frame::ModServ->qryVolunteerList;
+    if (list->isActive())
+        return; // already open: not read again, the list keeps its position
+    list->open();
+    listModel_->refresh();
+    listModel_->moveTableTo(0); // the first person by name, as a list read afresh starts
+}
+
+void TFrmInsertVol::reopenList()
+{
+    Table *list = frame::ModServ->qryVolunteerList;
+    list->close();
+    openList();
+}
+
+void TFrmInsertVol::fillDefaults()
+{
+    Table *t = table();
+    t->setValue(QStringLiteral("servizio"), 1);
+    t->setValue(QStringLiteral("aspett"), 0);
+    t->setValue(QStringLiteral("dimiss"), 0);
+    t->setValue(QStringLiteral("serv_int"), 1);
+    t->setValue(QStringLiteral("indisposto"), 0);
+    t->setValue(QStringLiteral("patente"), QStringLiteral("0"));
+}
+
+void TFrmInsertVol::beforePostRow()
+{
+    Table *t = table();
+    if (t->isEditing())
+        t->setValue(QStringLiteral("sesso"), M->isChecked() ? QStringLiteral("M") : QStringLiteral("F"));
+}
+
+} // namespace registries

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "registries/RegistryForm.h"
+
+class QRadioButton;
+
+namespace Ui {
+class TFrmInsertVol;
+}
+
+namespace platform {
+class WindowedModel;
+}
+
+namespace registries {
+
+// The staff registry: the volunteers of `gestvol` through the main data module's `TblGestVol`,
+// with the list of every person by name (`qryVolunteerList`, read in windows).
+class TFrmInsertVol : public RegistryForm {
+    Q_OBJECT
+public:
+    explicit TFrmInsertVol(QWidget *parent = nullptr);
+    ~TFrmInsertVol() override;
+
+    void sbNewClick() { newRecord(); }
+    void sbEditClick() { modifyRecord(); }
+    void sbDelClick() { deleteRecord(); }
+    void sbundoClick() { undoChanges(); }
+    void sbsaveClick() { saveChanges(); }
+    void sbExitClick() { exitForm(); }
+    void acnSearchExecute() { search(); }
+    void dtsVolunteerStateChange() { stateChange(); }
+    // Shows the sex of the person shown; while a row is edited the radio buttons keep their setting.
+    void dtsVolunteerDataChange();
+
+    QTabWidget *PageVol;
+    QRadioButton *M, *F;
+    platform::WindowedModel *listModel() const { return listModel_; }
+
+protected:
+    QVariant selectedKey() const override;
+    void openList() override;
+    void reopenList() override;
+    void fillDefaults() override;
+    void beforePostRow() override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    Ui::TFrmInsertVol *ui;
+    platform::WindowedModel *listModel_ = nullptr;
+};
+
+extern TFrmInsertVol *FrmInsertVol;
+
+} // namespace registries

@@ -1,0 +1,363 @@
+// The registry pattern through the staff registry: the toolbar's state table, the questions of
+// Annulla and Elimina, the search, the list, and the cache written in one transaction.
+#include "TestDb.h"
+
+#include "frame/UntException.h"
+#include "frame/dmMod.h"
+#include "platform/Dialogs.h"
+#include "platform/WindowedModel.h"
+#include "registries/UntGestionePersonale.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace platform;
+using registries::TFrmInsertVol;
+
+namespace {
+const QString kDb = QStringLiteral("tst_registry");
+
+QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
+void admin(const QString &sql) { testdb::adminSql(kDb, sql); }
+
+void addPerson(const QString &name, const QString &grado = QStringLiteral("SO"), const QString &sesso = QStringLiteral("M"))
+{
+    admin(QString("INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES ('%1', '%2', '%3', 1, 0, 0);")
+              .arg(name, grado, sesso));
+}
+// The smallest registry a form can make of the pattern: the members' table, one edit, rows found
+// by all their old values when a change is written.
+class MinimalRegistry : public registries::RegistryForm {
+public:
+    MinimalRegistry() : RegistryForm(frame::ModServ->TblSoci, QStringLiteral("dtsSociList"), UpdateMode::WhereAll)
+    {
+        setCaptions(QStringLiteral("Gestione Soci"), QStringLiteral("SOCI"), QStringLiteral("Cerca :"));
+        auto *box = new QWidget;
+        auto *name = new QLineEdit(box);
+        name->setObjectName(QStringLiteral("NOMINATIVO"));
+        name->setProperty("dataSource", QStringLiteral("DsrSoci"));
+        name->setProperty("dataField", QStringLiteral("NOMINATIVO"));
+        setDetails(box, {box}, name);
+        setSearchField(QStringLiteral("NOMINATIVO"));
+    }
+};
+} // namespace
+
+class TstRegistry : public QObject {
+    Q_OBJECT
+    testdb::MessageRecorder messages{[this](const MsgRequest &r) { return (r.buttons & mbYes) ? answer : mbOK; }};
+    testdb::MainModule mod;
+    TFrmInsertVol *form = nullptr;
+    MsgButton answer = mbYes;
+
+    Table *staff() const { return mod->TblGestVol; }
+
+    // The enabled state of Nuovo, Modifica, Elimina, Annulla, Salva and the exit button.
+    QString toolbar() const
+    {
+        QString s;
+        for (QToolButton *b : {form->sbNew, form->sbEdit, form->sbDel, form->sbundo, form->sbsave, form->sbExit})
+            s += b->isEnabled() ? u'1' : u'0';
+        return s;
+    }
+    static constexpr const char *kBrowse = "111001";
+    static constexpr const char *kBrowseEmpty = "100001";
+    static constexpr const char *kEditing = "000110";
+
+    void type(const QString &text)
+    {
+        auto *e = form->findChild<QLineEdit *>("COGNOME");
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+    void pickGrado(const QString &text) { testdb::choose(form->findChild<QComboBox *>("cxbGrado"), text); }
+    // Clicks a command that may show the error dialog; gives the dialog's details (empty when none).
+    QString clickExpectingError(QToolButton *b)
+    {
+        auto details = std::make_shared<QString>();
+        testdb::whenModal<frame::TFrmException>(
+            [details](frame::TFrmException *dlg) {
+                *details = dlg->TextLabel->toPlainText() + "|" + dlg->DetailsMemo->toPlainText();
+                dlg->close();
+            },
+            3000);
+        b->click();
+        QTest::qWait(50);
+        return *details;
+    }
+    void search(const QString &text)
+    {
+        form->edSearch->setText(text);
+        QTest::keyClick(form->edSearch, Qt::Key_Return);
+    }
+    void reshow()
+    {
+        form->hide();
+        mod->qryVolunteerList->close();
+        form->show();
+    }
+    QString shownName() const { return form->findChild<QLineEdit *>("COGNOME")->text(); }
+
+private slots:
+    void initTestCase()
+    {
+        testdb::freshDatabase(kDb);
+        QVERIFY(mod.open(kDb, "[FEED]\nFEEDRSS=False\n"));
+        mod->OpenDatasets();
+        form = new TFrmInsertVol;
+        registries::FrmInsertVol = form;
+        form->resize(900, 640);
+        form->show();
+        form->activateWindow();
+    }
+
+    void cleanupTestCase()
+    {
+        delete form;
+        mod->TblGestVol->cancel();
+        mod->CloseDatasets();
+        mod.reset();
+    }
+
+    void init()
+    {
+        messages.clear();
+        answer = mbYes;
+    }
+
+    // An empty registry offers Nuovo only; the count reads 0; a double-click on the empty list
+    // shows the details with nothing located.
+    void emptyRegistry()
+    {
+        QCOMPARE(toolbar(), QString(kBrowseEmpty));
+        QCOMPARE(form->tot->text(), QString("0"));
+        QVERIFY(!form->findChild<QWidget *>("TabGen")->isEnabled());
+        form->PAGESOCI->setCurrentWidget(form->tablista);
+        QCOMPARE(form->DBGrid1->model()->rowCount(), 0);
+        QTest::mouseDClick(form->DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(form->PAGESOCI->currentWidget(), form->TabSoci);
+        QCOMPARE(toolbar(), QString(kBrowseEmpty));
+        QVERIFY(messages.isEmpty());
+    }
+
+    // Nuovo, then Annulla answered No keeps everything typed; Yes discards the row.
+    void newThenUndo()
+    {
+        form->PAGESOCI->setCurrentWidget(form->tablista);
+        form->sbNew->click();
+        QCOMPARE(staff()->state(), DsState::Insert);
+        QCOMPARE(toolbar(), QString(kEditing));
+        QCOMPARE(form->PAGESOCI->currentWidget(), form->TabSoci);
+        QCOMPARE(form->PageVol->currentIndex(), 0);
+        QVERIFY(form->findChild<QWidget *>("TabGen")->isEnabled());
+        QVERIFY(form->findChild<QWidget *>("TabNote")->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), form->findChild<QWidget *>("COGNOME"));
+        type("ROSSI MARIO");
+
+        answer = mbNo;
+        form->sbundo->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Annullare le modifiche ?"));
+        QCOMPARE(staff()->state(), DsState::Insert);
+        QCOMPARE(shownName(), QString("ROSSI MARIO"));
+        QCOMPARE(toolbar(), QString(kEditing));
+
+        answer = mbYes;
+        form->sbundo->click();
+        QCOMPARE(staff()->state(), DsState::Browse);
+        QVERIFY(!staff()->updatesPending());
+        QCOMPARE(toolbar(), QString(kBrowseEmpty));
+        QVERIFY(!form->findChild<QWidget *>("TabGen")->isEnabled());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol").toInt(), 0);
+    }
+
+    // Salva writes the row; the count and the list follow at once.
+    void newThenSave()
+    {
+        form->sbNew->click();
+        type("VERDI ANNA");
+        pickGrado("SOCCORRITORE");
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(staff()->state(), DsState::Browse);
+        QVERIFY(!staff()->updatesPending());
+        QCOMPARE(toolbar(), QString(kBrowse));
+        QCOMPARE(form->tot->text(), QString("1"));
+        QVERIFY(!form->findChild<QWidget *>("TabGen")->isEnabled());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'VERDI ANNA' AND grado = 'SO'").toInt(), 1);
+        QVERIFY(!staff()->value("id").isNull()); // the server's key read back
+        QCOMPARE(form->DBGrid1->model()->rowCount(), 1);
+        QCOMPARE(form->DBGrid1->model()->index(0, 2).data().toString(), QString("VERDI ANNA"));
+    }
+
+    // Modifica puts the shown row in edit; Annulla Yes restores it.
+    void modifyThenUndo()
+    {
+        form->sbEdit->click();
+        QCOMPARE(staff()->state(), DsState::Edit);
+        QCOMPARE(toolbar(), QString(kEditing));
+        type("VERDI ANNAMARIA");
+        form->sbundo->click();
+        QCOMPARE(shownName(), QString("VERDI ANNA"));
+        QCOMPARE(toolbar(), QString(kBrowse));
+        QCOMPARE(scalar("SELECT cognome FROM gestvol").toString(), QString("VERDI ANNA"));
+    }
+
+    // A search that finds nothing: no move, no message, no change of state; one that finds a
+    // name by its leading part, in any case, shows it.
+    void searchFindsByLeadingPart()
+    {
+        addPerson("BIANCHI LUCA");
+        addPerson("NERI PAOLO");
+        reshow(); // the list is read again when it was closed
+        search("verdi");
+        QCOMPARE(shownName(), QString("VERDI ANNA"));
+        search("ZZZ");
+        QCOMPARE(shownName(), QString("VERDI ANNA"));
+        QCOMPARE(toolbar(), QString(kBrowse));
+        QVERIFY(messages.isEmpty());
+        search("ner");
+        QCOMPARE(shownName(), QString("NERI PAOLO"));
+        form->acnSearch->trigger();
+        QCOMPARE(shownName(), QString("NERI PAOLO"));
+    }
+
+    // Choosing in the list (double-click or Enter) shows that person's details.
+    void chooseFromTheList()
+    {
+        form->PAGESOCI->setCurrentWidget(form->tablista);
+        QAbstractItemModel *m = form->DBGrid1->model();
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(m->index(0, 2).data().toString(), QString("BIANCHI LUCA")); // by name
+        form->DBGrid1->setCurrentIndex(m->index(0, 2));
+        QTest::mouseDClick(form->DBGrid1->viewport(), Qt::LeftButton, {},
+                           form->DBGrid1->visualRect(m->index(0, 2)).center());
+        QCOMPARE(form->PAGESOCI->currentWidget(), form->TabSoci);
+        QCOMPARE(shownName(), QString("BIANCHI LUCA"));
+
+        form->PAGESOCI->setCurrentWidget(form->tablista);
+        form->DBGrid1->setFocus();
+        form->DBGrid1->setCurrentIndex(m->index(2, 2));
+        QTest::keyClick(form->DBGrid1, Qt::Key_Return);
+        QCOMPARE(form->PAGESOCI->currentWidget(), form->TabSoci);
+        QCOMPARE(shownName(), QString("VERDI ANNA"));
+    }
+
+    // Elimina answered No changes nothing; Yes deletes the shown row and the list follows.
+    void deleteAsks()
+    {
+        search("BIANCHI");
+        answer = mbNo;
+        form->sbDel->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Eliminare il record ?"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol").toInt(), 3);
+        QCOMPARE(shownName(), QString("BIANCHI LUCA"));
+
+        answer = mbYes;
+        form->sbDel->click();
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'BIANCHI LUCA'").toInt(), 0);
+        QCOMPARE(form->tot->text(), QString("2"));
+        QCOMPARE(form->DBGrid1->model()->rowCount(), 2);
+        QCOMPARE(toolbar(), QString(kBrowse));
+    }
+
+    // A change posted by a search waits in the cache; Elimina of another row writes both in one
+    // transaction: when the deletion is refused neither is written and both stay pending, and
+    // the next Salva writes each once.
+    void searchPostsThenDeleteWritesBothInOneTransaction()
+    {
+        search("NERI");
+        form->sbEdit->click();
+        type("NERI PAOLA");
+        search("VERDI"); // the move posts the change into the cache
+        QCOMPARE(staff()->state(), DsState::Browse);
+        QCOMPARE(toolbar(), QString(kBrowse));
+        QCOMPARE(staff()->pendingCount(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'NERI PAOLO'").toInt(), 1);
+
+        admin("CREATE TRIGGER no_delete BEFORE DELETE ON gestvol FOR EACH ROW "
+              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'cancellazione rifiutata';");
+        const QString details = clickExpectingError(form->sbDel);
+        QVERIFY2(details.startsWith("Registrazioni non avvenute per problemi nei database.")
+                     && details.endsWith("|cancellazione rifiutata"),
+                 qPrintable(details));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'NERI PAOLO'").toInt(), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol").toInt(), 2);
+        QCOMPARE(staff()->pendingCount(), 2);
+        QCOMPARE(toolbar(), QString(kBrowse));
+        QVERIFY(!mod->Database->inTransaction());
+
+        admin("DROP TRIGGER no_delete;");
+        form->sbEdit->click();
+        form->sbsave->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(staff()->pendingCount(), 0);
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(cognome ORDER BY cognome) FROM gestvol").toString(), QString("NERI PAOLA"));
+        QCOMPARE(form->tot->text(), QString("1"));
+    }
+
+    // The close box during an edit leaves the row in edit; the next showing ends it as a move does.
+    void closedDuringEdit()
+    {
+        form->sbEdit->click();
+        type("NERI PAOLA MARIA");
+        form->close();
+        QCOMPARE(staff()->state(), DsState::Edit);
+        form->show();
+        QCOMPARE(staff()->state(), DsState::Browse);
+        QCOMPARE(staff()->pendingCount(), 1);
+        QCOMPARE(toolbar(), QString(kBrowse));
+        answer = mbYes;
+        form->sbEdit->click();
+        form->sbundo->click();
+        QCOMPARE(shownName(), QString("NERI PAOLA"));
+        QCOMPARE(staff()->pendingCount(), 0);
+    }
+
+    // A registry whose rows are found by all their old values: a row changed elsewhere makes the
+    // save fail with the error dialog, and the change stays pending for Annulla or a later save.
+    void rowChangedElsewhereKeepsThePendingChange()
+    {
+        admin("INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, LUOGO_DI_NASCITA, DATA_DI_NASCITA, TELEFONO) "
+              "VALUES (7, 'SOCIO UNO', 'VIA ROMA 1', 'LORMEZZO', 'LZ', 'LORMEZZO', '1970-01-01', '0123');");
+        MinimalRegistry reg;
+        reg.show();
+        Table *soci = mod->TblSoci;
+        reg.edSearch->setText("socio");
+        reg.acnSearch->trigger();
+        QCOMPARE(soci->value("NOMINATIVO").toString(), QString("SOCIO UNO"));
+        reg.sbEdit->click();
+        auto *name = reg.findChild<QLineEdit *>("NOMINATIVO");
+        name->selectAll();
+        QTest::keyClicks(name, "SOCIO PRIMO");
+        admin("UPDATE soci SET TELEFONO = '0999' WHERE TESSERA = 7;");
+
+        auto details = std::make_shared<QString>();
+        testdb::whenModal<frame::TFrmException>([details](frame::TFrmException *dlg) {
+            *details = dlg->DetailsMemo->toPlainText();
+            dlg->close();
+        });
+        reg.sbsave->click();
+        QCOMPARE(*details, QString::fromUtf8("Impossibile applicare la modifica: il record è stato modificato o "
+                                             "eliminato da un altro utente."));
+        QCOMPARE(soci->state(), DsState::Browse);
+        QCOMPARE(soci->pendingCount(), 1);
+        QCOMPARE(scalar("SELECT CONCAT(NOMINATIVO, '|', TELEFONO) FROM soci WHERE TESSERA = 7").toString(),
+                 QString("SOCIO UNO|0999"));
+        QVERIFY(!mod->Database->inTransaction());
+
+        reg.sbEdit->click();
+        reg.sbundo->click();
+        QCOMPARE(soci->pendingCount(), 0);
+        QCOMPARE(name->text(), QString("SOCIO UNO"));
+    }
+};
+
+QTEST_MAIN(TstRegistry)
+#include "tst_registry.moc"

@@ -1,0 +1,420 @@
+// The staff registry's own behaviour: defaults, the sex radio buttons, refused and failed saves,
+// what another workstation changed meanwhile, the columns without a control, the list by name.
+#include "TestDb.h"
+
+#include "frame/UntException.h"
+#include "frame/UntPassword.h"
+#include "frame/dmMod.h"
+#include "frame/untAuto.h"
+#include "platform/Dialogs.h"
+#include "platform/WindowedModel.h"
+#include "registries/UntGestionePersonale.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace platform;
+using registries::TFrmInsertVol;
+
+namespace {
+const QString kDb = QStringLiteral("tst_staff");
+
+QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
+void admin(const QString &sql) { testdb::adminSql(kDb, sql); }
+
+// A person with the required columns; `sesso` as SQL (a quoted text or NULL).
+int addPerson(const QString &name, const QString &sessoSql = QStringLiteral("'M'"))
+{
+    admin(QString("INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES ('%1', 'SO', %2, 1, 0, 0);")
+              .arg(name, sessoSql));
+    return scalar(QString("SELECT MAX(id) FROM gestvol WHERE cognome = '%1'").arg(name)).toInt();
+}
+} // namespace
+
+class TstStaff : public QObject {
+    Q_OBJECT
+    testdb::MessageRecorder messages{[this](const MsgRequest &r) { return (r.buttons & mbYes) ? answer : mbOK; }};
+    testdb::MainModule mod;
+    TFrmInsertVol *form = nullptr;
+    MsgButton answer = mbYes;
+
+    Table *staff() const { return mod->TblGestVol; }
+    template <class W> W *child(const char *name) const
+    {
+        W *w = form->findChild<W *>(name);
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    void type(const char *edit, const QString &text)
+    {
+        auto *e = child<QLineEdit>(edit);
+        e->setFocus();
+        e->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(e, Qt::Key_Delete);
+        else
+            QTest::keyClicks(e, text);
+    }
+    void search(const QString &text)
+    {
+        form->edSearch->setText(text);
+        QTest::keyClick(form->edSearch, Qt::Key_Return);
+    }
+    void reshow()
+    {
+        form->hide();
+        mod->qryVolunteerList->close();
+        form->show();
+    }
+    // Clicks Salva expecting the error dialog; gives its details.
+    QString saveExpectingError()
+    {
+        auto details = std::make_shared<QString>();
+        testdb::whenModal<frame::TFrmException>(
+            [details](frame::TFrmException *dlg) {
+                *details = dlg->DetailsMemo->toPlainText();
+                dlg->close();
+            },
+            3000);
+        form->sbsave->click();
+        return *details;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        testdb::freshDatabase(kDb);
+        QVERIFY(mod.open(kDb, "[FEED]\nFEEDRSS=False\n"));
+        mod->OpenDatasets();
+        form = new TFrmInsertVol;
+        registries::FrmInsertVol = form;
+        form->resize(900, 640);
+        form->show();
+    }
+
+    void cleanupTestCase()
+    {
+        delete form;
+        mod->TblGestVol->cancel();
+        mod->CloseDatasets();
+        mod.reset();
+    }
+
+    void init()
+    {
+        messages.clear();
+        answer = mbYes;
+    }
+
+    void cleanup()
+    {
+        if (staff()->isEditing() || staff()->updatesPending()) {
+            answer = mbYes;
+            form->sbundoClick();
+        }
+    }
+
+    // Nuovo: the six defaults, the lookups empty, the sex as the person shown before.
+    void newPersonDefaults()
+    {
+        addPerson("ROSSA ANNA", "'F'");
+        reshow();
+        search("ROSSA");
+        QVERIFY(form->F->isChecked());
+        form->sbNew->click();
+        QCOMPARE(staff()->state(), DsState::Insert);
+        QCOMPARE(staff()->value("servizio").toInt(), 1);
+        QCOMPARE(staff()->value("aspett").toInt(), 0);
+        QCOMPARE(staff()->value("dimiss").toInt(), 0);
+        QCOMPARE(staff()->value("serv_int").toInt(), 1);
+        QCOMPARE(staff()->value("indisposto").toInt(), 0);
+        QCOMPARE(staff()->value("patente").toString(), QString("0"));
+        QVERIFY(child<QCheckBox>("DBCheckBox1")->isChecked());
+        QVERIFY(!child<QCheckBox>("DBCheckBox2")->isChecked());
+        QVERIFY(!child<QCheckBox>("DBCheckBox3")->isChecked());
+        QVERIFY(child<QCheckBox>("DBCheckBox4")->isChecked());
+        QVERIFY(!child<QCheckBox>("DBCheckBox5")->isChecked());
+        QVERIFY(!child<QCheckBox>("patente")->isChecked());
+        for (const char *lookup : {"cbxInstructionLevel", "cxbPosizione", "cxbGrado", "DBLookupComboBox2", "DBLookupComboBox3"})
+            QVERIFY2(child<QComboBox>(lookup)->currentIndex() < 0, lookup);
+        QVERIFY(form->F->isChecked()); // as the person shown before
+        QVERIFY(child<QLineEdit>("COGNOME")->text().isEmpty());
+
+        // Every control writes its column; the new person is stored with all of them.
+        type("COGNOME", "gialli marco");
+        form->M->setChecked(true);
+        type("RESIDENZA", "via roma 1");
+        type("NATOIL", "02031980");
+        testdb::choose(child<QComboBox>("cbxInstructionLevel"), "LICENZA MEDIA");
+        child<QCheckBox>("patente")->click();
+        type("tessera", "123");
+        testdb::choose(child<QComboBox>("cxbPosizione"), "DIPENDENTE");
+        testdb::choose(child<QComboBox>("cxbGrado"), "AUTISTA");
+        testdb::choose(child<QComboBox>("DBLookupComboBox2"), "MARTEDI");
+        testdb::choose(child<QComboBox>("DBLookupComboBox3"), "DOMENICA 1");
+        child<QPlainTextEdit>("DBMemo1")->setPlainText("Corso BLSD 2020");
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar("SELECT CONCAT_WS('|', cognome, sesso, residenza, nato_il, studio, patente, tessera, id_posizione, "
+                        "grado, sq_fer, sq_fes, note, servizio, aspett, dimiss, serv_int, indisposto) FROM gestvol "
+                        "WHERE cognome LIKE 'GIALLI%'")
+                     .toString(),
+                 QString("GIALLI MARCO|M|VIA ROMA 1|1980-03-02|LICENZA MEDIA|1|123|2|AU|MA|D1|Corso BLSD 2020|1|0|0|1|0"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE foto IS NULL AND nome IS NULL AND all_ac IS NULL").toInt(), 2);
+    }
+
+    // `sesso` exactly "M" shows M; anything else shows F, and Modifica then Salva stores "F".
+    void sexReading_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("showsM");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("M") << "'M'" << true << "M";
+        QTest::newRow("F") << "'F'" << false << "F";
+        QTest::newRow("empty") << "''" << false << "F";
+        QTest::newRow("other") << "'X'" << false << "F";
+        QTest::newRow("lower m") << "'m'" << false << "F";
+    }
+    void sexReading()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, showsM);
+        QFETCH(QString, saved);
+        const QString name = "SESSO " + QString(QTest::currentDataTag()).toUpper();
+        const int id = addPerson(name, stored);
+        // The radio buttons start the other way round, so that showing the person must set them.
+        (showsM ? form->F : form->M)->setChecked(true);
+        search(name);
+        QCOMPARE(staff()->value("id").toInt(), id);
+        QCOMPARE(form->M->isChecked(), showsM);
+        QCOMPARE(form->F->isChecked(), !showsM);
+        form->sbEdit->click();
+        form->sbsave->click();
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(scalar(QString("SELECT BINARY sesso FROM gestvol WHERE id = %1").arg(id)).toString(), saved);
+    }
+
+    // A date that does not convert is refused with the data layer's message when the edit is
+    // left, and the edit keeps the focus.
+    void badDateKeepsTheFocus()
+    {
+        search("GIALLI");
+        form->activateWindow();
+        form->sbEdit->click();
+        auto *date = child<QLineEdit>("NATOIL");
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        date->selectAll();
+        QTest::keyClicks(date, "31022000");
+        child<QLineEdit>("RESIDENZA")->setFocus();
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString::fromUtf8("'31/02/2000' non è un valore valido per il campo 'Nato il'"));
+        QTRY_VERIFY(date->hasFocus());
+        QCOMPARE(staff()->value("nato_il").toDate(), QDate(1980, 3, 2));
+    }
+
+    // A new person without "Nominativo" or "Qualifica" is refused when posted, with the message
+    // naming the column; nothing is written and the row stays in insert to be completed.
+    void refusedSave()
+    {
+        const int before = scalar("SELECT COUNT(*) FROM gestvol").toInt();
+        form->sbNew->click();
+        testdb::choose(child<QComboBox>("cxbGrado"), "AUTISTA");
+        form->sbsave->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Il campo 'Nominativo' deve avere un valore"));
+        QCOMPARE(staff()->state(), DsState::Insert);
+        QCOMPARE(form->sbsave->isEnabled(), true);
+
+        messages.clear();
+        type("COGNOME", "SENZA QUALIFICA");
+        staff()->setValue("grado", QVariant());
+        form->sbsave->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Il campo 'Qualifica' deve avere un valore"));
+        QCOMPARE(staff()->state(), DsState::Insert);
+        QVERIFY(!staff()->updatesPending());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol").toInt(), before);
+        QVERIFY(child<QWidget>("TabGen")->isEnabled()); // the operator can complete the row
+    }
+
+    // A save that the server refuses keeps every pending change (a new person and a change
+    // posted by a search); the retry stores each exactly once.
+    void failedSaveThenRetryStoresOnce()
+    {
+        const int other = addPerson("CAMBIATO PRIMA");
+        reshow();
+        search("CAMBIATO PRIMA");
+        form->sbEdit->click();
+        type("RESIDENZA", "VIA NUOVA 2");
+        search("NESSUNO"); // a search posts the change into the cache, even when it finds nothing
+        QCOMPARE(staff()->pendingCount(), 1);
+        form->sbNew->click();
+        type("COGNOME", "NUOVO RIPROVA");
+        testdb::choose(child<QComboBox>("cxbGrado"), "ALLIEVO");
+
+        admin("CREATE TRIGGER refuse_staff BEFORE INSERT ON gestvol FOR EACH ROW "
+              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'inserimento rifiutato';");
+        QCOMPARE(saveExpectingError(), QString("inserimento rifiutato"));
+        QCOMPARE(staff()->state(), DsState::Browse);
+        QCOMPARE(staff()->pendingCount(), 2);
+        QVERIFY(form->sbEdit->isEnabled() && !form->sbsave->isEnabled());
+        QVERIFY(!child<QWidget>("TabGen")->isEnabled());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'NUOVO RIPROVA'").toInt(), 0);
+        QCOMPARE(scalar(QString("SELECT IFNULL(residenza, '') FROM gestvol WHERE id = %1").arg(other)).toString(), QString());
+        QVERIFY(staff()->value("id").isNull()); // no key kept from the undone insert
+
+        admin("DROP TRIGGER refuse_staff;");
+        form->sbEdit->click();
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(staff()->pendingCount(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'NUOVO RIPROVA'").toInt(), 1);
+        QCOMPARE(scalar(QString("SELECT residenza FROM gestvol WHERE id = %1").arg(other)).toString(), QString("VIA NUOVA 2"));
+        QCOMPARE(staff()->value("id").toInt(), scalar("SELECT id FROM gestvol WHERE cognome = 'NUOVO RIPROVA'").toInt());
+        form->sbEdit->click();
+        form->sbsave->click(); // nothing pending: nothing written twice
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'NUOVO RIPROVA'").toInt(), 1);
+    }
+
+    // Another workstation changed the person meanwhile: the row is found by its key alone, so
+    // the last write wins for the columns changed here and the others keep the other's values.
+    void lastWriteWins()
+    {
+        const int id = addPerson("CONCORRENTE");
+        search("CONCORRENTE");
+        QCOMPARE(staff()->value("id").toInt(), id);
+        admin(QString("UPDATE gestvol SET cognome = 'CONCORRENTE ALTROVE', dae = 'D-99' WHERE id = %1;").arg(id));
+        form->sbEdit->click();
+        type("COGNOME", "CONCORRENTE QUI");
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT CONCAT(cognome, '|', dae) FROM gestvol WHERE id = %1").arg(id)).toString(),
+                 QString("CONCORRENTE QUI|D-99"));
+    }
+
+    // The photo and the other columns without a control keep their stored values.
+    void columnsWithoutControlKept()
+    {
+        const int id = addPerson("CON FOTO");
+        admin(QString("UPDATE gestvol SET foto = CONCAT(UNHEX('FFD8FF00'), REPEAT(UNHEX('00FF7F'), 5000)), nome = 'MARIO', "
+                      "all_ac = 1, all_pat = 2, all_cf = 3, all_ci = 4 WHERE id = %1;")
+                  .arg(id));
+        const QString sums = "SELECT CONCAT(MD5(foto), LENGTH(foto), nome, all_ac, all_pat, all_cf, all_ci) FROM gestvol WHERE id = %1";
+        const QString before = scalar(sums.arg(id)).toString();
+        search("CON FOTO");
+        form->sbEdit->click();
+        type("RESIDENZA", "VIA DEI MILLE 3");
+        form->sbsave->click();
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(scalar(QString("SELECT residenza FROM gestvol WHERE id = %1").arg(id)).toString(), QString("VIA DEI MILLE 3"));
+        QCOMPARE(scalar(sums.arg(id)).toString(), before);
+    }
+
+    // The list shows every person by name (ties by key, empty names first), read in pages both
+    // ways; choosing a row shows that person, wherever the registry's window was.
+    void listByNameInWindows()
+    {
+        QStringList values;
+        for (int i = 0; i < 260; ++i)
+            values << QString("('P%1 %2', 'SO', 'M', 1, 0, 0)").arg((i * 7919) % 97, 2, 10, QChar('0')).arg(i % 3);
+        admin("INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES " + values.join(',') + ";"
+              "INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES (NULL, 'SO', 'M', 1, 0, 0);");
+        reshow();
+        WindowedModel *m = form->listModel();
+        const int n = scalar("SELECT COUNT(*) FROM gestvol").toInt();
+        QCOMPARE(m->rowCount(), n);
+        QCOMPARE(form->tot->text(), QString::number(n)); // counted again at each showing
+        const QString expected = scalar("SELECT GROUP_CONCAT(id ORDER BY cognome, id SEPARATOR ',') FROM gestvol").toString();
+        auto shown = [&](bool backwards) {
+            QStringList ids;
+            for (int i = 0; i < n; ++i)
+                ids << m->index(backwards ? n - 1 - i : i, 0).data().toString();
+            if (backwards)
+                std::reverse(ids.begin(), ids.end());
+            return ids.join(',');
+        };
+        QCOMPARE(shown(false), expected);
+        m->refresh();
+        QCOMPARE(shown(true), expected);
+
+        // Choose the 200th person by name: the registry shows exactly that person.
+        const QString id200 = expected.section(',', 199, 199);
+        form->PAGESOCI->setCurrentWidget(form->tablista);
+        form->DBGrid1->setCurrentIndex(m->index(199, 2));
+        QTest::mouseDClick(form->DBGrid1->viewport(), Qt::LeftButton, {},
+                           form->DBGrid1->visualRect(m->index(199, 2)).center());
+        QCOMPARE(staff()->value("id").toString(), id200);
+        QCOMPARE(child<QLineEdit>("COGNOME")->text(), m->index(199, 2).data().toString());
+    }
+
+    // With the registry's window far from its start, a search still shows the first match in
+    // key order.
+    void searchFindsFirstInKeyOrder()
+    {
+        const QString last = scalar("SELECT MAX(id) FROM gestvol WHERE cognome LIKE 'P4%'").toString();
+        QVERIFY(staff()->locate("id", last.toInt()));
+        search("p4");
+        QCOMPARE(staff()->value("id").toString(), scalar("SELECT MIN(id) FROM gestvol WHERE cognome LIKE 'P4%'").toString());
+    }
+
+    // "Gestione Personale" asks the GESTVOL password and then shows this form modally.
+    void passwordOpensTheForm()
+    {
+        frame::TFrmAuto w;
+        frame::FrmPassword = new frame::TFrmPassword;
+        QStringList seen;
+        auto answerPrompt = [&](const QString &typed) {
+            auto polls = std::make_shared<int>(0);
+            auto poll = std::make_shared<std::function<void()>>();
+            *poll = [&seen, this, typed, polls, poll] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (modal == frame::FrmPassword) {
+                    seen.append("password:" + mod->PasswordSection);
+                    frame::FrmPassword->edPassword->setText(typed);
+                    QTest::mouseClick(frame::FrmPassword->btnOk, Qt::LeftButton);
+                    if (frame::FrmPassword->isVisible()) {
+                        seen.append("refused");
+                        QTest::mouseClick(frame::FrmPassword->btnCancel, Qt::LeftButton);
+                        return;
+                    }
+                } else if (modal == form) {
+                    seen.append("staff");
+                    form->sbExit->click();
+                    return;
+                }
+                if (++*polls < 200)
+                    QTimer::singleShot(25, *poll);
+                else
+                    *poll = nullptr;
+            };
+            QTimer::singleShot(0, *poll);
+        };
+        form->hide();
+        answerPrompt("sbagliata");
+        w.acnVolunteerMgmt->trigger();
+        QCOMPARE(seen, (QStringList{"password:GESTVOL", "refused"}));
+        seen.clear();
+        const QByteArray init = qgetenv("SIRPALO_INIT_PASSWORD");
+        answerPrompt(init.isEmpty() ? QStringLiteral("sirpalo") : QString::fromUtf8(init));
+        w.acnVolunteerMgmt->trigger();
+        QCOMPARE(seen, (QStringList{"password:GESTVOL", "staff"}));
+        QVERIFY(messages.isEmpty()); // no "not implemented" message any more
+        QCOMPARE(form->windowTitle(), QString("Gestione PErsaonle"));
+        delete frame::FrmPassword;
+        frame::FrmPassword = nullptr;
+    }
+};
+
+QTEST_MAIN(TstStaff)
+#include "tst_staff.moc"
