@@ -11,6 +11,15 @@ namespace platform {
 
 using namespace detail;
 
+QString leftChars(const QString &s, int n)
+{
+    // The server counts characters (code points): a pair of UTF-16 surrogates is one of them.
+    qsizetype i = 0;
+    for (int count = 0; i < s.size() && count < n; ++count)
+        i += (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ? 2 : 1;
+    return i < s.size() ? s.left(i) : s;
+}
+
 Field::Field(Dataset *ds, int index, FieldDef def) : ds_(ds), index_(index), def_(std::move(def)) {}
 
 QVariant Field::value() const { return ds_->currentValue(index_); }
@@ -81,7 +90,7 @@ QVariant Field::coerce(const QVariant &in) const
             while (s.endsWith(u' '))
                 s.chop(1);
         if (def_.size > 0 && s.size() > def_.size)
-            s.truncate(def_.size);
+            s = leftChars(s, def_.size);
         return s;
     }
     case FieldType::Integer:

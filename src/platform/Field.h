@@ -10,6 +10,10 @@ namespace platform {
 
 class Dataset;
 
+// The first `n` characters of `s`, counted as the server counts them: by code points, so a
+// character outside the basic plane (an emoji) is never cut in half.
+QString leftChars(const QString &s, int n);
+
 // One column of a dataset; values are read and written on the dataset's current row.
 class Field {
 public:
