@@ -4,6 +4,7 @@
 #include "platform/DatasetUtil.h"
 #include "platform/Errors.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -14,6 +15,16 @@
 namespace platform {
 
 using namespace detail;
+
+namespace {
+bool isReadStatement(const QString &sql)
+{
+    const QString t = sql.trimmed();
+    return t.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive)
+           && !t.contains(QStringLiteral("FOR UPDATE"), Qt::CaseInsensitive)
+           && !t.contains(u'@'); // session variables live and die with their link
+}
+} // namespace
 
 Dataset::Dataset(Connection *conn, const QString &name, QObject *parent) : QObject(parent), conn_(conn)
 {
@@ -117,22 +128,32 @@ QSqlQuery Dataset::exec(const QString &sql, const QVariantList &values) const
 {
     if (!conn_)
         throw DbError(QStringLiteral("%1: nessuna connessione al database").arg(objectName()));
-    QSqlQuery q(conn_->db());
-    q.setForwardOnly(true);
-    bool ok;
-    if (values.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, values[i]);
-            ok = q.exec();
+    // A read that meets a link found dead at once (the server was restarted while the program
+    // waited) is run once more on a new link: it changes nothing, so running it again is safe.
+    const bool mayRetry = !conn_->inTransaction() && isReadStatement(sql);
+    for (int attempt = 0;; ++attempt) {
+        QElapsedTimer started;
+        started.start();
+        QSqlQuery q(conn_->db());
+        q.setForwardOnly(true);
+        bool ok;
+        if (values.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                for (int i = 0; i < values.size(); ++i)
+                    q.bindValue(i, values[i]);
+                ok = q.exec();
+            }
         }
+        if (ok)
+            return q;
+        const QSqlError e = q.lastError();
+        if (attempt == 0 && mayRetry && started.elapsed() < 1000 && conn_->noteFailure(e))
+            continue;
+        conn_->throwFailure(e);
     }
-    if (!ok)
-        throw DbError(sqlErrorMessage(q));
-    return q;
 }
 
 QList<RowPtr> Dataset::readRows(QSqlQuery &q) const

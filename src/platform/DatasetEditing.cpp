@@ -403,7 +403,8 @@ void Dataset::applyRow(const RowPtr &row)
     QSqlQuery q = exec(sql, vals);
     if (q.numRowsAffected() < 1)
         throw RecordChangedError(QStringLiteral("Impossibile applicare la modifica: il record è stato modificato "
-                                                "o eliminato da un altro utente."));
+                                                "o eliminato da un altro utente."),
+                                 objectName());
 }
 
 } // namespace platform

@@ -181,7 +181,8 @@ void Query::applyRow(const RowPtr &row)
     QSqlQuery q = exec(positional, vals);
     if (row->status != RowStatus::Inserted && q.numRowsAffected() < 1)
         throw RecordChangedError(QStringLiteral("Impossibile applicare la modifica: il record è stato modificato "
-                                                "o eliminato da un altro utente."));
+                                                "o eliminato da un altro utente."),
+                                 objectName());
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/SqlText.h"
 
+#include "platform/Connection.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -15,6 +17,9 @@ QString quoteIdentifier(const QString &name)
 QString sqlErrorMessage(const QSqlQuery &q)
 {
     const QSqlError e = q.lastError();
+    // Whoever reports the failure, a broken link is marked so that the next use reconnects.
+    if (Connection *c = Connection::ofDriver(q.driver()))
+        c->noteFailure(e);
     QString t = e.databaseText().trimmed();
     if (t.isEmpty())
         t = e.text().trimmed();
