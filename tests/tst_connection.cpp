@@ -249,6 +249,19 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ConnectionLostError, q.open());
     }
 
+    // The server restarted while the program waited: a transaction then starts on a new link
+    // without a word, and its writes are stored once.
+    void transactionStartsOnANewLinkAfterAnIdleLoss()
+    {
+        testdb::FaultProxy proxy(testdb::port());
+        auto c = through(proxy);
+        proxy.cutAll();
+        c->startTransaction();
+        c->execute("INSERT INTO modpart (modo) VALUES (?)", {"IDLE_LOST"});
+        c->commit();
+        QCOMPARE(modpart("IDLE_LOST"), 1);
+    }
+
     // The link breaks inside a transaction: nothing is stored, the transaction is not carried on
     // over a new link, and after the rollback the connection works again.
     void linkLostInsideATransaction()

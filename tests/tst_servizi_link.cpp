@@ -127,8 +127,7 @@ private slots:
     void lostLinkKeepsTheServiceUntilTheServerIsBack_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("connection cut") << "cut";
-        QTest::newRow("server down for a while") << "down";
+        QTest::newRow("connection killed, server down for a while") << "down";
         QTest::newRow("server frozen") << "frozen";
     }
     void lostLinkKeepsTheServiceUntilTheServerIsBack()
@@ -143,8 +142,7 @@ private slots:
             proxy->setFrozen(true);
         } else {
             proxy->cutAll();
-            if (how == "down")
-                proxy->setRefusing(true);
+            proxy->setRefusing(true);
         }
         QElapsedTimer timer;
         timer.start();
@@ -182,6 +180,29 @@ private slots:
         QCOMPARE(persons(n), 1);
         QCOMPARE(sqlInt("SELECT operativa FROM oraridispo WHERE mezzo='AMB1'"), 0);
         QTRY_VERIFY(pf.isNull());
+    }
+
+    // The link was cut while the form waited (the server restarted): the save starts on a new
+    // link and stores the service at once.
+    void linkCutWhileIdleIsNoticedByNoOne()
+    {
+        TfrmServizi *f = mission();
+        QPointer<TfrmServizi> pf = f;
+        endVehiclePeriod(f);
+        const QString n = f->getNumeroScheda();
+        mod->OpenDatasets();
+        proxy->cutAll();
+        messages.clear();
+        f->BtnSave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+        QCOMPARE(stored(n), 1);
+        QTRY_VERIFY(pf.isNull());
+        // The shared datasets of the home page read again over the new link.
+        proxy->cutAll();
+        for (Dataset *ds : mod->sharedDatasets())
+            ds->refresh();
+        mod->qryLast10Service->close();
+        mod->qryLast10Service->open();
     }
 
     // The server stores the service but its answer to the commit is lost: the form says the

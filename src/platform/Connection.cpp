@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDriver>
 
@@ -321,13 +322,23 @@ LongStatement::~LongStatement()
 
 void Connection::startTransaction()
 {
-    if (lost_ || !isOpen())
-        reconnect();
-    QSqlDatabase d = QSqlDatabase::database(name_, false); // never the long-statement link
     if (inTransaction_)
         throw DbError(QStringLiteral("Una transazione è già attiva"));
-    if (!d.transaction())
-        throwFailure(d.lastError());
+    // A link that died while the program waited (the server restarted) fails at once: starting
+    // the transaction again on a new link is safe, nothing has been done in it yet.
+    for (int attempt = 0;; ++attempt) {
+        if (lost_ || !isOpen())
+            reconnect();
+        QSqlDatabase d = QSqlDatabase::database(name_, false); // never the long-statement link
+        QElapsedTimer started;
+        started.start();
+        if (d.transaction())
+            break;
+        const QSqlError e = d.lastError();
+        if (attempt == 0 && started.elapsed() < 1000 && noteFailure(e))
+            continue;
+        throwFailure(e);
+    }
     inTransaction_ = true;
 }
 
