@@ -411,16 +411,18 @@ private slots:
 
     void grabForms()
     {
+        QTemporaryDir dir; // the pictures go to a folder of the test's own
+        QVERIFY(dir.isValid());
         frame::TFrmPassword pwd;
         pwd.show();
         typeText(pwd.edPassword, "abc");
-        QVERIFY(pwd.grab().save("/tmp/frameB/password.png"));
+        QVERIFY(pwd.grab().save(dir.filePath("password.png")));
         frame::TFrmChangePassword chg;
         chg.show();
         chg.Sezione->setCurrentIndex(1);
         typeText(chg.password_orig, "elenco");
         typeText(chg.password_new, "abc");
-        QVERIFY(chg.grab().save("/tmp/frameB/changepassword.png"));
+        QVERIFY(chg.grab().save(dir.filePath("changepassword.png")));
     }
 };
 

@@ -409,14 +409,16 @@ private slots:
 
     void grabWindow()
     {
+        QTemporaryDir dir; // the pictures go to a folder of the test's own
+        QVERIFY(dir.isValid());
         win->resize(800, 650);
         win->IndividuaSuMappa("LORMEZZO", "VIA ROMA 5");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
         QTest::qWait(500);
-        QVERIFY(win->grab().save("/tmp/frameB/strade_point.png"));
+        QVERIFY(win->grab().save(dir.filePath("strade_point.png")));
         win->CalcolaPercorso("LORMEZZO", "VIA A", "VALDORNA", "VIA B");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
-        QVERIFY(win->grab().save("/tmp/frameB/strade_route.png"));
+        QVERIFY(win->grab().save(dir.filePath("strade_route.png")));
     }
 };
 
