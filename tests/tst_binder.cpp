@@ -82,7 +82,6 @@ private slots:
         auto *note = bound<QPlainTextEdit>(&form, "NOTE", "DsrServizi", "note");
         Binder::bind(&form, &module);
 
-        QCOMPARE(motivo->maxLength(), 30); // the column's width
         QTest::keyClicks(motivo, "caduta in casa");
         QCOMPARE(motivo->text(), QString("CADUTA IN CASA"));
         QCOMPARE(servizi.value("motivo").toString(), QString("CADUTA IN CASA"));
@@ -114,6 +113,46 @@ private slots:
         QCOMPARE(tipo->currentIndex(), 0);
         servizi.cancel();
         QCOMPARE(motivo->text(), QString());
+    }
+
+    // The edit holds the column's width in characters as the server counts them: no more, and
+    // never half a character.
+    void typingStopsAtTheColumnWidthInCharacters_data()
+    {
+        const QString amb = QString::fromUtf8("\xF0\x9F\x9A\x91"); // two UTF-16 units
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("31 letters") << QString(31, u'A') << QString(30, u'A');
+        QTest::newRow("29 letters and an emoji") << QString(29, u'A') + amb << QString(29, u'A') + amb;
+        QTest::newRow("30 letters and an emoji") << QString(30, u'A') + amb << QString(30, u'A');
+        QTest::newRow("31 emoji") << amb.repeated(31) << amb.repeated(30);
+    }
+    void typingStopsAtTheColumnWidthInCharacters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QObject module;
+        Table servizi(conn.get(), "TblServizi", schema::table("servizi"), &module);
+        servizi.setCachedUpdates(true);
+        servizi.setFetchOnOpen(false);
+        new DataSource("DsrServizi", &servizi, &module);
+        servizi.open();
+        servizi.append();
+        QWidget form;
+        form.setLayout(new QVBoxLayout);
+        auto *motivo = bound<QLineEdit>(&form, "MOTIVO", "DsrServizi", "motivo"); // 30 characters
+        Binder::bind(&form, &module);
+        form.show();
+        motivo->setFocus();
+        // One key event per character, as a keyboard or an emoji picker sends them.
+        const QList<uint> chars = typed.toUcs4();
+        for (uint c : chars) {
+            const QString text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+            QApplication::sendEvent(motivo, &press);
+        }
+        QCOMPARE(motivo->text(), kept);
+        QCOMPARE(servizi.value("motivo").toString(), kept);
     }
 
     void blanksBetweenWordsOfAFixedWidthColumn()

@@ -146,6 +146,35 @@ private slots:
         QCOMPARE(testdb::scalar(kDb, "SELECT count(*) FROM trasport").toInt(), 0);
     }
 
+    void textIsCutByCharactersAsTheServerCounts_data()
+    {
+        const QString amb = QString::fromUtf8("\xF0\x9F\x9A\x91"); // ambulance emoji: two UTF-16 units
+        const QString a29(29, u'A');
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("29 letters and an emoji fit") << a29 + amb << a29 + amb;
+        QTest::newRow("30 emoji fit") << amb.repeated(30) << amb.repeated(30);
+        QTest::newRow("31 emoji: the last one goes") << amb.repeated(31) << amb.repeated(30);
+        QTest::newRow("29 letters and two emoji") << a29 + amb + amb << a29 + amb;
+        QTest::newRow("accented letters") << QString(31, QChar(0xE8)) << QString(30, QChar(0xE8));
+    }
+
+    void textIsCutByCharactersAsTheServerCounts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        auto t = servizi();
+        t->open();
+        t->append();
+        fillService(*t, 8, typed); // motivo: 30 characters
+        QCOMPARE(t->value("motivo").toString(), stored);
+        t->post();
+        conn->applyUpdates({t.get()});
+        QCOMPARE(testdb::scalar(kDb, "SELECT motivo FROM servizi WHERE num=8").toString(), stored);
+        QCOMPARE(testdb::scalar(kDb, "SELECT CHAR_LENGTH(motivo) FROM servizi WHERE num=8").toInt(),
+                 int(stored.toUcs4().size()));
+    }
+
     void serverKeyReadBackAndRowsFoundByKey()
     {
         auto t = servizi();

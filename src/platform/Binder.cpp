@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -182,13 +184,27 @@ void Binder::attach(Binding &b)
         if (!mask.isEmpty())
             le->setInputMask(toInputMask(mask));
         // The column's width, unless the form lets the operator type more (it is cut on storing).
-        if (Field *f = ds->findField(b.field); f && f->size() > 0 && mask.isEmpty() && le->maxLength() == 32767)
-            le->setMaxLength(f->size());
+        // The width counts characters as the server does: the edit has room for characters of two
+        // UTF-16 units and cuts what is typed back to the width, never inside a character.
+        if (Field *f = ds->findField(b.field); f && f->size() > 0 && mask.isEmpty() && le->maxLength() == 32767) {
+            le->setMaxLength(2 * f->size());
+            le->setProperty("maxChars", f->size());
+        }
         connect(le, &QLineEdit::textEdited, le, [this, le, find](const QString &text) {
             const Binding *x = find();
             if (!x || updating_)
                 return;
             QString t = text;
+            if (const int maxChars = le->property("maxChars").toInt(); maxChars > 0) {
+                const QString cut = leftChars(t, maxChars);
+                if (cut != t) {
+                    const int pos = std::min<int>(le->cursorPosition(), cut.size());
+                    Updating u(updating_);
+                    le->setText(cut);
+                    le->setCursorPosition(pos);
+                    t = cut;
+                }
+            }
             if (x->upper && t != t.toUpper()) {
                 const int pos = le->cursorPosition();
                 t = t.toUpper();

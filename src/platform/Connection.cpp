@@ -5,7 +5,11 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSqlDriver>
+
+#include <algorithm>
 
 #include <odbcinst.h>
 
@@ -117,53 +121,147 @@ Connection::Target Connection::resolve() const
     return t;
 }
 
-void Connection::open()
+namespace {
+
+QHash<const QSqlDriver *, Connection *> &driverOwners()
 {
-    if (isOpen())
-        return;
+    static QHash<const QSqlDriver *, Connection *> owners;
+    return owners;
+}
+
+const QString kLinkLost = QStringLiteral(
+    "Il collegamento con il server del database si è interrotto: l'operazione non è stata completata. "
+    "Quanto inserito non è andato perso: riprovare quando il server risponde di nuovo.");
+const QString kNoServer = QStringLiteral(
+    "Il server del database non risponde: il collegamento non è stato ristabilito. "
+    "Quanto inserito non è andato perso: riprovare più tardi.");
+const QString kCommitUnknown = QStringLiteral(
+    "Il collegamento con il server del database si è interrotto mentre il server confermava la registrazione: "
+    "non è noto se i dati sono stati registrati.");
+
+QString withDetails(const QString &plain, const QString &serverText)
+{
+    return serverText.isEmpty() ? plain : plain + QStringLiteral("\n\n(") + serverText + u')';
+}
+
+} // namespace
+
+bool Connection::isLinkError(const QSqlError &e)
+{
+    if (e.type() == QSqlError::NoError)
+        return false;
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        return false;
+    switch (code) {
+    case 1053: // server shutdown in progress
+    case 1927: // connection killed
+    case 2002: // cannot connect through the socket
+    case 2003: // cannot connect to the server
+    case 2006: // server has gone away
+    case 2013: // lost connection during query (also: no answer within the read timeout)
+    case 2055: // lost connection, with the system error
+        return true;
+    default:
+        return false;
+    }
+}
+
+Connection *Connection::ofDriver(const QSqlDriver *driver) { return driverOwners().value(driver); }
+
+bool Connection::noteFailure(const QSqlError &e)
+{
+    if (!isLinkError(e))
+        return false;
+    // The server rolls back what the link's transaction did; inTransaction_ stays set until the
+    // caller's rollback, so nothing of the transaction runs on a new link by mistake.
+    lost_ = true;
+    return true;
+}
+
+void Connection::throwFailure(const QSqlError &e)
+{
+    if (noteFailure(e))
+        throw ConnectionLostError(withDetails(kLinkLost, sqlErrorText(e)));
+    throw DbError(sqlErrorText(e));
+}
+
+QSqlDatabase Connection::openLink(const QString &linkName, int readTimeout)
+{
     if (alias_.isEmpty() && driver_.isEmpty())
         throw DbError(QStringLiteral("Alias o driver per il database non impostati."));
     const Target t = resolve();
-    if (QSqlDatabase::contains(name_))
-        QSqlDatabase::removeDatabase(name_);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name_);
-    if (!db.isValid())
-        throw DbError(QStringLiteral("Driver QMYSQL non disponibile"));
+    QSqlDatabase db;
+    if (QSqlDatabase::contains(linkName)) {
+        db = QSqlDatabase::database(linkName, false);
+        db.close(); // statements still held on the old link simply stop working
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), linkName);
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(linkName);
+            throw DbError(QStringLiteral("Driver QMYSQL non disponibile"));
+        }
+        driverOwners().insert(db.driver(), this);
+    }
     db.setHostName(t.host);
-    if (t.port > 0)
-        db.setPort(t.port);
+    db.setPort(t.port > 0 ? t.port : -1);
     db.setDatabaseName(t.database);
     db.setUserName(t.user);
     db.setPassword(t.password);
     // Found rows (not changed rows) so that an update writing equal values still counts as done;
-    // timeouts so that an unreachable server is reported within seconds.
-    QString opts = QStringLiteral("CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=60;"
-                                  "MYSQL_OPT_WRITE_TIMEOUT=60");
+    // timeouts so that an unreachable or frozen server is reported within seconds.
+    const int write = std::max(readTimeout, 10);
+    QString opts = QStringLiteral("CLIENT_FOUND_ROWS=1;MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=%1;"
+                                  "MYSQL_OPT_WRITE_TIMEOUT=%2")
+                       .arg(readTimeout)
+                       .arg(write);
     if (!t.socket.isEmpty())
         opts += QStringLiteral(";UNIX_SOCKET=") + t.socket;
     db.setConnectOptions(opts);
-    if (!db.open()) {
-        const QString msg = sqlErrorText(db.lastError());
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name_);
-        throw DbError(msg);
-    }
+    if (!db.open())
+        throw DbError(sqlErrorText(db.lastError()));
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET NAMES utf8mb4"));
+    return db;
+}
+
+void Connection::closeLink(const QString &linkName)
+{
+    if (!QSqlDatabase::contains(linkName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(linkName, false);
+        driverOwners().remove(db.driver());
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(linkName);
+}
+
+void Connection::open()
+{
+    if (isOpen() && !lost_)
+        return;
+    try {
+        openLink(name_, readTimeout_);
+    } catch (...) {
+        closeLink(name_);
+        throw;
+    }
+    closeLink(longName()); // opened again by the next long statement
+    lost_ = false;
     inTransaction_ = false;
+    ++generation_;
 }
 
 void Connection::close()
 {
-    if (!QSqlDatabase::contains(name_))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(name_, false);
-        if (db.isOpen())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(name_);
+    closeLink(longName());
+    closeLink(name_);
     inTransaction_ = false;
+    lost_ = false;
 }
 
 bool Connection::isOpen() const
@@ -171,29 +269,89 @@ bool Connection::isOpen() const
     return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
 }
 
+void Connection::reconnect() const
+{
+    auto *self = const_cast<Connection *>(this);
+    if (inTransaction_) // the transaction died with the link: its caller must roll back first
+        throw ConnectionLostError(kLinkLost);
+    const bool wasLost = lost_ || generation_ > 0;
+    try {
+        self->open();
+    } catch (const DbError &e) {
+        if (wasLost) {
+            self->lost_ = true;
+            throw ConnectionLostError(withDetails(kNoServer, e.message()));
+        }
+        throw;
+    }
+}
+
 QSqlDatabase Connection::db() const
 {
-    if (!isOpen())
-        const_cast<Connection *>(this)->open();
+    if (lost_ || !isOpen())
+        reconnect();
+    if (longDepth_ > 0 && !inTransaction_) {
+        auto *self = const_cast<Connection *>(this);
+        if (QSqlDatabase::contains(longName())) {
+            QSqlDatabase l = QSqlDatabase::database(longName(), false);
+            if (l.isOpen())
+                return l;
+        }
+        try {
+            return self->openLink(longName(), longReadTimeout_);
+        } catch (const DbError &e) {
+            self->closeLink(longName());
+            self->lost_ = true;
+            throw ConnectionLostError(withDetails(kNoServer, e.message()));
+        }
+    }
     return QSqlDatabase::database(name_, false);
+}
+
+LongStatement::LongStatement(Connection *c) : c_(c)
+{
+    if (c_)
+        ++c_->longDepth_;
+}
+
+LongStatement::~LongStatement()
+{
+    if (c_ && --c_->longDepth_ == 0)
+        c_->closeLink(c_->longName());
 }
 
 void Connection::startTransaction()
 {
-    QSqlDatabase d = db();
     if (inTransaction_)
         throw DbError(QStringLiteral("Una transazione è già attiva"));
-    if (!d.transaction())
-        throw DbError(sqlErrorText(d.lastError()));
+    // A link that died while the program waited (the server restarted) fails at once: starting
+    // the transaction again on a new link is safe, nothing has been done in it yet.
+    for (int attempt = 0;; ++attempt) {
+        if (lost_ || !isOpen())
+            reconnect();
+        QSqlDatabase d = QSqlDatabase::database(name_, false); // never the long-statement link
+        QElapsedTimer started;
+        started.start();
+        if (d.transaction())
+            break;
+        const QSqlError e = d.lastError();
+        if (attempt == 0 && started.elapsed() < 1000 && noteFailure(e))
+            continue;
+        throwFailure(e);
+    }
     inTransaction_ = true;
 }
 
 void Connection::commit()
 {
-    QSqlDatabase d = db();
+    if (lost_)
+        throw ConnectionLostError(kLinkLost);
+    QSqlDatabase d = QSqlDatabase::database(name_, false);
     if (!d.commit()) {
-        const QString msg = sqlErrorText(d.lastError());
-        throw DbError(msg);
+        const QSqlError e = d.lastError();
+        if (noteFailure(e))
+            throw CommitUnknownError(withDetails(kCommitUnknown, sqlErrorText(e)));
+        throw DbError(sqlErrorText(e));
     }
     inTransaction_ = false;
 }
@@ -203,8 +361,11 @@ void Connection::rollback()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
-    if (isOpen())
-        QSqlDatabase::database(name_, false).rollback();
+    if (isOpen() && !lost_) {
+        QSqlDatabase d = QSqlDatabase::database(name_, false);
+        if (!d.rollback())
+            noteFailure(d.lastError());
+    }
 }
 
 void Connection::applyUpdates(const QList<Dataset *> &datasets)
@@ -229,14 +390,14 @@ int Connection::execute(const QString &sql, const QVariantList &values)
     QSqlQuery q(db());
     if (values.isEmpty()) {
         if (!q.exec(sql))
-            throw DbError(sqlErrorText(q.lastError()));
+            throwFailure(q.lastError());
     } else {
         if (!q.prepare(sql))
-            throw DbError(sqlErrorText(q.lastError()));
+            throwFailure(q.lastError());
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
         if (!q.exec())
-            throw DbError(sqlErrorText(q.lastError()));
+            throwFailure(q.lastError());
     }
     return q.numRowsAffected();
 }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlDriver;
+class QSqlError;
+
 namespace platform {
 
 class Dataset;
@@ -36,7 +39,33 @@ public:
     void open();
     void close();
     bool isOpen() const;
-    QSqlDatabase db() const; // opens on first use, like a dataset that needs the connection
+    // Opens on first use, like a dataset that needs the connection, and opens again when the link
+    // was found broken (ConnectionLostError when the server still cannot be reached). Inside a
+    // LongStatement outside a transaction it is the connection for long statements.
+    QSqlDatabase db() const;
+
+    // Seconds an interactive statement may wait for the server's answer before the link counts as
+    // broken; a frozen server so holds the program only that long. Applies from the next (re)open.
+    void setReadTimeout(int seconds) { readTimeout_ = seconds; }
+    int readTimeout() const { return readTimeout_; }
+    // The same for statements run inside a LongStatement.
+    void setLongReadTimeout(int seconds) { longReadTimeout_ = seconds; }
+    int longReadTimeout() const { return longReadTimeout_; }
+
+    // True once a failure showed the link broken; the next db() reconnects.
+    bool linkLost() const { return lost_; }
+    // Counts the opens: datasets and callers can tell that statements they kept belong to an old link.
+    int generation() const { return generation_; }
+    // Looks at a failure of a statement on this connection: a broken link is marked for a reconnect
+    // (and any transaction counts as rolled back by the server). True when the link broke.
+    bool noteFailure(const QSqlError &e);
+    // Throws the error for a failed statement: ConnectionLostError (plain words, the server's text
+    // after them) when the link broke, otherwise DbError with the server's message.
+    [[noreturn]] void throwFailure(const QSqlError &e);
+    // The connection that owns a driver (of its main or long-statement link), null when none.
+    static Connection *ofDriver(const QSqlDriver *driver);
+    // True when the error says the link to the server broke.
+    static bool isLinkError(const QSqlError &e);
 
     void startTransaction();
     void commit();
@@ -58,11 +87,37 @@ public:
     Target resolve() const;
 
 private:
+    friend class LongStatement;
+    QSqlDatabase openLink(const QString &linkName, int readTimeout);
+    void closeLink(const QString &linkName);
+    QString longName() const { return name_ + QStringLiteral("#long"); }
+    void reconnect() const;
+
     QString name_;
     QString alias_;
     QString driver_;
     QStringList params_;
     bool inTransaction_ = false;
+    bool lost_ = false;
+    int generation_ = 0;
+    int readTimeout_ = 5;
+    int longReadTimeout_ = 3600;
+    int longDepth_ = 0;
+};
+
+// While it lives, statements that the operator started on purpose and that may take long (a check
+// over the whole register, a search typed by hand) run on a link of their own with the long read
+// timeout, so the short timeout of interactive statements does not cut them. Inside a transaction
+// they stay on the main link, with its timeout.
+class LongStatement {
+public:
+    explicit LongStatement(Connection *c);
+    ~LongStatement();
+    LongStatement(const LongStatement &) = delete;
+    LongStatement &operator=(const LongStatement &) = delete;
+
+private:
+    Connection *c_;
 };
 
 // Reads one key of an ODBC data source (user odbc.ini, then the system one). Empty when absent.

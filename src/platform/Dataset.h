@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/Field.h"
 #include "platform/FieldDef.h"
+#include "platform/SqlText.h"
 
 #include <QDate>
 #include <QObject>
@@ -17,7 +19,6 @@ class QSqlQuery;
 namespace platform {
 
 class Connection;
-class Dataset;
 
 enum class DsState { Inactive, Browse, Edit, Insert };
 
@@ -36,55 +37,6 @@ struct RowData {
     RowStatus status = RowStatus::Unmodified;
 };
 using RowPtr = std::shared_ptr<RowData>;
-
-// One column of a dataset; values are read and written on the dataset's current row.
-class Field {
-public:
-    Field(Dataset *ds, int index, FieldDef def);
-
-    const QString &name() const { return def_.name; }
-    FieldType type() const { return def_.type; }
-    int size() const { return def_.size; }
-    bool required() const { return def_.required; }
-    void setRequired(bool r) { def_.required = r; }
-    bool isServerKey() const { return def_.serverKey; }
-    int index() const { return index_; }
-    const FieldDef &def() const { return def_; }
-
-    QString displayLabel() const { return def_.displayLabel.isEmpty() ? def_.name : def_.displayLabel; }
-    void setDisplayLabel(const QString &l) { def_.displayLabel = l; }
-    const QString &displayFormat() const { return displayFormat_; }
-    void setDisplayFormat(const QString &f) { displayFormat_ = f; }
-    const QString &editFormat() const { return editFormat_; }
-    void setEditFormat(const QString &f) { editFormat_ = f; }
-    bool readOnly() const { return readOnly_; }
-    void setReadOnly(bool r) { readOnly_ = r; }
-
-    QVariant value() const; // null is an invalid QVariant
-    QVariant oldValue() const;
-    bool isNull() const;
-    QString asString() const;
-    int asInteger() const;
-    double asFloat() const;
-    QDate asDate() const;
-    QString displayText() const; // with the display format
-    QString editText() const;    // with the edit format
-
-    // The dataset must be in edit or insert state. Text wider than the column is cut to its width.
-    void setValue(const QVariant &v);
-    void clear() { setValue(QVariant()); }
-
-    // Converts a value to this column's type (null stays null; bad text throws platform::Error).
-    QVariant coerce(const QVariant &v) const;
-
-private:
-    Dataset *ds_;
-    int index_;
-    FieldDef def_;
-    QString displayFormat_;
-    QString editFormat_;
-    bool readOnly_ = false;
-};
 
 struct LocateOptions {
     bool caseInsensitive = true;
@@ -264,110 +216,9 @@ private:
     mutable int countCache_ = -1;
 };
 
-// One table with a fixed column list and an order. Large tables can be read in windows by key.
-class Table : public Dataset {
-    Q_OBJECT
-public:
-    Table(Connection *conn, const QString &name, const TableDef &def, QObject *parent = nullptr);
-
-    const TableDef &tableDef() const { return def_; }
-    void setOrderBy(const QStringList &cols) { orderBy_ = cols; }
-    // Reads `n` rows at a time in key order instead of the whole table.
-    void setWindow(int n) { window_ = n; }
-    // A dataset that a form only inserts into reads nothing when it opens.
-    void setFetchOnOpen(bool on) { fetchOnOpen_ = on; }
-
-protected:
-    QList<RowPtr> fetch(const Fetch &f) override;
-    bool windowed() const override { return window_ > 0 && keyIndex() >= 0 && !hasMaster(); }
-    int windowSize() const override { return window_; }
-    bool fetchOnOpen() const override { return fetchOnOpen_; }
-    int serverCount() const override;
-    void prepareOpen() override;
-    QVariant locateOnServer(const QStringList &fields, const QVariantList &values, const LocateOptions &o) override;
-    QString updateTableName() const override { return def_.name; }
-
-private:
-    QString columnList() const;
-    QString orderClause(bool descending) const;
-    TableDef def_;
-    QStringList orderBy_;
-    int window_ = 0;
-    bool fetchOnOpen_ = true;
-};
-
-// Statements for the cached changes of a query, with :column (new value) and :OLD_column
-// (value as read) parameters.
-struct UpdateSql {
-    QString modifySql, insertSql, deleteSql;
-};
-
-// A statement with named parameters (:name), read whole. Optionally editable: its changes are
-// written to one table by generated statements, or by the update statements given.
-class Query : public Dataset {
-    Q_OBJECT
-public:
-    Query(Connection *conn, const QString &name, QObject *parent = nullptr);
-
-    void setSql(const QString &sql);
-    // Empties the statement and forgets its parameter values (a borrowed query keeps nothing).
-    void clearSql();
-    void addSql(const QString &line); // appends a line, like a statement built line by line
-    const QString &sql() const { return sql_; }
-    // When false the text is sent as it stands: no parameters are looked for in it.
-    void setParamCheck(bool on) { paramCheck_ = on; }
-    void setParam(const QString &name, const QVariant &value);
-    QVariant param(const QString &name) const;
-    QStringList paramNames() const;
-
-    // Editing: changes go to `table` (key columns by setKeyFields, or the update mode WhereAll).
-    void setUpdateTable(const QString &table) { updateTable_ = table; }
-    void setUpdateSql(const UpdateSql &u) { updateSql_ = u; }
-    // Widths and required flags for columns of the result, matched by name.
-    void setFieldInfo(const QList<FieldDef> &defs) { fieldInfo_ = defs; }
-
-    // Runs a statement that returns no rows; gives the affected row count.
-    int execSql();
-
-protected:
-    QList<RowPtr> fetch(const Fetch &f) override;
-    void prepareOpen() override;
-    QString updateTableName() const override { return updateTable_; }
-    void applyRow(const RowPtr &row) override;
-
-private:
-    QSqlQuery run() const;
-    QString sql_;
-    bool paramCheck_ = true;
-    QList<std::pair<QString, QVariant>> params_;
-    QString updateTable_;
-    UpdateSql updateSql_;
-    QList<FieldDef> fieldInfo_;
-    bool prepared_ = false;
-    std::shared_ptr<QSqlQuery> firstResult_;
-};
-
-// The name by which forms bind to a dataset.
-class DataSource : public QObject {
-    Q_OBJECT
-public:
-    DataSource(const QString &name, Dataset *ds, QObject *parent);
-    Dataset *dataset() const { return ds_; }
-    void setDataset(Dataset *ds) { ds_ = ds; }
-    bool autoEdit() const { return autoEdit_; }
-    void setAutoEdit(bool a) { autoEdit_ = a; }
-
-private:
-    QPointer<Dataset> ds_;
-    bool autoEdit_ = true;
-};
-
-// A table or column name quoted for the server.
-QString quoteIdentifier(const QString &name);
-
-// Turns ":name" parameters into positional ones, skipping quoted text. Names in order of use.
-QString toPositional(const QString &sql, QStringList *names);
-
-QString sqlErrorMessage(const QSqlQuery &q);
-
 } // namespace platform
+
+// The rest of the family, so that one include gives forms every kind of dataset.
+#include "platform/DataSource.h"
+#include "platform/Query.h"
+#include "platform/Table.h"

@@ -21,6 +21,19 @@ public:
     using Error::Error;
 };
 
+// The link to the server broke (server stopped, connection cut or killed, no answer in time).
+// Nothing of the statement's transaction is stored; the connection reconnects on its next use.
+class ConnectionLostError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// The link broke while the server was committing: the transaction may or may not be stored.
+class CommitUnknownError : public ConnectionLostError {
+public:
+    using ConnectionLostError::ConnectionLostError;
+};
+
 // Posting a row whose required column is empty.
 class FieldRequiredError : public Error {
 public:
@@ -35,6 +48,12 @@ private:
 class RecordChangedError : public DbError {
 public:
     using DbError::DbError;
+    RecordChangedError(const QString &message, const QString &dataset) : DbError(message), dataset_(dataset) {}
+    // The name of the dataset whose change found no row (empty when not known).
+    const QString &dataset() const { return dataset_; }
+
+private:
+    QString dataset_;
 };
 
 // Ends the current action without a word: the operator has already been told, or nothing is to be said.

@@ -11,6 +11,7 @@
 #include "register/ServiceFrames.h"
 #include "register/UntAnnulla.h"
 #include "register/dmServizi.h"
+#include "register/svrFrame118.h"
 #include "register/untChiusura118.h"
 #include "ui_UntServizi.h"
 
@@ -362,11 +363,34 @@ void TfrmServizi::Registra2Click()
         FormClose();
 }
 
+bool TfrmServizi::storedMeanwhile()
+{
+    // The service, its persons and the vehicle state are written in one transaction: the service
+    // row with this number on the server means all of it was stored.
+    frame::ScratchQuery q(QStringLiteral("SELECT COUNT(*) FROM servizi WHERE num = :num"), dmServizio_->QryFind);
+    q->setParam(QStringLiteral("num"), dmServizio_->TblServizi->value(QStringLiteral("NUM")));
+    q->open();
+    return q->fields().first()->asInteger() > 0;
+}
+
 bool TfrmServizi::Save()
 {
     TdmdServizi *m = dmServizio_;
     platform::Connection *db = frame::ModServ->Database;
+    const QList<Dataset *> datasets{m->qryMezziActive, m->TblServizi, m->TblTrasport};
     try {
+        if (commitUnknown_) {
+            // The last save lost the server's answer to its commit: store nothing twice.
+            const bool stored = storedMeanwhile();
+            commitUnknown_ = false;
+            if (stored) {
+                for (Dataset *ds : datasets) {
+                    ds->cancel();
+                    ds->commitUpdates();
+                }
+                return true;
+            }
+        }
         if (!m->TblTrasport->isEmpty()) {
             BackToFirst back{m->TblTrasport};
             const QVariant num = m->TblServizi->value(QStringLiteral("NUM"));
@@ -383,12 +407,26 @@ bool TfrmServizi::Save()
             m->qryMezziActive->post();
         // One transaction for the vehicle state, the service and its persons. On failure it is
         // rolled back and every cache is left as it was, so the next save stores them once.
-        db->applyUpdates({m->qryMezziActive, m->TblServizi, m->TblTrasport});
+        db->applyUpdates(datasets);
         return true;
     } catch (const platform::SilentAbort &) {
         if (db->inTransaction())
             db->rollback();
         throw;
+    } catch (const platform::CommitUnknownError &) {
+        db->rollback();
+        commitUnknown_ = true;
+        warnLinkLost();
+    } catch (const platform::ConnectionLostError &) {
+        if (db->inTransaction())
+            db->rollback();
+        warnLinkLost();
+    } catch (const platform::RecordChangedError &e) {
+        if (db->inTransaction())
+            db->rollback();
+        if (e.dataset() != m->qryMezziActive->objectName())
+            throw;
+        vehiclePeriodChanged();
     } catch (const std::exception &e) {
         if (db->inTransaction())
             db->rollback();
@@ -396,6 +434,53 @@ bool TfrmServizi::Save()
                              MsgKind::Warning, platform::mbOK);
         platform::abortSilently();
     }
+    return false;
+}
+
+void TfrmServizi::warnLinkLost()
+{
+    const QString num = getNumeroScheda();
+    const QString kept = QStringLiteral("\r\n\r\nQuanto inserito è conservato: quando il server risponde di nuovo "
+                                        "premere \"Registra\".");
+    if (commitUnknown_)
+        platform::messageDlg(QStringLiteral("Il collegamento con il server del database si è interrotto mentre il "
+                                            "servizio n. %1 veniva registrato: non è noto se è stato registrato.")
+                                     .arg(num)
+                                 + kept
+                                 + QStringLiteral(" Il programma controlla se il servizio è già registrato e non lo "
+                                                  "registra due volte."),
+                             MsgKind::Warning, platform::mbOK);
+    else
+        platform::messageDlg(QStringLiteral("Il collegamento con il server del database si è interrotto: il servizio "
+                                            "n. %1 non è stato registrato.")
+                                     .arg(num)
+                                 + kept,
+                             MsgKind::Warning, platform::mbOK);
+    platform::abortSilently();
+}
+
+void TfrmServizi::vehiclePeriodChanged()
+{
+    // Another workstation or another open mission changed the vehicle's availability after the
+    // operator chose its state here: read it again and let the operator choose once more.
+    auto *frame = qobject_cast<TFrame118 *>(FrameServizio_.data());
+    const QString vehicle = dmServizio_->TblServizi->fieldByName(QStringLiteral("mezzo"))->asString().trimmed();
+    QString now;
+    if (frame) {
+        now = frame->rereadVehiclePeriod();
+    } else {
+        dmServizio_->qryMezziActive->cancel();
+        dmServizio_->qryMezziActive->cancelUpdates();
+        dmServizio_->qryMezziActive->refresh();
+    }
+    platform::messageDlg(QStringLiteral("La disponibilità del mezzo %1 è stata modificata nel frattempo da un'altra "
+                                        "postazione o da un'altra scheda, quindi il servizio non è stato registrato.")
+                                 .arg(vehicle)
+                             + (now.isEmpty() ? QString() : QStringLiteral("\r\nOra il mezzo ") + now + u'.')
+                             + QStringLiteral("\r\n\r\nScegliere di nuovo la posizione del mezzo e premere "
+                                              "\"Registra\": quanto inserito è conservato."),
+                         MsgKind::Warning, platform::mbOK);
+    platform::abortSilently();
 }
 
 void TfrmServizi::BtnCancClick()

@@ -65,7 +65,10 @@ public:
     void Partenzadallasede1Click() { sbpartenzaClick(); }
     void FineMissione1Click() { sbfineClick(); }
     void Registra2Click();
-    // Writes the service in one transaction; true when stored. On failure it warns and aborts silently.
+    // Writes the service in one transaction; true when stored. On failure it warns and aborts silently,
+    // keeping everything typed. A link lost during the save is reported in plain words; after a
+    // commit whose answer was lost, the next save first asks the server whether the service's
+    // number was stored and, if so, counts the save as done.
     bool Save();
     void BtnCancClick();
     void Btn118Click();
@@ -84,12 +87,16 @@ private:
     int typeCode() const;
     void stamp(const char *column, bool applies);
     bool serviceSaved() const;
+    bool storedMeanwhile();
+    [[noreturn]] void warnLinkLost();
+    [[noreturn]] void vehiclePeriodChanged();
     void refreshHomePage();
 
     Ui::TfrmServizi *ui;
     TdmdServizi *dmServizio_ = nullptr;
     QPointer<QWidget> FrameServizio_;
     bool typeChosen_ = false; // a type was chosen before: a new choice resets the type columns
+    bool commitUnknown_ = false; // the last save lost the answer to its commit
 };
 
 // The form being created by the main window's "Nuova Missione".

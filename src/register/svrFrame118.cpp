@@ -232,6 +232,26 @@ void TFrame118::POSIZIONEChange()
     }
 }
 
+QString TFrame118::rereadVehiclePeriod()
+{
+    Query *periods = dmServizio->qryMezziActive;
+    // No choice any more, so that choosing the same state again counts; what the operator typed
+    // in the service (its end time too) stays as it is.
+    {
+        const QSignalBlocker block(ui->POSIZIONE);
+        ui->POSIZIONE->setCurrentIndex(-1);
+    }
+    ui->COLONNINA->setCurrentIndex(-1);
+    ui->COLONNINA->setEnabled(false);
+    periods->cancel();
+    periods->cancelUpdates();
+    const QString vehicle = dmServizio->TblServizi->fieldByName(QStringLiteral("mezzo"))->asString().trimmed();
+    if (!locateVehicle(periods, vehicle))
+        return QStringLiteral("non è disponibile (nessun periodo di disponibilità aperto)");
+    const QString where = periods->fieldByName(QStringLiteral("posizione"))->asString().trimmed();
+    return where.isEmpty() ? QStringLiteral("è in servizio") : QStringLiteral("è in servizio, posizione: ") + where;
+}
+
 void TFrame118::COLONNINAClick()
 {
     const QString post = ui->COLONNINA->currentData().toString();

@@ -35,6 +35,12 @@ public:
     void COLONNINAClick();
     void Btn118Click();
 
+    // After a save met a change of the vehicle's availability made elsewhere: drops the state
+    // chosen here, reads the periods again and gives the vehicle's current state in words
+    // ("è in servizio, posizione: SEDE", "non è disponibile (...)").
+    // The operator then chooses the state again (the same one too).
+    QString rereadVehiclePeriod();
+
     TFrm118 *summary() const; // the kept closing summary; null before its first showing
 
 private:

@@ -1,0 +1,410 @@
+// Dataset: editing, posting and the cache of updates.
+#include "platform/Dataset.h"
+
+#include "platform/Connection.h"
+#include "platform/DatasetUtil.h"
+#include "platform/Errors.h"
+
+#include <QSqlQuery>
+
+namespace platform {
+
+using namespace detail;
+
+// ---------------------------------------------------------------- editing
+
+const QVariant &Dataset::currentValue(int index) const
+{
+    static const QVariant null;
+    if (isEditing())
+        return buf_[index];
+    if (cur_ < 0 || cur_ >= rows_.size())
+        return null;
+    return rows_[cur_]->values[index];
+}
+
+const QVariant &Dataset::currentOldValue(int index) const
+{
+    static const QVariant null;
+    if (cur_ < 0 || cur_ >= rows_.size())
+        return null;
+    return rows_[cur_]->orig[index];
+}
+
+void Dataset::setBufferValue(int index, const QVariant &v)
+{
+    if (sameValue(buf_[index], v) && buf_[index].typeId() == v.typeId())
+        return;
+    buf_[index] = v;
+    bufModified_ = true;
+    const QString name = fields_[index]->name();
+    emit fieldChanged(name);
+    for (const auto &d : details_)
+        if (d && d->masterField_.compare(name, Qt::CaseInsensitive) == 0)
+            d->masterMoved();
+}
+
+QVariant Dataset::loadedValue(int row, int col) const
+{
+    if (row < 0 || row >= rows_.size() || col < 0 || col >= fields_.size())
+        return {};
+    if (row == cur_ && isEditing())
+        return buf_[col];
+    return rows_[row]->values[col];
+}
+
+RowStatus Dataset::loadedStatus(int row) const
+{
+    return row >= 0 && row < rows_.size() ? rows_[row]->status : RowStatus::Unmodified;
+}
+
+void Dataset::edit()
+{
+    checkActive();
+    if (isEditing())
+        return;
+    if (readOnly_)
+        throw Error(QStringLiteral("%1: dataset di sola lettura").arg(objectName()));
+    if (rows_.isEmpty() || cur_ < 0) {
+        append();
+        return;
+    }
+    if (beforeEdit)
+        beforeEdit(*this);
+    buf_ = rows_[cur_]->values;
+    bufModified_ = false;
+    setState(DsState::Edit);
+}
+
+void Dataset::startInsert(int at)
+{
+    if (readOnly_)
+        throw Error(QStringLiteral("%1: dataset di sola lettura").arg(objectName()));
+    auto r = std::make_shared<RowData>();
+    r->values.resize(fields_.size());
+    r->orig = r->values;
+    r->status = RowStatus::Inserted;
+    insertPrevCur_ = cur_;
+    rows_.insert(at, r);
+    cur_ = at;
+    buf_ = r->values;
+    bufModified_ = false;
+    if (hasMaster())
+        if (Field *f = findField(detailField_))
+            buf_[f->index()] = f->coerce(masterValue());
+    bof_ = eof_ = false;
+    setState(DsState::Insert);
+    emit rowsReset();
+    currentMoved();
+    if (onNewRecord) {
+        try {
+            onNewRecord(*this);
+        } catch (...) {
+            cancel();
+            throw;
+        }
+    }
+}
+
+void Dataset::insert()
+{
+    checkActive();
+    checkBrowse();
+    startInsert(cur_ < 0 ? 0 : cur_);
+}
+
+void Dataset::append()
+{
+    checkActive();
+    checkBrowse();
+    if (windowed() && !eofLoaded_)
+        load(Fetch{Fetch::FromEnd, {}, windowSize()});
+    startInsert(rows_.size());
+}
+
+void Dataset::checkRequired() const
+{
+    for (Field *f : fields_) {
+        if (!f->required() || f->isServerKey())
+            continue;
+        const QVariant &v = buf_[f->index()];
+        const bool empty = !v.isValid() || v.isNull() || (isText(f->type()) && v.toString().isEmpty());
+        if (empty)
+            throw FieldRequiredError(f->name(),
+                                     QStringLiteral("Il campo '%1' deve avere un valore").arg(f->displayLabel()));
+    }
+}
+
+void Dataset::post()
+{
+    if (!isEditing())
+        return;
+    checkRequired();
+    if (beforePost)
+        beforePost(*this);
+    const RowPtr row = rows_[cur_];
+    if (!cached_) {
+        // Written at once: a copy goes to the server, the row changes only when it succeeded.
+        auto tmp = std::make_shared<RowData>();
+        tmp->values = buf_;
+        tmp->orig = row->orig;
+        tmp->status = state_ == DsState::Insert ? RowStatus::Inserted : RowStatus::Modified;
+        applyRow(tmp);
+        row->values = tmp->values;
+        row->orig = tmp->values;
+        row->status = RowStatus::Unmodified;
+        countCache_ = -1;
+    } else {
+        row->values = buf_;
+        if (state_ == DsState::Insert) {
+            if (!pending_.contains(row))
+                pending_.append(row);
+        } else if (row->status == RowStatus::Unmodified) {
+            bool changed = false;
+            for (int i = 0; i < row->values.size() && !changed; ++i)
+                changed = !sameValue(row->values[i], row->orig[i]);
+            if (changed) {
+                row->status = RowStatus::Modified;
+                pending_.append(row);
+            }
+        }
+    }
+    bufModified_ = false;
+    setState(DsState::Browse);
+    emit rowChanged(cur_);
+    emit currentChanged();
+    if (afterPost)
+        afterPost(*this);
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    if (state_ == DsState::Insert) {
+        rows_.removeAt(cur_);
+        cur_ = std::min(insertPrevCur_, int(rows_.size()) - 1);
+        if (cur_ < 0 && !rows_.isEmpty())
+            cur_ = 0;
+        bufModified_ = false;
+        setState(DsState::Browse);
+        emit rowsReset();
+        currentMoved();
+        return;
+    }
+    bufModified_ = false;
+    setState(DsState::Browse);
+    emit rowChanged(cur_);
+    emit currentChanged();
+}
+
+void Dataset::deleteRecord()
+{
+    checkActive();
+    if (state_ == DsState::Insert) {
+        cancel();
+        return;
+    }
+    if (state_ == DsState::Edit)
+        cancel();
+    if (rows_.isEmpty() || cur_ < 0)
+        throw Error(QStringLiteral("%1: nessun record da eliminare").arg(objectName()));
+    if (readOnly_)
+        throw Error(QStringLiteral("%1: dataset di sola lettura").arg(objectName()));
+    if (beforeDelete)
+        beforeDelete(*this);
+    const RowPtr row = rows_[cur_];
+    if (!cached_) {
+        auto tmp = std::make_shared<RowData>(*row);
+        tmp->status = RowStatus::Deleted;
+        applyRow(tmp);
+        countCache_ = -1;
+    } else if (row->status == RowStatus::Inserted) {
+        pending_.removeAll(row);
+    } else {
+        row->status = RowStatus::Deleted;
+        if (!pending_.contains(row))
+            pending_.append(row);
+    }
+    rows_.removeAt(cur_);
+    if (cur_ >= rows_.size())
+        cur_ = rows_.size() - 1;
+    eof_ = rows_.isEmpty();
+    emit rowsReset();
+    currentMoved();
+}
+
+// ---------------------------------------------------------------- cached updates
+
+void Dataset::applyUpdates()
+{
+    checkActive();
+    checkBrowse();
+    applyUndo_.clear();
+    try {
+        for (const RowPtr &row : pending_) {
+            applyUndo_.append({row, row->values});
+            applyRow(row);
+        }
+    } catch (...) {
+        undoApply();
+        throw;
+    }
+    countCache_ = -1;
+}
+
+void Dataset::undoApply()
+{
+    for (auto &[row, values] : applyUndo_)
+        row->values = values;
+    applyUndo_.clear();
+}
+
+void Dataset::commitUpdates()
+{
+    for (const RowPtr &row : pending_) {
+        if (row->status == RowStatus::Deleted)
+            continue;
+        row->orig = row->values;
+        row->status = RowStatus::Unmodified;
+    }
+    pending_.clear();
+    applyUndo_.clear();
+    emit rowsReset();
+    emit currentChanged();
+}
+
+void Dataset::cancelUpdates()
+{
+    if (!isActive())
+        return;
+    if (isEditing())
+        cancel();
+    bool hadDeleted = false;
+    for (const RowPtr &row : pending_) {
+        switch (row->status) {
+        case RowStatus::Modified:
+            row->values = row->orig;
+            row->status = RowStatus::Unmodified;
+            break;
+        case RowStatus::Inserted:
+            rows_.removeAll(row);
+            break;
+        case RowStatus::Deleted:
+            row->values = row->orig;
+            row->status = RowStatus::Unmodified;
+            hadDeleted = true;
+            if (!fetchOnOpen())
+                rows_.append(row);
+            break;
+        default:
+            break;
+        }
+    }
+    pending_.clear();
+    applyUndo_.clear();
+    if (hadDeleted && fetchOnOpen()) {
+        refresh();
+        return;
+    }
+    if (cur_ >= rows_.size())
+        cur_ = rows_.size() - 1;
+    if (cur_ < 0 && !rows_.isEmpty())
+        cur_ = 0;
+    eof_ = rows_.isEmpty();
+    emit rowsReset();
+    currentMoved();
+}
+
+void Dataset::applyRow(const RowPtr &row)
+{
+    const QString table = updateTableName();
+    if (table.isEmpty())
+        throw Error(QStringLiteral("%1: dataset non modificabile").arg(objectName()));
+    const QString t = quoteIdentifier(table);
+    if (row->status == RowStatus::Inserted) {
+        QStringList cols, marks;
+        QVariantList vals;
+        for (Field *f : fields_) {
+            const QVariant &v = row->values[f->index()];
+            if (f->isServerKey() || !v.isValid() || v.isNull())
+                continue;
+            cols << quoteIdentifier(f->name());
+            marks << QStringLiteral("?");
+            vals << v;
+        }
+        const QString sql = cols.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(t)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t, cols.join(u','), marks.join(u','));
+        QSqlQuery q = exec(sql, vals);
+        for (Field *f : fields_)
+            if (f->isServerKey()) {
+                const QVariant id = q.lastInsertId();
+                if (id.isValid())
+                    row->values[f->index()] = id.toInt();
+            }
+        return;
+    }
+
+    QVector<int> changed;
+    for (int i = 0; i < fields_.size(); ++i)
+        if (!sameValue(row->values[i], row->orig[i]))
+            changed << i;
+    if (row->status == RowStatus::Modified && changed.isEmpty())
+        return;
+
+    // Where the row is found: by key, by key and the old values of what changed, or by everything.
+    QStringList where;
+    QVariantList whereVals;
+    UpdateMode mode = updateMode_;
+    QVector<int> keys;
+    for (const QString &k : keyFields())
+        if (Field *f = findField(k))
+            keys << f->index();
+    if (keys.isEmpty())
+        mode = UpdateMode::WhereAll;
+    auto addCond = [&](int i) {
+        const QVariant &old = row->orig[i];
+        if (!old.isValid() || old.isNull()) {
+            where << quoteIdentifier(fields_[i]->name()) + QStringLiteral(" IS NULL");
+        } else {
+            where << quoteIdentifier(fields_[i]->name()) + QStringLiteral(" = ?");
+            whereVals << old;
+        }
+    };
+    if (mode == UpdateMode::WhereAll) {
+        for (Field *f : fields_)
+            if (f->type() != FieldType::Blob && f->type() != FieldType::Memo)
+                addCond(f->index());
+    } else {
+        for (int k : keys)
+            addCond(k);
+        if (mode == UpdateMode::WhereChanged && row->status == RowStatus::Modified)
+            for (int i : changed)
+                if (!keys.contains(i))
+                    addCond(i);
+    }
+
+    QString sql;
+    QVariantList vals;
+    if (row->status == RowStatus::Modified) {
+        QStringList sets;
+        for (int i : changed) {
+            sets << quoteIdentifier(fields_[i]->name()) + QStringLiteral(" = ?");
+            vals << row->values[i];
+        }
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(t, sets.join(u','), where.join(QStringLiteral(" AND ")));
+    } else {
+        sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(t, where.join(QStringLiteral(" AND ")));
+    }
+    if (mode == UpdateMode::WhereAll)
+        sql += QStringLiteral(" LIMIT 1");
+    vals += whereVals;
+    QSqlQuery q = exec(sql, vals);
+    if (q.numRowsAffected() < 1)
+        throw RecordChangedError(QStringLiteral("Impossibile applicare la modifica: il record è stato modificato "
+                                                "o eliminato da un altro utente."),
+                                 objectName());
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/FieldDef.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+namespace platform {
+
+class Dataset;
+
+// The first `n` characters of `s`, counted as the server counts them: by code points, so a
+// character outside the basic plane (an emoji) is never cut in half.
+QString leftChars(const QString &s, int n);
+
+// One column of a dataset; values are read and written on the dataset's current row.
+class Field {
+public:
+    Field(Dataset *ds, int index, FieldDef def);
+
+    const QString &name() const { return def_.name; }
+    FieldType type() const { return def_.type; }
+    int size() const { return def_.size; }
+    bool required() const { return def_.required; }
+    void setRequired(bool r) { def_.required = r; }
+    bool isServerKey() const { return def_.serverKey; }
+    int index() const { return index_; }
+    const FieldDef &def() const { return def_; }
+
+    QString displayLabel() const { return def_.displayLabel.isEmpty() ? def_.name : def_.displayLabel; }
+    void setDisplayLabel(const QString &l) { def_.displayLabel = l; }
+    const QString &displayFormat() const { return displayFormat_; }
+    void setDisplayFormat(const QString &f) { displayFormat_ = f; }
+    const QString &editFormat() const { return editFormat_; }
+    void setEditFormat(const QString &f) { editFormat_ = f; }
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool r) { readOnly_ = r; }
+
+    QVariant value() const; // null is an invalid QVariant
+    QVariant oldValue() const;
+    bool isNull() const;
+    QString asString() const;
+    int asInteger() const;
+    double asFloat() const;
+    QDate asDate() const;
+    QString displayText() const; // with the display format
+    QString editText() const;    // with the edit format
+
+    // The dataset must be in edit or insert state. Text wider than the column is cut to its width.
+    void setValue(const QVariant &v);
+    void clear() { setValue(QVariant()); }
+
+    // Converts a value to this column's type (null stays null; bad text throws platform::Error).
+    QVariant coerce(const QVariant &v) const;
+
+private:
+    Dataset *ds_;
+    int index_;
+    FieldDef def_;
+    QString displayFormat_;
+    QString editFormat_;
+    bool readOnly_ = false;
+};
+
+} // namespace platform

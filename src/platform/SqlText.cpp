@@ -1,0 +1,65 @@
+#include "platform/SqlText.h"
+
+#include "platform/Connection.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace platform {
+
+QString quoteIdentifier(const QString &name)
+{
+    QString n = name;
+    n.replace(u'`', QStringLiteral("``"));
+    return u'`' + n + u'`';
+}
+
+QString sqlErrorMessage(const QSqlQuery &q)
+{
+    const QSqlError e = q.lastError();
+    // Whoever reports the failure, a broken link is marked so that the next use reconnects.
+    if (Connection *c = Connection::ofDriver(q.driver()))
+        c->noteFailure(e);
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    return t;
+}
+
+QString toPositional(const QString &sql, QStringList *names)
+{
+    QString out;
+    out.reserve(sql.size());
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            out += c;
+            if (c == u'\\' && i + 1 < sql.size()) {
+                out += sql[++i];
+            } else if (c == quote) {
+                quote = QChar();
+            }
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c == u':' && i + 1 < sql.size() && (sql[i + 1].isLetterOrNumber() || sql[i + 1] == u'_')
+            && (i == 0 || sql[i - 1] != u':')) {
+            int j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+                ++j;
+            names->append(sql.mid(i + 1, j - i - 1));
+            out += u'?';
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace platform

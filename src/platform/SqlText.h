@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QSqlQuery;
+
+namespace platform {
+
+// A table or column name quoted for the server.
+QString quoteIdentifier(const QString &name);
+
+// Turns ":name" parameters into positional ones, skipping quoted text. Names in order of use.
+QString toPositional(const QString &sql, QStringList *names);
+
+QString sqlErrorMessage(const QSqlQuery &q);
+
+} // namespace platform

@@ -1,0 +1,144 @@
+#include "platform/Table.h"
+
+#include "platform/Connection.h"
+#include "platform/DatasetUtil.h"
+#include "platform/Errors.h"
+
+#include <QSqlQuery>
+
+namespace platform {
+
+using namespace detail;
+
+Table::Table(Connection *conn, const QString &name, const TableDef &def, QObject *parent)
+    : Dataset(conn, name, parent), def_(def)
+{
+    setFieldDefs(def.fields);
+}
+
+QString Table::columnList() const
+{
+    QStringList cols;
+    for (Field *f : fields())
+        cols << quoteIdentifier(f->name());
+    return cols.join(u',');
+}
+
+QString Table::orderClause(bool descending) const
+{
+    QStringList order = orderBy_;
+    if (windowed() || order.isEmpty()) {
+        const QStringList k = keyFields();
+        if (windowed() || !k.isEmpty())
+            order = k;
+    }
+    if (order.isEmpty())
+        return {};
+    QStringList parts;
+    for (const QString &c : order)
+        parts << quoteIdentifier(c) + (descending ? QStringLiteral(" DESC") : QString());
+    return QStringLiteral(" ORDER BY ") + parts.join(u',');
+}
+
+QList<RowPtr> Table::fetch(const Fetch &f)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columnList(), quoteIdentifier(def_.name));
+    QStringList where;
+    QVariantList vals;
+    if (hasMaster()) {
+        const QVariant mv = masterValue();
+        if (!mv.isValid() || mv.isNull()) {
+            // Still check the columns exist, so a wrong schema is found at open.
+            QSqlQuery q = exec(sql + QStringLiteral(" LIMIT 0"), {});
+            return {};
+        }
+        where << quoteIdentifier(masterDetailField()) + QStringLiteral(" = ?");
+        vals << mv;
+    }
+    const int ki = keyIndex();
+    const QString key = ki >= 0 ? quoteIdentifier(fields()[ki]->name()) : QString();
+    bool desc = false;
+    switch (f.kind) {
+    case Fetch::After:
+        where << key + QStringLiteral(" > ?");
+        vals << f.key;
+        break;
+    case Fetch::Before:
+        where << key + QStringLiteral(" < ?");
+        vals << f.key;
+        desc = true;
+        break;
+    case Fetch::AtOrAfter:
+        where << key + QStringLiteral(" >= ?");
+        vals << f.key;
+        break;
+    case Fetch::FromEnd:
+        desc = true;
+        break;
+    default:
+        break;
+    }
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += orderClause(desc);
+    if (f.limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(f.limit);
+    QSqlQuery q = exec(sql, vals);
+    QList<RowPtr> rows = readRows(q);
+    if (desc)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+void Table::prepareOpen()
+{
+    // Reading nothing still proves that every column exists.
+    if (!fetchOnOpen_)
+        exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(columnList(), quoteIdentifier(def_.name)), {});
+}
+
+int Table::serverCount() const
+{
+    QSqlQuery q = exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(def_.name)), {});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+QVariant Table::locateOnServer(const QStringList &names, const QVariantList &values, const LocateOptions &o)
+{
+    const int ki = keyIndex();
+    QStringList where;
+    QVariantList vals;
+    for (int i = 0; i < names.size(); ++i) {
+        const Field *f = fieldByName(names[i]);
+        const QString col = quoteIdentifier(f->name());
+        const QVariant v = values.value(i);
+        // The plain comparison keeps the column's index in use; a case-sensitive text search
+        // narrows its rows with a byte comparison on top.
+        const bool exactCase = !o.caseInsensitive && isText(f->type());
+        if (!v.isValid() || v.isNull()) {
+            where << col + QStringLiteral(" IS NULL");
+        } else if (o.partialKey) {
+            const QString pattern = escapeLike(v.toString()) + u'%';
+            where << col + QStringLiteral(" LIKE ?");
+            vals << pattern;
+            if (exactCase) {
+                where << QStringLiteral("BINARY ") + col + QStringLiteral(" LIKE ?");
+                vals << pattern;
+            }
+        } else {
+            where << col + QStringLiteral(" = ?");
+            vals << v;
+            if (exactCase) {
+                where << QStringLiteral("BINARY ") + col + QStringLiteral(" = ?");
+                vals << v;
+            }
+        }
+    }
+    const QString key = quoteIdentifier(fields()[ki]->name());
+    QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1 LIMIT 1")
+                           .arg(key, quoteIdentifier(def_.name), where.join(QStringLiteral(" AND "))),
+                       vals);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+} // namespace platform

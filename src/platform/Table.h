@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Dataset.h"
+
+namespace platform {
+
+// One table with a fixed column list and an order. Large tables can be read in windows by key.
+class Table : public Dataset {
+    Q_OBJECT
+public:
+    Table(Connection *conn, const QString &name, const TableDef &def, QObject *parent = nullptr);
+
+    const TableDef &tableDef() const { return def_; }
+    void setOrderBy(const QStringList &cols) { orderBy_ = cols; }
+    // Reads `n` rows at a time in key order instead of the whole table.
+    void setWindow(int n) { window_ = n; }
+    // A dataset that a form only inserts into reads nothing when it opens.
+    void setFetchOnOpen(bool on) { fetchOnOpen_ = on; }
+
+protected:
+    QList<RowPtr> fetch(const Fetch &f) override;
+    bool windowed() const override { return window_ > 0 && keyIndex() >= 0 && !hasMaster(); }
+    int windowSize() const override { return window_; }
+    bool fetchOnOpen() const override { return fetchOnOpen_; }
+    int serverCount() const override;
+    void prepareOpen() override;
+    QVariant locateOnServer(const QStringList &fields, const QVariantList &values, const LocateOptions &o) override;
+    QString updateTableName() const override { return def_.name; }
+
+private:
+    QString columnList() const;
+    QString orderClause(bool descending) const;
+    TableDef def_;
+    QStringList orderBy_;
+    int window_ = 0;
+    bool fetchOnOpen_ = true;
+};
+
+} // namespace platform
