@@ -27,6 +27,9 @@ QString password();
 // Drops and creates `database` with the schema and lookup rows.
 void freshDatabase(const QString &database);
 
+// Runs db/server.sh with `args`; its output. Throws when it fails.
+QString serverScript(const QStringList &args);
+
 // Writes an ODBC data source `dsn` naming `database` on the test server into a private odbc.ini
 // and points unixODBC at it (ODBCINI).
 void writeDataSource(const QString &dsn, const QString &database);
