@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -52,6 +54,17 @@ void UrlListDownloader::start()
                 reply->abort();
             }
         });
+        // The transfer time-out counts only silence: a server sending a byte now and then would
+        // keep the download open for ever without a limit on the whole.
+        if (timeLimitMs_ > 0) {
+            auto *limit = new QTimer(reply);
+            limit->setSingleShot(true);
+            connect(limit, &QTimer::timeout, reply, [reply] {
+                reply->setProperty("timedOut", true);
+                reply->abort();
+            });
+            limit->start(timeLimitMs_);
+        }
         connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
     }
 }
@@ -64,6 +77,12 @@ void UrlListDownloader::finished(QNetworkReply *reply)
     const QString url = reply->property("sourceUrl").toString();
     if (reply->property("tooLarge").toBool()) {
         emit error(QStringLiteral("Download troppo grande (oltre %1 byte): %2").arg(maxSize_).arg(url));
+        return;
+    }
+    if (reply->property("timedOut").toBool()) {
+        emit error(QStringLiteral("Download non terminato entro %1 secondi: %2")
+                       .arg(QLocale(QLocale::Italian).toString(timeLimitMs_ / 1000.0))
+                       .arg(url));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {

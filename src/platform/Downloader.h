@@ -12,7 +12,8 @@ namespace platform {
 
 // Downloads a list of addresses all at once. Each finished download is written to the output
 // file (replacing it) and reported by doneFile right after, on the user-interface thread, one at
-// a time; a failed one is reported by error. A download larger than the size limit fails.
+// a time; a failed one is reported by error. A download larger than the size limit fails, and
+// so does one silent for the time-out or not finished within the time limit.
 class UrlListDownloader : public QObject {
     Q_OBJECT
 public:
@@ -23,7 +24,9 @@ public:
     const QString &outputFile() const { return output_; }
     void setMaxSize(qint64 bytes) { maxSize_ = bytes; }
     qint64 maxSize() const { return maxSize_; }
-    void setTimeout(int ms) { timeoutMs_ = ms; }
+    void setTimeout(int ms) { timeoutMs_ = ms; } // longest silence
+    static constexpr int kDefaultTimeLimitMs = 60000;
+    void setTimeLimit(int ms) { timeLimitMs_ = ms; } // longest download, from its start
 
     QStringList urls;
 
@@ -44,6 +47,7 @@ private:
     QString output_;
     qint64 maxSize_ = 4 * 1024 * 1024;
     int timeoutMs_ = 30000;
+    int timeLimitMs_ = kDefaultTimeLimitMs;
 };
 
 // A folder for this user's temporary files that no other user can read or replace (mode 0700):
