@@ -1,22 +1,12 @@
 #include "platform/Downloader.h"
 
-#include "platform/Errors.h"
-
-#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace platform {
 
@@ -101,37 +91,6 @@ void UrlListDownloader::finished(QNetworkReply *reply)
         return;
     }
     emit doneFile(output_, data.size(), url);
-}
-
-QString privateTempFolder()
-{
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    QString dir;
-    if (!base.isEmpty() && QDir(base).exists()) {
-        dir = QDir(base).filePath(QStringLiteral("sirpalo"));
-    } else {
-        base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-#ifdef Q_OS_UNIX
-        dir = QDir(base).filePath(QStringLiteral("sirpalo-%1").arg(::getuid()));
-#else
-        dir = QDir(base).filePath(QStringLiteral("sirpalo"));
-#endif
-    }
-#ifdef Q_OS_UNIX
-    const QByteArray path = QFile::encodeName(dir);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        throw Error(QStringLiteral("Impossibile creare la cartella %1").arg(dir));
-    // Someone else's folder, or a link planted in a shared folder, is never used.
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        throw Error(QStringLiteral("La cartella %1 non appartiene all'utente").arg(dir));
-    if ((st.st_mode & 0077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        throw Error(QStringLiteral("Impossibile proteggere la cartella %1").arg(dir));
-#else
-    if (!QDir().mkpath(dir))
-        throw Error(QStringLiteral("Impossibile creare la cartella %1").arg(dir));
-#endif
-    return dir;
 }
 
 } // namespace platform

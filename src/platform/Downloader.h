@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "platform/PrivateFolder.h" // where the downloads are written
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -49,10 +51,5 @@ private:
     int timeoutMs_ = 30000;
     int timeLimitMs_ = kDefaultTimeLimitMs;
 };
-
-// A folder for this user's temporary files that no other user can read or replace (mode 0700):
-// $XDG_RUNTIME_DIR/sirpalo when set, else a per-user folder under the system's temporary folder.
-// Throws platform::Error when it cannot be made private.
-QString privateTempFolder();
 
 } // namespace platform
