@@ -201,6 +201,10 @@ cmd_start() {
         done
         if ping_ok; then
             ensure_app_user
+            if [ "$(client -N -B -e 'SELECT @@secure_file_priv')" != "$FILES/" ]; then
+                echo "server.sh: the server of $DIR was started by an earlier version and may read and" \
+                     "write any file: stop it (server.sh stop $DIR) and start it again" >&2
+            fi
             echo "Server already running for $DIR (pid $pid)"
             return 0
         fi

@@ -21,8 +21,8 @@ namespace testdb {
 
 QString socketPath();
 int port();
-QString user();
-QString password();
+QString user();     // the program's database user
+QString password(); // its password, as the server keeps it
 
 // Drops and creates `database` with the schema and lookup rows.
 void freshDatabase(const QString &database);
