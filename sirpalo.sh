@@ -4,7 +4,8 @@
 #                       data and start the program
 #   ./sirpalo.sh test   install what is missing, build and run every test
 # Settings (environment): SIRPALO_DATA (private database folder, default ~/.sirpalo),
-# SIRPALO_DB_PORT (default 3407), SIRPALO_DB_PASSWORD (database user "sirpalo", default "sirpalo"),
+# SIRPALO_DB_PORT (default 3407), SIRPALO_DB_PASSWORD (database user "sirpalo"; unset: a random one
+# made at the first run and kept only in the data source file $SIRPALO_DATA/odbc.ini),
 # SIRPALO_INIT_PASSWORD (initial section passwords of a new database, default "sirpalo").
 set -euo pipefail
 
@@ -39,11 +40,12 @@ build_tree() {
 cmd_run() {
     install_missing
     build_tree sirpalo
-    local data="${SIRPALO_DATA:-$HOME/.sirpalo}" port="${SIRPALO_DB_PORT:-3407}"
-    local dbpass="${SIRPALO_DB_PASSWORD:-sirpalo}"
+    local data="${SIRPALO_DATA:-$HOME/.sirpalo}" port="${SIRPALO_DB_PORT:-3407}" dbpass
     mkdir -p "$data"
     "$here/db/server.sh" start "$data" "$port"
     "$here/db/server.sh" createdb "$data" db_kpw_4 demo
+    # The server keeps the password in the data source file written below.
+    dbpass=$("$here/db/server.sh" password "$data")
     # The ODBC data source that the program's default alias names.
     umask 077
     cat > "$data/odbc.ini" <<INI

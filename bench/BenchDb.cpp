@@ -47,14 +47,14 @@ void ensureRegister(int services)
         std::fprintf(stderr, "generating a register of %d services...\n", services);
         run(script(), {QStringLiteral("genregister"), dir(), database(), QString::number(services)});
     }
+    // The password the server keeps, read before the file that holds it is rewritten.
+    const QString pw = run(script(), {QStringLiteral("password"), dir()});
     const QString ini = dir() + QStringLiteral("/odbc.ini");
     QFile f(ini);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write odbc.ini");
-    const QByteArray pw = qgetenv("SIRPALO_DB_PASSWORD");
     QTextStream(&f) << "[tarvena_servizi]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=" << port()
-                    << "\nDATABASE=" << database() << "\nUSER=sirpalo\nPASSWORD="
-                    << (pw.isEmpty() ? QByteArray("sirpalo") : pw) << "\n";
+                    << "\nDATABASE=" << database() << "\nUSER=sirpalo\nPASSWORD=" << pw << "\n";
     f.close();
     qputenv("ODBCINI", ini.toUtf8());
 }

@@ -1,12 +1,11 @@
--- Sirpalo database: tables and the service-numbering procedure.
--- Load into an existing, empty database:  mariadb DBNAME < db/schema.sql
+-- Sirpalo database: the tables. The service-numbering procedure is in db/sequence.sql.
+-- Load into an existing, empty database:  mariadb DBNAME < db/schema.sql; then db/sequence.sql
 -- Every table is utf8mb4 with a case-insensitive collation: names are looked up
 -- without regard to case. Links between tables are by value, so there are no
 -- foreign keys. Times of day are text 'hh.mm' (width 8 for typed times).
 
 SET NAMES utf8mb4;
 
-DROP PROCEDURE IF EXISTS generate_sequence_number;
 DROP TABLE IF EXISTS servizi, trasport, sequence, gestvol, posizione, grado, studio,
     sq_feriale, sq_festivi, oraridispo, park, colonnine, ospedali, cliente, costo,
     tipo_serv, stato, modpart, mod_error, modelli, password, soci, soci_familiari,
@@ -336,23 +335,3 @@ CREATE TABLE soci_rinnovi (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 INSERT INTO sequence (id) VALUES (0);
-
--- Hands out the next service number. The increment and the read are one
--- statement: LAST_INSERT_ID(expr) keeps the value for this connection only, and
--- the row lock of the UPDATE serialises concurrent callers, so no number is
--- given twice. A table emptied without its row restarts the numbering at 1; two
--- callers racing on the empty table collide on the primary key instead of
--- sharing a number.
-DELIMITER //
-CREATE PROCEDURE generate_sequence_number(OUT num INT)
-    MODIFIES SQL DATA
-BEGIN
-    UPDATE sequence SET id = LAST_INSERT_ID(id + 1);
-    IF ROW_COUNT() = 0 THEN
-        INSERT INTO sequence (id) VALUES (1);
-        SET num = 1;
-    ELSE
-        SET num = LAST_INSERT_ID();
-    END IF;
-END //
-DELIMITER ;

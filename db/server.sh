@@ -6,14 +6,21 @@
 #   server.sh start DIR [PORT]           initialise DIR on first use, start, create the app user
 #   server.sh stop DIR                   clean shutdown (TERM, then KILL, as a last resort)
 #   server.sh status DIR                 "running" (exit 0) or "stopped" (exit 3)
-#   server.sh createdb DIR DBNAME [demo] create DBNAME and load the schema if it has none
+#   server.sh createdb DIR DBNAME [demo] create DBNAME and load the schema if it has none; an
+#                                        existing one gets the current procedure and grants
 #   server.sh freshdb DIR DBNAME         drop and re-create DBNAME with schema and lookups
 #   server.sh genregister DIR DBNAME N   replace the register of DBNAME with N generated services
 #   server.sh genstaff DIR DBNAME N      replace the staff of DBNAME with N generated people
+#   server.sh password DIR               print the password of the app user
 #
 # DIR must be short: the server's socket DIR/mysqld.sock must fit in 107 bytes.
+# The app user 'sirpalo' (on localhost and 127.0.0.1) has rights only on the databases made by
+# createdb/freshdb, and only those the program needs; the server reads and writes files only in
+# the empty folder DIR/files. Root has no password and is reachable only through the socket in
+# DIR (mode 0700).
 # Environment:
-#   SIRPALO_DB_PASSWORD    password of the application user 'sirpalo' (default "sirpalo")
+#   SIRPALO_DB_PASSWORD    password of the app user; unset: a random one made at the first start
+#                          and kept only in the data source file DIR/odbc.ini (mode 0600)
 #   SIRPALO_INIT_PASSWORD  initial password of the four sections in a new database
 #                          (default "sirpalo", for demonstration only)
 set -euo pipefail
@@ -55,6 +62,7 @@ set_dir() {
     SOCK="$DIR/mysqld.sock"
     PIDFILE="$DIR/mysqld.pid"
     ERRLOG="$DIR/error.log"
+    FILES="$DIR/files"
     if [ "${#SOCK}" -gt 107 ]; then
         die "the socket path $SOCK is longer than 107 bytes: use a shorter folder"
     fi
@@ -122,13 +130,42 @@ init_datadir() {
     fi
 }
 
+# The password of the app user: SIRPALO_DB_PASSWORD when set, else the one kept in DIR/odbc.ini.
+# With neither (or the fixed "sirpalo" of earlier versions there), `make` makes a random one and
+# keeps it in that file.
+app_password() {
+    local make=${1:-} ini="$DIR/odbc.ini" pw=""
+    if [ -n "${SIRPALO_DB_PASSWORD:-}" ]; then
+        printf '%s' "$SIRPALO_DB_PASSWORD"
+        return 0
+    fi
+    if [ -f "$ini" ]; then
+        pw=$(sed -n 's/^[[:space:]]*PASSWORD[[:space:]]*=[[:space:]]*//p' "$ini" | head -n 1 | tr -d '\r')
+    fi
+    if [ -z "$pw" ] || [ "$pw" = sirpalo ]; then
+        [ "$make" = make ] || die "no password for the app user in $ini (server.sh start $DIR)"
+        pw=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
+        if [ -f "$ini" ] && grep -q '^[[:space:]]*PASSWORD[[:space:]]*=' "$ini"; then
+            sed -i "s/^[[:space:]]*PASSWORD[[:space:]]*=.*/PASSWORD=$pw/" "$ini"
+        else
+            (umask 077 && printf '[sirpalo]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=%s\nUSER=%s\nPASSWORD=%s\n' \
+                "$PORT" "$APP_USER" "$pw" >>"$ini")
+        fi
+        chmod 600 "$ini"
+    fi
+    printf '%s' "$pw"
+}
+
 ensure_app_user() {
-    local pw=${SIRPALO_DB_PASSWORD:-sirpalo} q host me sql=""
+    local pw q host me sql=""
+    pw=$(app_password make)
     q=$(sql_quote "$pw")
     for host in localhost 127.0.0.1; do
         sql+="CREATE USER IF NOT EXISTS '$APP_USER'@'$host' IDENTIFIED BY $q;"
         sql+="ALTER USER '$APP_USER'@'$host' IDENTIFIED BY $q;"
-        sql+="GRANT ALL PRIVILEGES ON *.* TO '$APP_USER'@'$host';"
+        # Earlier versions granted everything on every database: no global rights at all.
+        sql+="REVOKE ALL PRIVILEGES ON *.* FROM '$APP_USER'@'$host';"
+        sql+="REVOKE GRANT OPTION ON *.* FROM '$APP_USER'@'$host';"
     done
     # root without a password is reachable only through the socket in DIR.
     me=$(uname -n)
@@ -137,10 +174,26 @@ ensure_app_user() {
     client <<<"$sql"
 }
 
+# The rights of the app user on database $1, and no more: reading and writing rows, the
+# numbering procedure, TRUNCATE of the register for the maintenance reset (DROP on those three
+# tables only), and what the dump tool needs (LOCK TABLES, SHOW VIEW, TRIGGER).
+grant_app_user() {
+    local db=$1 host table sql=""
+    for host in localhost 127.0.0.1; do
+        sql+="GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE, LOCK TABLES, SHOW VIEW, TRIGGER"
+        sql+=" ON \`$db\`.* TO '$APP_USER'@'$host';"
+        for table in servizi trasport sequence; do
+            sql+="GRANT DROP ON \`$db\`.\`$table\` TO '$APP_USER'@'$host';"
+        done
+    done
+    client <<<"$sql"
+}
+
 cmd_start() {
     set_dir "${1:-}" create
     local port=${2:-$DEFAULT_PORT} pid user_opt i
     [[ "$port" =~ ^[0-9]+$ ]] || die "invalid port '$port'"
+    PORT=$port
 
     if pid=$(server_pid); then
         for ((i = 0; i < WAIT_SECONDS * 5; i++)); do
@@ -149,6 +202,10 @@ cmd_start() {
         done
         if ping_ok; then
             ensure_app_user
+            if [ "$(client -N -B -e 'SELECT @@secure_file_priv')" != "$FILES/" ]; then
+                echo "server.sh: the server of $DIR was started by an earlier version and may read and" \
+                     "write any file: stop it (server.sh stop $DIR) and start it again" >&2
+            fi
             echo "Server already running for $DIR (pid $pid)"
             return 0
         fi
@@ -159,6 +216,9 @@ cmd_start() {
 
     chmod 700 "$DIR"
     [ -d "$DATA/mysql" ] || init_datadir
+    # The only folder where the server may read or write files (LOAD DATA, INTO OUTFILE).
+    mkdir -p "$FILES"
+    chmod 700 "$FILES"
 
     user_opt=$(root_opt)
     # setsid: the server must outlive this script and its terminal.
@@ -168,6 +228,7 @@ cmd_start() {
         --pid-file="$PIDFILE" --log-error="$ERRLOG" \
         --innodb-log-file-size=16M --innodb-buffer-pool-size=256M \
         --skip-name-resolve --character-set-server=utf8mb4 --collation-server="$COLLATION" \
+        --secure-file-priv="$FILES" \
         $user_opt </dev/null >>"$DIR/stdout.log" 2>&1 &
     pid=$!
 
@@ -240,11 +301,13 @@ create_database() {
     client -e "CREATE DATABASE IF NOT EXISTS \`$1\` CHARACTER SET utf8mb4 COLLATE $COLLATION"
 }
 
-# Schema and lookup rows; the initial section password travels on stdin.
+# Schema, numbering procedure and lookup rows; the initial section password travels on stdin.
 load_schema() {
     local db=$1 init=${SIRPALO_INIT_PASSWORD:-sirpalo}
     client "$db" <"$HERE/schema.sql"
+    client "$db" <"$HERE/sequence.sql"
     { printf 'SET @init_password = %s;\n' "$(sql_quote "$init")"; cat "$HERE/lookups.sql"; } | client "$db"
+    grant_app_user "$db"
 }
 
 cmd_createdb() {
@@ -255,7 +318,11 @@ cmd_createdb() {
     require_running
     create_database "$db"
     if has_schema "$db"; then
-        echo "Database $db already has its tables: left as it is"
+        # Made by this or an earlier version: its data stays; the procedure and the rights of
+        # the app user become the current ones.
+        client "$db" <"$HERE/sequence.sql"
+        grant_app_user "$db"
+        echo "Database $db already has its tables: procedure and rights brought up to date"
         return 0
     fi
     load_schema "$db"
@@ -303,6 +370,12 @@ cmd_genstaff() {
     { printf 'SET @gen_staff = %d;\n' "$n"; cat "$HERE/gen_staff.sql"; } | client "$db"
 }
 
+cmd_password() {
+    set_dir "${1:-}"
+    app_password
+    echo
+}
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -313,5 +386,6 @@ case "$cmd" in
     freshdb) cmd_freshdb "$@" ;;
     genregister) cmd_genregister "$@" ;;
     genstaff) cmd_genstaff "$@" ;;
+    password) cmd_password "$@" ;;
     *) usage ;;
 esac

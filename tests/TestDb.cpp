@@ -19,13 +19,16 @@ namespace testdb {
 QString socketPath() { return QStringLiteral(SIRPALO_TEST_DB_DIR) + QStringLiteral("/mysqld.sock"); }
 int port() { return SIRPALO_TEST_DB_PORT; }
 QString user() { return QStringLiteral("sirpalo"); }
+static QString run(const QString &program, const QStringList &args, const QByteArray &input = {});
+
 QString password()
 {
-    const QByteArray p = qgetenv("SIRPALO_DB_PASSWORD");
-    return p.isEmpty() ? QStringLiteral("sirpalo") : QString::fromUtf8(p);
+    // The server keeps it (SIRPALO_DB_PASSWORD, or the random one it made at its first start).
+    static const QString p = serverScript({QStringLiteral("password"), QStringLiteral(SIRPALO_TEST_DB_DIR)}).trimmed();
+    return p;
 }
 
-static QString run(const QString &program, const QStringList &args, const QByteArray &input = {})
+static QString run(const QString &program, const QStringList &args, const QByteArray &input)
 {
     QProcess p;
     p.start(program, args);
@@ -39,10 +42,11 @@ static QString run(const QString &program, const QStringList &args, const QByteA
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+QString serverScript(const QStringList &args) { return run(QStringLiteral(SIRPALO_SOURCE_DIR "/db/server.sh"), args); }
+
 void freshDatabase(const QString &database)
 {
-    run(QStringLiteral(SIRPALO_SOURCE_DIR "/db/server.sh"),
-        {QStringLiteral("freshdb"), QStringLiteral(SIRPALO_TEST_DB_DIR), database});
+    serverScript({QStringLiteral("freshdb"), QStringLiteral(SIRPALO_TEST_DB_DIR), database});
 }
 
 void writeDataSource(const QString &dsn, const QString &database)

@@ -21,11 +21,14 @@ namespace testdb {
 
 QString socketPath();
 int port();
-QString user();
-QString password();
+QString user();     // the program's database user
+QString password(); // its password, as the server keeps it
 
 // Drops and creates `database` with the schema and lookup rows.
 void freshDatabase(const QString &database);
+
+// Runs db/server.sh with `args`; its output. Throws when it fails.
+QString serverScript(const QStringList &args);
 
 // Writes an ODBC data source `dsn` naming `database` on the test server into a private odbc.ini
 // and points unixODBC at it (ODBCINI).

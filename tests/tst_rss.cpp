@@ -16,8 +16,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
 
 using namespace platform;
 
@@ -33,6 +37,7 @@ public:
         QByteArray body;
         int delayMs = 0;
         int status = 200;
+        int trickleMs = 0; // > 0: the body is sent one byte at a time, one every trickleMs
     };
     QHash<QString, Route> routes;
     int requests = 0;
@@ -58,8 +63,23 @@ public:
                         QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Not Found")
                                           + "\r\nContent-Type: application/xml\r\nContent-Length: "
                                           + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n";
-                        ps->write(head + r.body);
-                        ps->disconnectFromHost();
+                        if (r.trickleMs <= 0) {
+                            ps->write(head + r.body);
+                            ps->disconnectFromHost();
+                            return;
+                        }
+                        ps->write(head);
+                        auto *timer = new QTimer(ps);
+                        auto sent = std::make_shared<qsizetype>(0);
+                        connect(timer, &QTimer::timeout, ps, [ps, r, sent, timer] {
+                            if (*sent >= r.body.size()) {
+                                timer->stop();
+                                ps->disconnectFromHost();
+                                return;
+                            }
+                            ps->write(r.body.mid((*sent)++, 1));
+                        });
+                        timer->start(r.trickleMs);
                     });
                 });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -83,6 +103,36 @@ QString item(const QString &title, const QString &link, const QString &descripti
 {
     return QString("  <%1><title>%2</title><link>%3</link><description><![CDATA[%4]]></description></%1>\n")
         .arg(tag, title, link, description);
+}
+
+// The peak resident memory of this process in KiB (VmHWM) since the last resetPeakMemory().
+qint64 peakMemoryKb()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+bool resetPeakMemory()
+{
+    QFile f("/proc/self/clear_refs");
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// The longest text of any node (its caption or its record's texts).
+qsizetype longestText(QTreeWidget *tree)
+{
+    qsizetype longest = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        longest = std::max(longest, (*it)->text(0).size());
+        frame::TRSSFeedData rec;
+        if (frame::RssRecord(*it, &rec))
+            longest = std::max({longest, rec.Link.size(), rec.Description.size()});
+    }
+    return longest;
 }
 
 // Records the addresses handed to the system's browser.
@@ -371,6 +421,124 @@ private slots:
             if (frame::RssRecord(*it, &rec))
                 QVERIFY(!rec.Description.contains("TOPSECRET"));
         }
+    }
+
+    // Hostile feeds, read every five minutes with no operator action: the program neither
+    // crashes nor freezes, and keeps a bounded amount of text.
+    void deeplyNestedFeedIsInvalid()
+    {
+        constexpr int kLevels = 200000;
+        QByteArray deep = feed("Profondo", "<item><title>t</title><link>l</link><description>d</description>");
+        deep.insert(deep.indexOf("</channel>"), QByteArray("<a>").repeated(kLevels) + QByteArray("</a>").repeated(kLevels)
+                                                    + "</item>");
+        QVERIFY(deep.size() > 1400000 && deep.size() < page->JvUrlListGrabber1->maxSize());
+        setFeeds({deep, 0}, {feed("Traffico", ""), 200}, {feed("Notizie", ""), 200});
+        refreshAndWait();
+        QCOMPARE(rootTexts(), (QStringList{mod->FeedUrlOspedali, "Traffico", "Notizie"}));
+        frame::TRSSFeedData rec;
+        QVERIFY(frame::RssRecord(tree()->topLevelItem(0), &rec));
+        QCOMPARE(rec.Description, "Invalid XML File: " + mod->FeedUrlOspedali);
+    }
+
+    void ordinaryNestingIsRead()
+    {
+        QString nested = "<item><title>Annidata</title><link>l</link><description>d</description><extra>";
+        for (int i = 0; i < 40; ++i)
+            nested += "<x>";
+        nested += "testo";
+        for (int i = 0; i < 40; ++i)
+            nested += "</x>";
+        nested += "</extra></item>";
+        setFeeds({feed("Ospedali", nested), 0}, {feed("Traffico", ""), 0}, {feed("Notizie", ""), 0});
+        refreshAndWait();
+        QVERIFY(root("Ospedali"));
+        QCOMPARE(root("Ospedali")->childCount(), 1);
+        QCOMPARE(root("Ospedali")->child(0)->text(0), QString("Annidata"));
+    }
+
+    // One 4,000-character entity referenced thousands of times: 34 KB that would expand to 40
+    // million characters.
+    void entityExpansionIsRefused()
+    {
+        const QByteArray prolog = "<!DOCTYPE rss [ <!ENTITY e \"" + QByteArray(4000, 'A') + "\"> ]>\n";
+        const QByteArray bomb = feed("Bomba", item("t", "l", "") .replace("<![CDATA[]]>", QString("&e;").repeated(10000)),
+                                     prolog);
+        QVERIFY(bomb.size() < 40000);
+        setFeeds({bomb, 0}, {feed("Traffico", ""), 100}, {feed("Notizie", ""), 100});
+        if (!resetPeakMemory())
+            QSKIP("the peak memory of the process cannot be measured here");
+        const qint64 before = peakMemoryKb();
+        QElapsedTimer t;
+        t.start();
+        refreshAndWait();
+        const qint64 grown = peakMemoryKb() - before;
+        QVERIFY2(grown < 16 * 1024, qPrintable(QString("peak memory grew by %1 KiB").arg(grown)));
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(rootTexts(), (QStringList{mod->FeedUrlOspedali, "Traffico", "Notizie"}));
+        frame::TRSSFeedData rec;
+        QVERIFY(frame::RssRecord(tree()->topLevelItem(0), &rec));
+        QCOMPARE(rec.Description, "Invalid XML File: " + mod->FeedUrlOspedali);
+    }
+
+    // Entities that stay small are expanded as before.
+    void smallEntitiesAreExpanded()
+    {
+        const QByteArray prolog = "<!DOCTYPE rss [ <!ENTITY ps \"Pronto Soccorso\"> ]>\n";
+        const QByteArray f = feed("Ospedali", "<item><title>&ps; chiuso</title><link>l</link>"
+                                              "<description>&ps; e &ps;</description></item>",
+                                  prolog);
+        setFeeds({f, 0}, {feed("Traffico", ""), 0}, {feed("Notizie", ""), 0});
+        refreshAndWait();
+        QVERIFY(root("Ospedali"));
+        QCOMPARE(root("Ospedali")->child(0)->text(0), QString("Pronto Soccorso chiuso"));
+        frame::TRSSFeedData rec;
+        QVERIFY(frame::RssRecord(root("Ospedali")->child(0), &rec));
+        QCOMPARE(rec.Description, QString("Pronto Soccorso e Pronto Soccorso"));
+    }
+
+    // Text within the download limit but far beyond any notice: kept cut, and the notices of one
+    // feed are bounded in number and in text.
+    void textKeptIsBounded()
+    {
+        const QString longText(300000, u'x');
+        QString items = item("Lunga " + QString(50000, u't'), "l", longText);
+        for (int i = 0; i < 3000; ++i)
+            items += item(QString("Avviso %1").arg(i), "l", QString(200, u'd'));
+        setFeeds({feed("Ospedali", items), 0}, {feed("Traffico", ""), 0}, {feed("Notizie", ""), 0});
+        refreshAndWait();
+        QTreeWidgetItem *o = root("Ospedali");
+        QVERIFY(o);
+        QVERIFY(o->childCount() >= 10);
+        QVERIFY(o->childCount() <= frame::kRssMaxNotices);
+        frame::TRSSFeedData rec;
+        QVERIFY(frame::RssRecord(o->child(0), &rec));
+        QVERIFY(o->child(0)->text(0).startsWith("Lunga ttt"));
+        QVERIFY(o->child(0)->text(0).size() + rec.Link.size() + rec.Description.size() <= frame::kRssMaxNoticeText);
+        qsizetype total = 0;
+        for (int i = 0; i < o->childCount(); ++i) {
+            QVERIFY(frame::RssRecord(o->child(i), &rec));
+            total += o->child(i)->text(0).size() + rec.Link.size() + rec.Description.size();
+        }
+        QVERIFY2(total <= frame::kRssMaxFeedText, qPrintable(QString::number(total)));
+        QVERIFY(longestText(tree()) <= frame::kRssMaxNoticeText);
+    }
+
+    // A server that sends one byte at a time never lets the download go idle: the download
+    // still ends at its time limit.
+    void slowServerMeetsTheTimeLimit()
+    {
+        page->JvUrlListGrabber1->setTimeLimit(1500);
+        FeedServer::Route slow{feed("Lento", item("t", "l", QString(5000, u'x'))), 0, 200, 100};
+        setFeeds(slow, {feed("Traffico", ""), 0}, {feed("Notizie", ""), 0});
+        QElapsedTimer t;
+        t.start();
+        page->RefreshRss();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->JvUrlListGrabber1->isRunning(), 10000);
+        page->JvUrlListGrabber1->setTimeLimit(platform::UrlListDownloader::kDefaultTimeLimitMs);
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!rootTexts().contains("Lento"));
+        QCOMPARE(rootTexts().first(), kUpdateError);
+        QVERIFY(page->lblDescription->toPlainText().contains("/o.xml"));
     }
 
     void feedsSwitchedOff()

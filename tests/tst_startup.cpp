@@ -6,9 +6,13 @@
 #include "frame/dmMod.h"
 #include "frame/untAuto.h"
 #include "platform/Dialogs.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SingleInstance.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +23,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -33,9 +45,71 @@ void writeIni(const QString &path, const QString &text)
 }
 } // namespace
 
+// The environment of the built program started by a test: no display, a database it cannot
+// reach (it shows its failure and waits), its runtime and temporary folders in `home`.
+QProcessEnvironment programEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ODBCINI", home.filePath("nessuno.ini"));
+    env.insert("TMPDIR", home.path());
+    QDir(home.path()).mkdir("run");
+    QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+    return env;
+}
+
+// A process of another user (nobody) listening on the local socket `path`, as long as it lives.
+class ForeignListener {
+public:
+    explicit ForeignListener(const QString &path)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        const QByteArray p = QFile::encodeName(path);
+        ::unlink(p.constData());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // The child makes system calls only: bound as the administrator, then listening as
+            // nobody, the credentials its peers see.
+            int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::memcpy(addr.sun_path, p.constData(), std::min<size_t>(p.size(), sizeof addr.sun_path - 1));
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::setgid(65534) != 0
+                || ::setuid(65534) != 0 || ::listen(fd, 8) != 0)
+                ::_exit(1);
+            (void)!::write(ready[1], "x", 1);
+            for (;;) {
+                const int c = ::accept(fd, nullptr, nullptr);
+                if (c >= 0)
+                    ::close(c);
+            }
+        }
+        ::close(ready[1]);
+        char c = 0;
+        listening_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~ForeignListener()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool isListening() const { return listening_; }
+
+private:
+    pid_t pid_ = -1;
+    bool listening_ = false;
+};
+
 // Program start-up: single instance, the order of creation with the splash, splash and about box.
 class TstStartup : public QObject {
     Q_OBJECT
+    QTemporaryDir runtime;
     QTemporaryDir dir;
     testdb::MessageRecorder messages;
     QStringList events;
@@ -55,6 +129,9 @@ class TstStartup : public QObject {
 private slots:
     void initTestCase()
     {
+        // The sockets and notices of the in-process starts go to a runtime folder of the test's.
+        QVERIFY(runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         testdb::freshDatabase(kDb);
         testdb::writeDataSource("tarvena_servizi", kDb);
         writeIni(dir.filePath("servizi.ini"), QString("[DATABASE]\nDATABASE NAME=%1\n").arg(kDb));
@@ -78,10 +155,76 @@ private slots:
         QVERIFY(first.isListening());
     }
 
-    void nameIsPerUserAndCaseBlind()
+    void nameIsPrivateAndCaseBlind()
     {
-        QCOMPARE(SingleInstance::serverName("SIRPALO"), SingleInstance::serverName("Sirpalo"));
-        QVERIFY(SingleInstance::serverName("SIRPALO").startsWith("sirpalo-"));
+        const QString name = SingleInstance::serverName("SIRPALO");
+        QCOMPARE(name, SingleInstance::serverName("Sirpalo"));
+        QCOMPARE(QFileInfo(name).absolutePath(), QDir(runtime.path()).filePath("sirpalo"));
+        QVERIFY(name != platform::privateTempFolder());
+    }
+
+    // With no runtime folder, the socket and the notices' folder used to be one path: either the
+    // notices were never read or single instance was off.
+    void noRuntimeFolderKeepsSocketAndNoticesApart_data()
+    {
+        QTest::addColumn<bool>("noticesFirst");
+        QTest::newRow("instance first") << false;
+        QTest::newRow("notices first") << true;
+    }
+    void noRuntimeFolderKeepsSocketAndNoticesApart()
+    {
+        QFETCH(bool, noticesFirst);
+        QTemporaryDir tmp;
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+            if (savedTmp.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", savedTmp);
+        });
+        const QString title = "SIRPALO"; // the program's own name, alone in this temporary folder
+        QString notices;
+        if (noticesFirst)
+            notices = platform::privateTempFolder();
+        SingleInstance first(title);
+        QVERIFY(first.name().startsWith(tmp.path() + "/"));
+        QVERIFY(first.listen());
+        if (!noticesFirst)
+            notices = platform::privateTempFolder();
+        QVERIFY(QFileInfo(notices).isDir());
+        QVERIFY(notices != first.name());
+        QVERIFY(testdb::writeFile(QDir(notices).filePath("output.xml"), "<rss/>"));
+        QVERIFY(QFileInfo(notices).permissions() & QFile::ExeOwner);
+        QCOMPARE(QFileInfo(notices).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther
+                                                     | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+                 QFile::Permissions());
+        SingleInstance second(title);
+        QVERIFY(!second.listen());
+        QVERIFY(second.foundRunning());
+    }
+
+    // Another user listening first on the name: not taken for an instance, so the start goes on
+    // and takes the name over.
+    void listenerOfAnotherUserIsIgnored()
+    {
+        if (::getuid() != 0)
+            QSKIP("only the administrator can listen as another user here");
+        const QString title = "Sirpalo-foreign-" + QString::number(QCoreApplication::applicationPid());
+        const QString name = SingleInstance::serverName(title);
+        ForeignListener foreign(name);
+        QVERIFY(foreign.isListening());
+
+        SingleInstance instance(title);
+        QVERIFY(!instance.notifyRunning());
+        QVERIFY(instance.listen());
+        QVERIFY(!instance.foundRunning());
+        QSignalSpy raised(&instance, &SingleInstance::raiseRequested);
+        SingleInstance later(title);
+        QVERIFY(later.notifyRunning());
+        QVERIFY(raised.wait(3000));
     }
 
     void instanceAfterTheFirstHasGone()
@@ -115,24 +258,32 @@ private slots:
     }
 
     // The built program, started twice: the second process ends at once and the first is asked
-    // to come to the front.
+    // to come to the front. Also with no runtime folder.
+    void secondProcessEndsAtOnce_data()
+    {
+        QTest::addColumn<bool>("withRuntime");
+        QTest::newRow("runtime folder") << true;
+        QTest::newRow("no runtime folder") << false;
+    }
     void secondProcessEndsAtOnce()
     {
+        QFETCH(bool, withRuntime);
         const QString exe = QCoreApplication::applicationDirPath() + "/../sirpalo";
         if (!QFile::exists(exe))
             QSKIP("the program is not built next to the tests");
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("ODBCINI", home.filePath("nessuno.ini")); // the first shows its failure and waits
-        env.insert("TMPDIR", home.path());
+        QProcessEnvironment env = programEnvironment(home);
+        QString name = home.filePath("run/sirpalo/sirpalo.sock");
+        if (!withRuntime) {
+            env.remove("XDG_RUNTIME_DIR");
+            name = home.filePath(QString("sirpalo-%1/sirpalo.sock").arg(::getuid()));
+        }
         QProcess first;
         first.setProcessEnvironment(env);
         first.start(exe, {});
         QVERIFY(first.waitForStarted());
-        const QString name = SingleInstance::serverName("SIRPALO");
-        // Wait until the first instance listens (its socket appears in its temporary folder).
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(name)), 15000);
+        // Wait until the first instance listens (its socket appears in its private folder).
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(name).exists(), 15000);
 
         QProcess second;
         second.setProcessEnvironment(env);
@@ -146,6 +297,29 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         first.waitForFinished(5000);
+    }
+
+    // A listener of another user on the program's name no longer ends every start silently.
+    void programStartsDespiteAnotherUsersListener()
+    {
+        if (::getuid() != 0)
+            QSKIP("only the administrator can listen as another user here");
+        const QString exe = QCoreApplication::applicationDirPath() + "/../sirpalo";
+        if (!QFile::exists(exe))
+            QSKIP("the program is not built next to the tests");
+        QTemporaryDir home;
+        const QProcessEnvironment env = programEnvironment(home);
+        QVERIFY(QDir().mkpath(home.filePath("run/sirpalo")));
+        QFile::setPermissions(home.filePath("run/sirpalo"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ForeignListener foreign(home.filePath("run/sirpalo/sirpalo.sock"));
+        QVERIFY(foreign.isListening());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(exe, {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY2(!program.waitForFinished(4000), "the program ended at once");
+        program.kill();
+        program.waitForFinished(5000);
     }
 
     // Message boxes answer in Italian.

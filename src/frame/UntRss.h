@@ -18,6 +18,13 @@ struct TRSSFeedData {
 // Image indexes of the notices tree.
 enum RssImage { RssImageOther = 0, RssImageOspedali = 1, RssImageTraffico = 2, RssImageNews = 3, RssImageError = 4 };
 
+// Bounds on what one feed may make the program keep, whatever the file holds or its entities
+// expand to: element nesting (deeper is an invalid file), notices, and characters of text.
+constexpr int kRssMaxDepth = 64;
+constexpr int kRssMaxNotices = 500;
+constexpr qsizetype kRssMaxNoticeText = 16 * 1024;
+constexpr qsizetype kRssMaxFeedText = 64 * 1024;
+
 // The typographic quotes of feeds written in the Windows code page, line feeds and the "<br>",
 // "<b>", "</b>" tags of a notice's description, cleaned for the description memo.
 QString CleanRssText(const QString &text);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "platform/PrivateFolder.h" // where the downloads are written
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -12,7 +14,8 @@ namespace platform {
 
 // Downloads a list of addresses all at once. Each finished download is written to the output
 // file (replacing it) and reported by doneFile right after, on the user-interface thread, one at
-// a time; a failed one is reported by error. A download larger than the size limit fails.
+// a time; a failed one is reported by error. A download larger than the size limit fails, and
+// so does one silent for the time-out or not finished within the time limit.
 class UrlListDownloader : public QObject {
     Q_OBJECT
 public:
@@ -23,7 +26,9 @@ public:
     const QString &outputFile() const { return output_; }
     void setMaxSize(qint64 bytes) { maxSize_ = bytes; }
     qint64 maxSize() const { return maxSize_; }
-    void setTimeout(int ms) { timeoutMs_ = ms; }
+    void setTimeout(int ms) { timeoutMs_ = ms; } // longest silence
+    static constexpr int kDefaultTimeLimitMs = 60000;
+    void setTimeLimit(int ms) { timeLimitMs_ = ms; } // longest download, from its start
 
     QStringList urls;
 
@@ -44,11 +49,7 @@ private:
     QString output_;
     qint64 maxSize_ = 4 * 1024 * 1024;
     int timeoutMs_ = 30000;
+    int timeLimitMs_ = kDefaultTimeLimitMs;
 };
-
-// A folder for this user's temporary files that no other user can read or replace (mode 0700):
-// $XDG_RUNTIME_DIR/sirpalo when set, else a per-user folder under the system's temporary folder.
-// Throws platform::Error when it cannot be made private.
-QString privateTempFolder();
 
 } // namespace platform

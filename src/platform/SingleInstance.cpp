@@ -1,11 +1,17 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/Errors.h"
+#include "platform/PrivateFolder.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QLocalSocket>
 
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -19,15 +25,41 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::serverName(const QString &title)
 {
-    return title.toLower() + u'-' + QString::number(::getuid());
+    try {
+        return QDir(privateTempFolder()).filePath(title.toLower() + QStringLiteral(".sock"));
+    } catch (const Error &) {
+        return {};
+    }
 }
+
+namespace {
+// Whether the process at the other end of `socket` runs as this user.
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+#ifdef Q_OS_LINUX
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0
+        && len == sizeof cred && cred.uid == ::getuid();
+#else
+    Q_UNUSED(socket);
+    return true; // the socket lies in a folder only this user can enter
+#endif
+}
+} // namespace
 
 bool SingleInstance::notifyRunning(int timeoutMs) const
 {
+    if (name_.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    if (!peerIsThisUser(socket)) {
+        socket.abort();
+        return false;
+    }
     socket.write(kRaise);
     socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
@@ -40,13 +72,17 @@ bool SingleInstance::listen()
 {
     if (server_ && server_->isListening())
         return true;
+    foundRunning_ = false;
+    if (name_.isEmpty())
+        return false;
     // Two starts at the same moment: the second waits until the first listens, then finds it.
-    QLockFile lock(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
+    QLockFile lock(name_ + QStringLiteral(".lock"));
     lock.tryLock(5000);
     foundRunning_ = notifyRunning();
     if (foundRunning_)
         return false;
-    // Nobody answers: a socket file left by a crashed instance may still be there.
+    // No instance of this user answers: a socket file left by a crashed instance, or one that
+    // someone else listens on, is replaced.
     QLocalServer::removeServer(name_);
     if (!server_) {
         server_ = new QLocalServer(this);

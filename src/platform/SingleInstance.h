@@ -8,19 +8,21 @@ class QLocalServer;
 namespace platform {
 
 // One running instance per user and title: the first instance listens on a local socket named
-// after the title (letter case ignored) and the user; a later one finds it, asks it to come to
-// the front and ends.
+// after the title (letter case ignored) in the user's private folder; a later one finds it, asks
+// it to come to the front and ends. A listener of another user is never taken for an instance.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(const QString &title, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket name for `title`: lower-cased title and the user's id.
+    // The socket for `title`: the lower-cased title in privateTempFolder(); empty when that
+    // folder cannot be had.
     static QString serverName(const QString &title);
     const QString &name() const { return name_; }
 
-    // True when an instance is already listening; it has been asked to come to the front.
+    // True when an instance of this user is already listening; it has been asked to come to the
+    // front. A listener of another user does not count.
     bool notifyRunning(int timeoutMs = 1000) const;
     // Starts listening so that later starts find this instance. False when another instance
     // answers on the name (it is never taken over) or the socket cannot be created.

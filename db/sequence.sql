@@ -1,0 +1,35 @@
+-- The service-numbering procedure. Safe to load again into a database in use: it only replaces
+-- the procedure (server.sh createdb does so on every run, so older databases get this one).
+--   mariadb DBNAME < db/sequence.sql
+
+DROP PROCEDURE IF EXISTS generate_sequence_number;
+
+-- Hands out the next service number: one past both the last number handed out (table
+-- `sequence`) and the highest number in the register, so an emptied or stale `sequence` never
+-- gives a number that a stored service holds (MAX(num) reads the end of the unique index on num).
+-- A named lock per database serialises the callers from the read to the write, also when
+-- `sequence` is empty; the reads are locking reads, so a caller inside a transaction still sees
+-- what others committed. `sequence` is left with one row, the number handed out.
+DELIMITER //
+CREATE PROCEDURE generate_sequence_number(OUT num INT)
+    MODIFIES SQL DATA
+BEGIN
+    DECLARE lock_name VARCHAR(100) DEFAULT CONCAT('sirpalo.sequence.', DATABASE());
+    DECLARE last_given INT;
+    DECLARE last_stored INT;
+    DECLARE EXIT HANDLER FOR SQLEXCEPTION
+    BEGIN
+        DO RELEASE_LOCK(lock_name);
+        RESIGNAL;
+    END;
+    IF GET_LOCK(lock_name, 30) IS NOT TRUE THEN
+        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Numerazione dei servizi occupata da troppo tempo: riprovare';
+    END IF;
+    SELECT IFNULL(MAX(id), 0) INTO last_given FROM sequence LOCK IN SHARE MODE;
+    SELECT IFNULL(MAX(servizi.num), 0) INTO last_stored FROM servizi LOCK IN SHARE MODE;
+    SET num = GREATEST(last_given, last_stored) + 1;
+    INSERT INTO sequence (id) VALUES (num);
+    DELETE FROM sequence WHERE id <> num;
+    DO RELEASE_LOCK(lock_name);
+END //
+DELIMITER ;

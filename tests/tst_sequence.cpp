@@ -1,0 +1,225 @@
+#include "TestDb.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+const QString kDb = QStringLiteral("tst_sequence");
+
+// The number the procedure gives on a connection of the program's user.
+int nextNumber(QSqlDatabase &db, QString *error = nullptr)
+{
+    QSqlQuery q(db);
+    if (!q.exec("call generate_sequence_number(@num)") || !q.exec("select @num") || !q.next()) {
+        if (error)
+            *error = q.lastError().text();
+        return -1;
+    }
+    bool ok = false;
+    const int n = q.value(0).toString().toInt(&ok);
+    return ok ? n : -1;
+}
+
+// A service saved with `num`, as the register's save writes it (the unique index refuses a
+// number in use).
+bool saveService(QSqlDatabase &db, int num, QString *error = nullptr)
+{
+    QSqlQuery q(db);
+    q.prepare("insert into servizi (num, centralino, tipo, bolla, deleted) values (?, 'PROVA', 'PROVA', 0, 0)");
+    q.addBindValue(num);
+    if (q.exec())
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+QSqlDatabase openAppConnection(const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", name);
+    db.setConnectOptions("UNIX_SOCKET=" + testdb::socketPath());
+    db.setDatabaseName(kDb);
+    db.setUserName(testdb::user());
+    db.setPassword(testdb::password());
+    db.open();
+    return db;
+}
+
+QString valuesList(const QList<int> &values)
+{
+    QStringList parts;
+    for (int v : values)
+        parts << QString("(%1)").arg(v);
+    return parts.join(',');
+}
+
+// The register holds `nums`, table `sequence` the rows `sequence`.
+void setState(const QList<int> &sequence, const QList<int> &nums)
+{
+    QString sql = "DELETE FROM servizi; DELETE FROM sequence;";
+    if (!sequence.isEmpty())
+        sql += "INSERT INTO sequence (id) VALUES " + valuesList(sequence) + ";";
+    for (int n : nums)
+        sql += QString("INSERT INTO servizi (num, centralino, tipo, bolla) VALUES (%1, 'PROVA', 'PROVA', '0');").arg(n);
+    testdb::adminSql(kDb, sql);
+}
+
+QList<int> range(int from, int to)
+{
+    QList<int> out;
+    for (int i = from; i <= to; ++i)
+        out << i;
+    return out;
+}
+
+// The body of the numbering procedure of earlier versions, which trusted `sequence` alone.
+const char *kOldProcedure = "DROP PROCEDURE IF EXISTS generate_sequence_number;\n"
+                            "DELIMITER //\n"
+                            "CREATE PROCEDURE generate_sequence_number(OUT num INT) MODIFIES SQL DATA\n"
+                            "BEGIN\n"
+                            "  UPDATE sequence SET id = LAST_INSERT_ID(id + 1);\n"
+                            "  IF ROW_COUNT() = 0 THEN INSERT INTO sequence (id) VALUES (1); SET num = 1;\n"
+                            "  ELSE SET num = LAST_INSERT_ID(); END IF;\n"
+                            "END //\n"
+                            "DELIMITER ;\n";
+} // namespace
+
+// The numbering procedure: never a number that a stored service holds, never the same number
+// twice, and 1 after the register reset.
+class TstSequence : public QObject {
+    Q_OBJECT
+    QSqlDatabase db;
+
+private slots:
+    void initTestCase()
+    {
+        testdb::freshDatabase(kDb);
+        db = openAppConnection("main");
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+    }
+    void cleanupTestCase()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("main");
+    }
+
+    void nextNumberAfterSequenceAndRegister_data()
+    {
+        QTest::addColumn<QList<int>>("sequence");
+        QTest::addColumn<QList<int>>("nums");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("new database") << QList<int>{0} << QList<int>{} << 1;
+        QTest::newRow("sequence emptied, register empty") << QList<int>{} << QList<int>{} << 1;
+        QTest::newRow("sequence emptied") << QList<int>{} << range(1, 4) << 5;
+        QTest::newRow("sequence behind") << QList<int>{2} << range(1, 4) << 5;
+        QTest::newRow("sequence reset to 0 over a register") << QList<int>{0} << range(1, 4) << 5;
+        QTest::newRow("numbers handed out, not yet saved") << QList<int>{10} << range(1, 4) << 11;
+        QTest::newRow("register with gaps") << QList<int>{3} << QList<int>{1, 2, 40} << 41;
+        QTest::newRow("several rows in sequence") << QList<int>{3, 7} << QList<int>{1} << 8;
+    }
+    void nextNumberAfterSequenceAndRegister()
+    {
+        QFETCH(QList<int>, sequence);
+        QFETCH(QList<int>, nums);
+        QFETCH(int, expected);
+        setState(sequence, nums);
+        QString error;
+        const int n = nextNumber(db, &error);
+        QCOMPARE(n, expected);
+        QVERIFY2(saveService(db, n, &error), qPrintable(error));
+        QCOMPARE(nextNumber(db), expected + 1);
+        // One row, the last number handed out.
+        QCOMPARE(testdb::adminSql(kDb, "SELECT GROUP_CONCAT(id) FROM sequence;").trimmed(),
+                 QString::number(expected + 1));
+    }
+
+    // Four forms opened on a register whose sequence was emptied: every save succeeds.
+    void formsOpenedAfterSequenceLostSaveTheirServices()
+    {
+        setState({}, range(1, 4));
+        for (int i = 0; i < 4; ++i) {
+            QString error;
+            const int n = nextNumber(db, &error);
+            QVERIFY2(n > 0, qPrintable(error));
+            QVERIFY2(saveService(db, n, &error), qPrintable(error));
+        }
+        QCOMPARE(testdb::scalar(kDb, "SELECT MAX(num) FROM servizi").toInt(), 8);
+    }
+
+    // Several connections at once, the sequence emptied first: each number once, and each
+    // service saved under it.
+    void concurrentCallersNeverShareANumber()
+    {
+        setState({}, range(1, 50));
+        constexpr int kWorkers = 8, kCalls = 25;
+        std::set<int> seen;
+        std::mutex m;
+        QStringList failures;
+        std::vector<std::thread> threads;
+        for (int w = 0; w < kWorkers; ++w) {
+            threads.emplace_back([&, w] {
+                const QString name = QString("worker%1").arg(w);
+                {
+                    QSqlDatabase c = openAppConnection(name);
+                    for (int k = 0; k < kCalls && c.isOpen(); ++k) {
+                        QString error;
+                        const int n = nextNumber(c, &error);
+                        if (n < 0 || !saveService(c, n, &error)) {
+                            std::lock_guard g(m);
+                            failures << QString("%1: %2").arg(n).arg(error);
+                            continue;
+                        }
+                        std::lock_guard g(m);
+                        seen.insert(n);
+                    }
+                    if (!c.isOpen()) {
+                        std::lock_guard g(m);
+                        failures << c.lastError().text();
+                    }
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(int(seen.size()), kWorkers * kCalls);
+        QCOMPARE(*seen.begin(), 51);
+        QCOMPARE(*seen.rbegin(), 50 + kWorkers * kCalls);
+    }
+
+    // The maintenance reset empties the register and stores 0: numbering starts at 1.
+    void resetStartsAtOne()
+    {
+        setState({30}, range(1, 30));
+        QSqlQuery q(db);
+        for (const char *sql : {"TRUNCATE servizi", "TRUNCATE trasport", "TRUNCATE sequence"})
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec("INSERT INTO sequence (id) VALUES (\"0\")"));
+        QVERIFY(q.exec("UPDATE sequence SET id=\"0\""));
+        QCOMPARE(nextNumber(db), 1);
+        QCOMPARE(nextNumber(db), 2);
+    }
+
+    // A database made by an earlier version gets the current procedure from createdb, its data
+    // untouched.
+    void createdbReplacesTheProcedureOfAnOlderDatabase()
+    {
+        testdb::adminSql(kDb, kOldProcedure);
+        setState({}, range(1, 4));
+        testdb::serverScript({"createdb", SIRPALO_TEST_DB_DIR, kDb});
+        QCOMPARE(testdb::scalar(kDb, "SELECT COUNT(*) FROM servizi").toInt(), 4);
+        QCOMPARE(nextNumber(db), 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSequence)
+#include "tst_sequence.moc"
