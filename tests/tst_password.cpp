@@ -414,13 +414,13 @@ private slots:
         frame::TFrmPassword pwd;
         pwd.show();
         typeText(pwd.edPassword, "abc");
-        QVERIFY(pwd.grab().save("/tmp/frameB/password.png"));
+        QVERIFY(pwd.grab().save(QCoreApplication::applicationDirPath() + "/tst_password-password.png"));
         frame::TFrmChangePassword chg;
         chg.show();
         chg.Sezione->setCurrentIndex(1);
         typeText(chg.password_orig, "elenco");
         typeText(chg.password_new, "abc");
-        QVERIFY(chg.grab().save("/tmp/frameB/changepassword.png"));
+        QVERIFY(chg.grab().save(QCoreApplication::applicationDirPath() + "/tst_password-changepassword.png"));
     }
 };
 

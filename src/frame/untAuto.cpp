@@ -268,7 +268,7 @@ void TFrmAuto::showMapPlace(QAction *item, const QString &table, const QString &
         return;
     }
     if (!FrmStrade)
-        FrmStrade = new TFrmStrade();
+        FrmStrade = CreateFrmStrade();
     FrmStrade->IndividuaCoordinate(c.latitude, c.longitude);
     FrmStrade->show();
 }
@@ -322,7 +322,7 @@ void TFrmAuto::acnVolunteerMgmtExecute() { ShowNotImplemented(); }
 void TFrmAuto::acnMappaExecute()
 {
     if (!FrmStrade)
-        FrmStrade = new TFrmStrade();
+        FrmStrade = CreateFrmStrade();
     FrmStrade->show();
 }
 
@@ -343,7 +343,7 @@ void TFrmAuto::acnDisponibMezziExecute() { ShowNotImplemented(); }
 void TFrmAuto::AcnTrovaSedeExecute()
 {
     if (!FrmStrade)
-        FrmStrade = new TFrmStrade();
+        FrmStrade = CreateFrmStrade();
     FrmStrade->acnTrovaSede->trigger();
     FrmStrade->show();
 }
