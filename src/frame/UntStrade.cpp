@@ -341,10 +341,10 @@ void TFrmStrade::closeEvent(QCloseEvent *e)
 
 } // namespace frame
 
-// The engine's own start-up step, run by the engine before the application object exists when it
-// is linked into a program: makes the OpenGL context its pages share. This library is loaded when
-// the map is first opened, so the step runs then (a program sharing contexts from its start pays
-// for an OpenGL context on every start).
+// The engine's own start-up step (exported by the engine, not in its public headers), which it runs
+// itself when it is linked into a program from the start: makes the OpenGL context its pages
+// share. This library is loaded when the map is first opened, so the step runs then (a program
+// sharing contexts from its start pays for an OpenGL context on every start).
 namespace QtWebEngineCore {
 void initialize();
 }
