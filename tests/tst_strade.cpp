@@ -598,6 +598,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
         QTest::qWait(500);
         QVERIFY(win->grab().save(dir + "/tst_strade-route.png"));
+        win->resize(1600, 1000);
+        QTest::qWait(200);
+        QVERIFY(win->grab().save(dir + "/tst_strade-route-1600.png"));
         win->rdiPunto->setChecked(true);
         win->resize(800, 650);
         win->IndividuaCoordinate("44.8577", "10.8764");
