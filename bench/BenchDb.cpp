@@ -1,5 +1,6 @@
 #include "BenchDb.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -7,13 +8,12 @@
 
 #include <cstdio>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace benchdb {
 
-QString dir() { return QStringLiteral("/tmp/sirpalo-bench-%1").arg(getuid()); }
+QString dir() { return QStringLiteral(SIRPALO_BENCH_DIR "/server"); }
 QString socketPath() { return dir() + QStringLiteral("/mysqld.sock"); }
-int port() { return 3461; }
+int port() { return SIRPALO_BENCH_DB_PORT; }
 QString database() { return QStringLiteral("db_bench"); }
 
 static QString script() { return QStringLiteral(SIRPALO_SOURCE_DIR "/db/server.sh"); }
@@ -41,6 +41,10 @@ static QString adminSql(const QString &sql)
 
 void ensureRegister(int services)
 {
+    // The server's temporary tables and the benchmark's temporary folders stay in the build tree.
+    const QString tmp = dir() + QStringLiteral("/tmp");
+    QDir().mkpath(tmp);
+    qputenv("TMPDIR", QFile::encodeName(tmp));
     run(script(), {QStringLiteral("start"), dir(), QString::number(port())});
     run(script(), {QStringLiteral("createdb"), dir(), database()});
     if (adminSql(QStringLiteral("SELECT COUNT(*) FROM servizi;")).toInt() != services) {

@@ -14,7 +14,7 @@ namespace benchdb {
 
 constexpr int kServices = 1000000;
 
-QString dir();      // data folder of the benchmark server
+QString dir();      // folder of the benchmark server, in the build tree (bench/server)
 QString socketPath();
 int port();
 QString database(); // the database holding the generated register

@@ -1,72 +1,235 @@
-// Start-up on a large register: from the start to the shown main window (the splash's own time
-// aside), with its memory, on the shared benchmark server (bench/BenchDb.h) holding 1,000,000
-// generated services.
+// Start-up as the operator sees it: from launching the built program to its main window on the
+// screen with the home page filled (the program says so on standard output when
+// SIRPALO_READY_MARKER is set), over the benchmark register (bench/BenchDb.h), without a display.
+// Next to it: an empty Qt Widgets window launched the same way (what any Qt program pays), and the
+// statements the program sent during its start-up (read from the server's log) run raw in one
+// connection of this process.
 //
-//   bench_startup [services]      default 1000000; the register is kept between runs and generated
-//                                 again only when its count differs
+//   bench_startup [services] [runs]   defaults 1000000 services and 7 runs of each program
 #include "BenchDb.h"
 
-#include "frame/Startup.h"
-#include "frame/UntIntro.h"
-#include "frame/dmMod.h"
-#include "frame/untAuto.h"
-#include "platform/Dialogs.h"
-
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QWindow>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+struct Launch {
+    double ms = 0;  // launch to ready
+    long rssKb = 0; // resident memory when ready
+    long peakKb = 0;
+};
+
+// The program in a folder of the benchmark's own, beside the servizi.ini written for it (the
+// program reads its settings from its own folder). A hard link: the same file as the build's.
+QString placeProgram(const QString &folder)
+{
+    const QString exe = QDir(folder).filePath(QStringLiteral("sirpalo"));
+    QFile::remove(exe);
+    if (::link(SIRPALO_PROGRAM, QFile::encodeName(exe).constData()) != 0
+        && !QFile::copy(QStringLiteral(SIRPALO_PROGRAM), exe))
+        throw std::runtime_error("cannot place the program in " + folder.toStdString());
+    benchdb::writeSettings(folder, QStringLiteral("[OPTIONS]\nNOME ASSOCIAZIONE=Banco di prova\n"));
+    return exe;
+}
+
+long procStatusKb(qint64 pid, const char *key)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Starts `program` and waits for its ready line; the process is ended right after. What the
+// program writes on standard error is shown only when it never gets ready.
+Launch launch(const QString &program, const QProcessEnvironment &env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProgram(program);
+    QElapsedTimer t;
+    t.start();
+    p.start();
+    QByteArray out;
+    while (!out.contains("SIRPALO READY\n")) {
+        if (!p.waitForReadyRead(30000)) {
+            p.kill();
+            p.waitForFinished();
+            throw std::runtime_error(program.toStdString() + ": no ready line within 30 s (start-up failed?)\n"
+                                     + p.readAllStandardError().toStdString());
+        }
+        out += p.readAllStandardOutput();
+    }
+    Launch l;
+    l.ms = t.nsecsElapsed() / 1e6;
+    l.rssKb = procStatusKb(p.processId(), "VmRSS");
+    l.peakKb = procStatusKb(p.processId(), "VmHWM");
+    p.kill();
+    p.waitForFinished();
+    return l;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Figures {
+    double medianMs, minMs, rssMb, peakMb;
+};
+
+Figures figures(const std::vector<Launch> &runs)
+{
+    std::vector<double> ms, rss, peak;
+    for (const Launch &l : runs) {
+        ms.push_back(l.ms);
+        rss.push_back(l.rssKb / 1024.0);
+        peak.push_back(l.peakKb / 1024.0);
+    }
+    return {median(ms), *std::min_element(ms.begin(), ms.end()), median(rss), median(peak)};
+}
+
+QString admin(const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + benchdb::socketPath(),
+                                        QStringLiteral("-uroot"), QStringLiteral("-N"), QStringLiteral("-B")});
+    p.write(sql.toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        throw std::runtime_error("mariadb: " + p.readAllStandardError().toStdString());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The statements one start-up of the program sends, in order, as the server's general log has
+// them (prepared statements with their values in place).
+QStringList startupStatements(const QString &program, const QProcessEnvironment &env)
+{
+    admin(QStringLiteral("SET GLOBAL general_log = 0; TRUNCATE TABLE mysql.general_log;"
+                         "SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1;"));
+    try {
+        launch(program, env);
+    } catch (...) {
+        admin(QStringLiteral("SET GLOBAL general_log = 0;"));
+        throw;
+    }
+    admin(QStringLiteral("SET GLOBAL general_log = 0;"));
+    const QString rows = admin(QStringLiteral("SELECT command_type, HEX(argument) FROM mysql.general_log "
+                                              "WHERE user_host LIKE 'sirpalo[%' AND command_type IN ('Query', 'Execute');"));
+    QStringList statements;
+    for (const QString &row : rows.split(u'\n', Qt::SkipEmptyParts))
+        statements << QString::fromUtf8(QByteArray::fromHex(row.section(u'\t', 1).toLatin1()));
+    admin(QStringLiteral("TRUNCATE TABLE mysql.general_log;"));
+    return statements;
+}
+
+// Milliseconds of `statements` run in one connection, every row read; one time per run.
+std::vector<double> runRaw(const QStringList &statements, int runs)
+{
+    std::vector<double> times;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("raw"));
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(benchdb::port());
+        db.setDatabaseName(benchdb::database());
+        db.setUserName(QStringLiteral("sirpalo"));
+        const QByteArray pw = qgetenv("SIRPALO_DB_PASSWORD");
+        db.setPassword(pw.isEmpty() ? QStringLiteral("sirpalo") : QString::fromUtf8(pw));
+        if (!db.open())
+            throw std::runtime_error(db.lastError().text().toStdString());
+        for (int i = 0; i <= runs; ++i) { // the first run warms up
+            QElapsedTimer t;
+            t.start();
+            for (const QString &s : statements) {
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                if (!q.exec(s))
+                    throw std::runtime_error((s + QStringLiteral(": ") + q.lastError().text()).toStdString());
+                while (q.next()) {
+                }
+            }
+            if (i > 0)
+                times.push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    return times;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     const long services = argc > 1 ? std::atol(argv[1]) : benchdb::kServices;
-    benchdb::ensureRegister(int(services));
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    QCoreApplication app(argc, argv);
+    try {
+        benchdb::ensureRegister(int(services)); // also points ODBCINI at the benchmark's data source
 
-    QTemporaryDir app;
-    benchdb::writeSettings(app.path(), QStringLiteral("[OPTIONS]\nNOME ASSOCIAZIONE=Banco di prova\n"));
+        const QString folder = QStringLiteral(SIRPALO_BENCH_DIR "/startup");
+        for (const char *sub : {"", "/tmp", "/run"})
+            QDir().mkpath(folder + QLatin1String(sub));
+        QFile::setPermissions(folder + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString program = placeProgram(folder);
 
-    // The mariadb client doing the home page's reading, for comparison.
-    const qint64 clientMs = qint64(benchdb::clientMs(
-        "select num, data_serv, ora_serv, tipo, cliente, num118, motivo, trasp_a, stato, trasp_r, deleted from servizi "
-        "order by num desc limit 0,15; select count(*) from servizi;",
-        1));
+        // Both programs alike: no display, temporary and runtime folders of their own (so neither
+        // meets a running program's single-instance socket).
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SIRPALO_READY_MARKER"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TMPDIR"), folder + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder + QStringLiteral("/run"));
 
-    QApplication qapp(argc, argv);
-    int failures = 0;
-    platform::setMessageResponder([&failures](const platform::MsgRequest &r) {
-        ++failures;
-        std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
-        return platform::mbOK;
-    });
-    const long rssBefore = benchdb::statusKb("VmRSS");
-    QElapsedTimer t;
-    t.start();
-    frame::createProgram(app.path() + u'/');
-    frame::FrmAuto->showMaximized();
-    QElapsedTimer wait;
-    wait.start();
-    while (!(frame::FrmAuto->windowHandle() && frame::FrmAuto->windowHandle()->isExposed()) && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const bool exposed = frame::FrmAuto->windowHandle() && frame::FrmAuto->windowHandle()->isExposed();
-    QCoreApplication::processEvents();
-    const qint64 startMs = t.elapsed();
-    const long rssAfter = benchdb::statusKb("VmRSS");
-    const long peak = benchdb::statusKb("VmHWM");
+        launch(program, env); // warm-up: files in the page cache, server buffers filled
+        launch(QStringLiteral(SIRPALO_EMPTY_WINDOW), env);
+        std::vector<Launch> prog, empty;
+        for (int i = 0; i < runs; ++i) {
+            prog.push_back(launch(program, env));
+            empty.push_back(launch(QStringLiteral(SIRPALO_EMPTY_WINDOW), env));
+        }
+        const QStringList statements = startupStatements(program, env);
+        const std::vector<double> raw = runRaw(statements, runs);
 
-    std::printf("services in the register:           %ld\n", services);
-    std::printf("start to shown main window:         %lld ms (target < 1000 ms)%s\n", static_cast<long long>(startMs),
-                exposed ? "" : " [window not exposed]");
-    std::printf("mariadb client, same home queries:  %lld ms (ratio %.1f)\n", static_cast<long long>(clientMs),
-                clientMs > 0 ? double(startMs) / double(clientMs) : 0.0);
-    std::printf("resident memory: %.1f MB before, %.1f MB after, peak %.1f MB (target < 100 MB)\n", rssBefore / 1024.0,
-                rssAfter / 1024.0, peak / 1024.0);
-    std::printf("error messages during start-up:     %d\n", failures);
-    std::printf("%s\n", startMs < 1000 && peak < 100 * 1024 && failures == 0 ? "PASS" : "FAIL");
-
-    frame::destroyProgram();
-    platform::setMessageResponder({});
+        const Figures p = figures(prog), e = figures(empty);
+        const double ratio = p.medianMs / e.medianMs;
+        const double extraMb = p.rssMb - e.rssMb;
+        std::printf("services in the register: %ld; %d runs of each program after one warm-up, offscreen\n", services,
+                    runs);
+        std::printf("%-40s %9s %9s %14s %10s\n", "", "median", "min", "resident", "peak");
+        std::printf("%-40s %6.0f ms %6.0f ms %11.1f MB %7.1f MB\n", "program: launch to filled home page", p.medianMs,
+                    p.minMs, p.rssMb, p.peakMb);
+        std::printf("%-40s %6.0f ms %6.0f ms %11.1f MB %7.1f MB\n", "empty Qt Widgets window, same launch", e.medianMs,
+                    e.minMs, e.rssMb, e.peakMb);
+        std::printf("%-40s %6.1f ms %6.1f ms\n",
+                    qPrintable(QStringLiteral("its %1 start-up statements, raw").arg(statements.size())), median(raw),
+                    *std::min_element(raw.begin(), raw.end()));
+        std::printf("time: %.2f x the empty window (target <= 1.5 x)\n", ratio);
+        std::printf("memory: %.1f MB above the empty window (target <= 40 MB)\n", extraMb);
+        std::printf("statements the program sent during start-up:\n");
+        for (const QString &s : statements)
+            std::printf("  %s\n", qPrintable(s.simplified().left(150)));
+        std::printf("%s\n", ratio <= 1.5 && extraMb <= 40 ? "PASS" : "FAIL");
+    } catch (const std::exception &ex) {
+        std::fprintf(stderr, "bench_startup: %s\n", ex.what());
+        return 1;
+    }
     return 0;
 }

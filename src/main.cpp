@@ -1,10 +1,7 @@
 #include "frame/Startup.h"
 
-#include <QCoreApplication>
-
 int main(int argc, char *argv[])
 {
-    // The web map needs contexts shared before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No OpenGL set-up here: the map window makes what its web engine needs when first opened.
     return frame::runProgram(argc, argv);
 }

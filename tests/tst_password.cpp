@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -412,18 +411,16 @@ private slots:
 
     void grabForms()
     {
-        QTemporaryDir shots; // the pictures go to a folder of the test's own
-        QVERIFY(shots.isValid());
         frame::TFrmPassword pwd;
         pwd.show();
         typeText(pwd.edPassword, "abc");
-        QVERIFY(pwd.grab().save(shots.filePath("password.png")));
+        QVERIFY(pwd.grab().save(QCoreApplication::applicationDirPath() + "/tst_password-password.png"));
         frame::TFrmChangePassword chg;
         chg.show();
         chg.Sezione->setCurrentIndex(1);
         typeText(chg.password_orig, "elenco");
         typeText(chg.password_new, "abc");
-        QVERIFY(chg.grab().save(shots.filePath("changepassword.png")));
+        QVERIFY(chg.grab().save(QCoreApplication::applicationDirPath() + "/tst_password-changepassword.png"));
     }
 };
 

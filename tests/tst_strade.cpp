@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,11 +18,13 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QWebEngineView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -29,6 +33,8 @@ namespace {
 const QString kDb = QStringLiteral("tst_strade");
 
 // A tiny web server that answers every request with one small page and remembers what was asked.
+// A request with "clicks=1" gets a page that reports each mouse button pressed on it and each
+// context menu it is asked for, as requests to "/log/down<button>" and "/log/menu".
 class MapServer : public QTcpServer {
 public:
     QStringList targets; // the request target of each request, as sent on the wire
@@ -45,7 +51,11 @@ public:
                     const QList<QByteArray> first = buffer->left(buffer->indexOf("\r\n")).split(' ');
                     if (first.size() >= 2)
                         targets << QString::fromLatin1(first[1]);
-                    const QByteArray body = "<html><head><title>mappa</title></head><body><p>mappa di prova</p></body></html>";
+                    const QByteArray body = first.value(1).contains("clicks=1")
+                        ? "<html><body style='margin:0'><div style='width:100%;height:600px'>clic</div><script>"
+                          "document.addEventListener('mousedown', e => fetch('/log/down' + e.button));"
+                          "document.addEventListener('contextmenu', e => fetch('/log/menu'));</script></body></html>"
+                        : "<html><head><title>mappa</title></head><body><p>mappa di prova</p></body></html>";
                     s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
                     s->disconnectFromHost();
@@ -65,6 +75,16 @@ public:
 };
 
 } // namespace
+
+// Notes the status text each time the browser starts loading.
+class StatusRecorder : public QObject {
+    Q_OBJECT
+public:
+    QLabel *status = nullptr;
+    QStringList seen;
+public slots:
+    void record() { seen << status->text(); }
+};
 
 // The map window: the request addresses of every mode, its menus, search box, modes and reset.
 class TstStrade : public QObject {
@@ -100,7 +120,33 @@ private slots:
                                   .arg(base)));
         QVERIFY(mod->Database->isOpen());
         QCOMPARE(mod->MappaUrl, base);
-        frame::FrmStrade = new frame::TFrmStrade;
+
+        QVERIFY(qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"));
+        // A map library that cannot be loaded: the standard error box says why, nothing is made.
+        frame::setMapLibraryFile(QCoreApplication::applicationDirPath() + "/no_such_map_library");
+        platform::guard([] { frame::FrmStrade = frame::CreateFrmStrade(); });
+        frame::setMapLibraryFile({});
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Error);
+        QVERIFY2(messages[0].text.startsWith("Impossibile aprire la mappa stradale: "), qPrintable(messages[0].text));
+        QVERIFY(messages[0].text.contains("no_such_map_library"));
+        QCOMPARE(frame::FrmStrade, nullptr);
+
+        // The browser's helper program missing: reported the same way, before the engine starts
+        // (which would end the program).
+        messages.clear();
+        QTemporaryDir empty;
+        qputenv("QTWEBENGINEPROCESS_PATH", empty.filePath("QtWebEngineProcess").toUtf8());
+        platform::guard([] { frame::FrmStrade = frame::CreateFrmStrade(); });
+        qunsetenv("QTWEBENGINEPROCESS_PATH");
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Error);
+        QVERIFY2(messages[0].text.startsWith("Impossibile aprire la mappa stradale: "), qPrintable(messages[0].text));
+        QCOMPARE(frame::FrmStrade, nullptr);
+        messages.clear();
+
+        // The map library as the program loads it; the web engine starts with the first window.
+        frame::FrmStrade = frame::CreateFrmStrade();
         win = frame::FrmStrade;
         win->show();
     }
@@ -114,12 +160,24 @@ private slots:
 
     void init() { messages.clear(); }
 
+    // The browser and its page, reached as the rest of the program does: without the web engine's
+    // own declarations (the test links no part of it, as the program does not).
+    QWidget *browser() const { return win->findChild<QWidget *>("WebBrowser1"); }
+    QObject *page() const
+    {
+        for (QObject *o : browser()->findChildren<QObject *>())
+            if (o->inherits("QWebEnginePage"))
+                return o;
+        return nullptr;
+    }
+    QString url() const { return browser()->property("url").toUrl().toString(QUrl::FullyEncoded); }
+
     void ownWindow()
     {
         QVERIFY(win->isWindow());
         QCOMPARE(win->parentWidget(), nullptr);
         QCOMPARE(win->windowTitle(), QString("Mappe stradali"));
-        QCOMPARE(win->WebBrowser1->contextMenuPolicy(), Qt::NoContextMenu);
+        QCOMPARE(browser()->contextMenuPolicy(), Qt::NoContextMenu);
         QVERIFY(win->rdiPunto->isChecked());
         QVERIFY(win->grpOrtelio->isVisible());
         QVERIFY(!win->grpPartenza->isVisible());
@@ -160,7 +218,7 @@ private slots:
         else
             win->IndividuaCoordinate(args[0], args[1]);
         QCOMPARE(nextRequest(before), query);
-        QCOMPARE(win->WebBrowser1->url().toString(QUrl::FullyEncoded), base + query);
+        QCOMPARE(url(), base + query);
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
         QCOMPARE(win->ProgressBar1->value(), 100);
 
@@ -187,15 +245,15 @@ private slots:
 
     void statusShowsAddressBeforeLoading()
     {
-        QStringList seen;
-        auto c = connect(win->WebBrowser1, &QWebEngineView::loadStarted, this,
-                         [&] { seen << win->StatusPanel1->text(); });
+        StatusRecorder recorder;
+        recorder.status = win->StatusPanel1;
+        QVERIFY(connect(browser(), SIGNAL(loadStarted()), &recorder, SLOT(record())));
         const int before = server.mapTargets().size();
         win->IndividuaCoordinate("1", "2");
         QCOMPARE(nextRequest(before), QString("&sll=1,2"));
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
-        disconnect(c);
-        QVERIFY(seen.contains(base + "&sll=1,2"));
+        disconnect(browser(), nullptr, &recorder, nullptr);
+        QVERIFY(recorder.seen.contains(base + "&sll=1,2"));
     }
 
     void refreshReloads()
@@ -380,7 +438,7 @@ private slots:
         win->CloseWin->trigger();
         QVERIFY(!win->isVisible());
         QCOMPARE(frame::FrmStrade, win); // hidden, not freed
-        QTRY_COMPARE_WITH_TIMEOUT(win->WebBrowser1->url().toString(), QString("about:blank"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(url(), QString("about:blank"), 15000);
         win->show();
         QVERIFY(win->rdiPunto->isChecked());
         QVERIFY(!win->rdiPercorso->isChecked());
@@ -394,42 +452,171 @@ private slots:
         QVERIFY(win->Longitudine->text().isEmpty());
     }
 
-    void layoutFollowsWidth()
+    // The window opens in the centre of the screen, at its design size, never above or left of it.
+    void centredOnScreen()
     {
-        win->resize(1000, 700);
-        QTRY_COMPARE(win->WebBrowser1->width(), 1000);
-        QCOMPARE(win->grpDestinaz->width(), 495);
-        QCOMPARE(win->grpOrtelio->x(), 500);
-        QCOMPARE(win->grpOrtelio->width(), 500);
-        QCOMPARE(win->rdiPercorso->x(), 495 / 2 + 10);
-        win->rdiPercorso->setChecked(true);
-        QCOMPARE(win->grpPartenza->geometry(), QRect(500, 0, 500, 85));
-        QCOMPARE(win->da_comune->x(), win->findChild<QLabel *>("LblPartenzaComune")->width() + 250 + 10);
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(win->minimumSize(), QSize(800, 650));
+        QVERIFY(std::abs(win->pos().x() - std::max(avail.left(), avail.center().x() - win->width() / 2)) <= 1);
+        QVERIFY(std::abs(win->pos().y() - std::max(avail.top(), avail.center().y() - win->height() / 2)) <= 1);
+        QVERIFY(win->pos() != QPoint(0, 0) || avail.size().width() <= win->width());
+    }
+
+    // The bottom panel: the destination group in the left half, the start or coordinate group in
+    // the right half, "Cerca" at the bottom right, every control at least as wide as its content,
+    // at any window size and in both modes.
+    void bottomPanelLayout_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("route");
+        for (const QSize &size : {QSize(800, 650), QSize(1024, 768), QSize(1600, 1000)})
+            for (bool route : {false, true})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), route ? "route" : "point") << size << route;
+    }
+    void bottomPanelLayout()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, route);
+        (route ? win->rdiPercorso : win->rdiPunto)->setChecked(true);
+        win->resize(size);
+        QTRY_COMPARE(browser()->width(), size.width());
+        QWidget *info = win->findChild<QWidget *>("info");
+        QVERIFY(info->height() >= 85);
+        QCOMPARE(browser()->y() + browser()->height(), info->y());
+        const int half = info->width() / 2;
+        QGroupBox *right = route ? win->grpPartenza : win->grpOrtelio;
+        QVERIFY(right->isVisible());
+        QVERIFY((route ? win->grpOrtelio : win->grpPartenza)->isHidden());
+        QVERIFY2(std::abs(win->grpDestinaz->width() - half) <= 5, qPrintable(QString::number(win->grpDestinaz->width())));
+        QCOMPARE(win->grpDestinaz->x(), 0);
+        QVERIFY(std::abs(right->x() - half) <= 5);
+        QCOMPARE(right->geometry().right(), info->width() - 1);
+
+        // Second column of each group from its middle on; the route choice under the town.
+        auto inWindow = [this](QWidget *w) { return QRect(w->mapTo(win, QPoint(0, 0)), w->size()); };
+        QLabel *lblComune = win->findChild<QLabel *>("LblComune");
+        QVERIFY(std::abs(lblComune->x() - win->grpDestinaz->width() / 2) <= 30);
+        QCOMPARE(win->rdiPercorso->x(), lblComune->x());
+        QLabel *lblDaComune = win->findChild<QLabel *>("LblPartenzaComune");
+        if (route) {
+            QVERIFY(std::abs(lblDaComune->x() - right->width() / 2) <= 30);
+            QCOMPARE(win->chksede->x(), win->da_via->x());
+        }
+        const QList<QWidget *> shown =
+            route ? QList<QWidget *>{win->da_via, win->da_comune, win->chksede, lblDaComune}
+                  : QList<QWidget *>{win->findChild<QLabel *>("lblTavOrtelio"), win->findChild<QLabel *>("lblcoordinate"),
+                                     win->findChild<QLabel *>("LblLatitudine"), win->findChild<QLabel *>("LBLLongitudine")};
+        QList<QWidget *> all{win->to_via, win->to_comune, lblComune, win->rdiPunto, win->rdiPercorso, win->btncerca};
+        all += shown;
+        for (QWidget *w : all) {
+            QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+            QVERIFY2(w->width() >= w->sizeHint().width() || qobject_cast<QLineEdit *>(w), qPrintable(w->objectName()));
+            QVERIFY2(w->width() >= 100 || !qobject_cast<QLineEdit *>(w), qPrintable(w->objectName()));
+            QVERIFY2(inWindow(info).contains(inWindow(w)), qPrintable(w->objectName()));
+        }
+        for (int i = 0; i < all.size(); ++i)
+            for (int j = i + 1; j < all.size(); ++j)
+                QVERIFY2(!inWindow(all[i]).intersects(inWindow(all[j])),
+                         qPrintable(all[i]->objectName() + " " + all[j]->objectName()));
+        // "Cerca" keeps to the bottom right corner, over the right group.
+        const QRect cerca = inWindow(win->btncerca);
+        QVERIFY(inWindow(right).contains(cerca));
+        QVERIFY(inWindow(info).right() - cerca.right() <= 12);
+        QVERIFY(inWindow(info).bottom() - cerca.bottom() <= 6);
         win->rdiPunto->setChecked(true);
+        win->resize(800, 650);
+    }
+
+    // Right clicks never reach the page (no context menu there), left clicks do.
+    void rightClickKeptFromPage()
+    {
+        const int before = server.mapTargets().size();
+        win->SendToNavigate("&clicks=1");
+        QCOMPARE(nextRequest(before), QString("&clicks=1"));
+        QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
+        QWidget *input = browser()->focusProxy();
+        QVERIFY(input);
+        const QPoint at(100, 100);
+        QTest::mouseClick(input, Qt::RightButton, {}, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, input->mapToGlobal(at));
+        QApplication::sendEvent(input, &menu);
+        QTest::mouseClick(input, Qt::LeftButton, {}, at);
+        QTRY_VERIFY_WITH_TIMEOUT(server.targets.contains("/log/down0"), 10000);
+        QTest::mouseClick(input, Qt::RightButton, {}, at);
+        QTest::qWait(500);
+        QVERIFY2(!server.targets.contains("/log/down2"), qPrintable(server.targets.join(' ')));
+        QVERIFY2(!server.targets.contains("/log/menu"), qPrintable(server.targets.join(' ')));
+
+    // Elsewhere in the program a right click is an ordinary one.
+        int menus = 0;
+        QLineEdit other;
+        other.setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(&other, &QWidget::customContextMenuRequested, this, [&] { ++menus; });
+        other.show();
+        QContextMenuEvent otherMenu(QContextMenuEvent::Mouse, QPoint(5, 5), other.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&other, &otherMenu);
+        QCOMPARE(menus, 1);
+    }
+
+    // The page's process ending (a crash) leaves the program and the window going: the status says
+    // so and the next request loads as usual.
+    void pageProcessEnds()
+    {
+        const int before = server.mapTargets().size();
+        win->IndividuaCoordinate("5", "6");
+        QCOMPARE(nextRequest(before), QString("&sll=5,6"));
+        QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
+        QVERIFY(page());
+        const qint64 pid = page()->property("renderProcessPid").toLongLong();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina interrotta"), 15000);
+        QVERIFY(win->isVisible());
+
+        win->IndividuaCoordinate("7", "8");
+        QCOMPARE(nextRequest(before + 1), QString("&sll=7,8"));
+        QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
+        QVERIFY(page()->property("renderProcessPid").toLongLong() > 0);
+    }
+
+    // As root the web engine runs without its sandbox (it would otherwise end the program).
+    void engineFlags()
+    {
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        QCOMPARE(flags.split(' ').contains("--no-sandbox"), ::geteuid() == 0);
     }
 
     void grabWindow()
     {
-        QTemporaryDir shots; // the pictures go to a folder of the test's own
-        QVERIFY(shots.isValid());
-        win->resize(800, 650);
+        const QString dir = QCoreApplication::applicationDirPath();
+        win->resize(1024, 768);
         win->IndividuaSuMappa("LORMEZZO", "VIA ROMA 5");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
         QTest::qWait(500);
-        QVERIFY(win->grab().save(shots.filePath("strade_point.png")));
+        QVERIFY(win->grab().save(dir + "/tst_strade-point.png"));
         win->CalcolaPercorso("LORMEZZO", "VIA A", "VALDORNA", "VIA B");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
-        QVERIFY(win->grab().save(shots.filePath("strade_route.png")));
+        QTest::qWait(500);
+        QVERIFY(win->grab().save(dir + "/tst_strade-route.png"));
+        win->resize(1600, 1000);
+        QTest::qWait(200);
+        QVERIFY(win->grab().save(dir + "/tst_strade-route-1600.png"));
+        win->rdiPunto->setChecked(true);
+        win->resize(800, 650);
+        win->IndividuaCoordinate("44.8577", "10.8764");
+        QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
+        QTest::qWait(500);
+        QVERIFY(win->grab().save(dir + "/tst_strade-coordinates-800.png"));
     }
 };
 
 int main(int argc, char **argv)
 {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    // The program itself must make the web engine work here (as root too): no flags from outside.
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    QApplication app(argc, argv); // as the program: nothing of the web engine prepared beforehand
     TstStrade t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -19,7 +19,11 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
+#include <QWindow>
+
+#include <cstdio>
 
 namespace frame {
 
@@ -51,6 +55,26 @@ void createForm(Form *&global, const char *name)
 {
     record(QString::fromLatin1(name));
     platform::guard([&] { global = new Form(); });
+}
+
+// For start-up measurements, only when SIRPALO_READY_MARKER is set: one line "SIRPALO READY" on
+// standard output once the main window is on the screen with its home page filled.
+void announceReady()
+{
+    if (!qEnvironmentVariableIsSet("SIRPALO_READY_MARKER"))
+        return;
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        const QWindow *w = FrmAuto ? FrmAuto->windowHandle() : nullptr;
+        if (!w || !w->isExposed() || (FrmMain && !FrmMain->isVisible()))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        std::fputs("SIRPALO READY\n", stdout);
+        std::fflush(stdout);
+    });
+    poll->start();
 }
 
 } // namespace
@@ -137,6 +161,7 @@ int runApplication(const QString &appPath, const QString &instanceTitle)
         FrmAuto->showMaximized();
         if (FrmIntro)
             FrmIntro->raise(); // stays in front until its timer or a click closes it
+        announceReady();
         rc = QApplication::exec();
     }
     destroyProgram();

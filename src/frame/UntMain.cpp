@@ -295,7 +295,7 @@ void TFrmMain::setStartPlaceVisible(bool visible)
 void TFrmMain::Button1Click()
 {
     if (!FrmStrade)
-        FrmStrade = new TFrmStrade();
+        FrmStrade = CreateFrmStrade();
     if (ui->rdiPercorso->isChecked()) {
         if (ui->da_comune->text().isEmpty() || ui->da_via->text().isEmpty()) {
             messageDlg(QStringLiteral("Inserire un luogo di partenza valido."), MsgKind::Warning, mbOK);

@@ -7,7 +7,13 @@
 #include "ui_UntStrade.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -16,8 +22,6 @@
 #include <functional>
 
 namespace frame {
-
-TFrmStrade *FrmStrade = nullptr;
 
 using namespace platform;
 
@@ -51,6 +55,24 @@ void upperCaseEdit(QLineEdit *e)
     });
 }
 
+// An address edit holds at least `chars` average characters of its font.
+void minimumChars(QLineEdit *e, int chars)
+{
+    e->setMinimumWidth(e->fontMetrics().averageCharWidth() * chars + 8);
+}
+
+// In the centre of the screen, its top left corner kept on the screen when it is larger.
+void centreWindow(QWidget *w)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    QRect r(QPoint(0, 0), w->size());
+    r.moveCenter(avail.center());
+    w->move(std::max(r.left(), avail.left()), std::max(r.top(), avail.top()));
+}
+
 const QString kInvalidCoordinates = QStringLiteral("coordinate non valide, impossibile continuare");
 
 } // namespace
@@ -78,7 +100,8 @@ TFrmStrade::TFrmStrade(QWidget *parent) : QMainWindow(parent, Qt::Window), ui(ne
     acnTrovaSede = ui->acnTrovaSede;
     TrovaColonnina1 = ui->TrovaColonnina1;
     TrovaOspedale1 = ui->TrovaOspedale1;
-    btncerca->raise();
+    for (QLineEdit *e : {to_via, to_comune, da_via, da_comune})
+        minimumChars(e, 16);
 
     // Status bar: the progress bar over the first panel (200 pixels), the browser's texts in the second.
     ProgressBar1 = new QProgressBar(this);
@@ -101,8 +124,21 @@ TFrmStrade::TFrmStrade(QWidget *parent) : QMainWindow(parent, Qt::Window), ui(ne
         StatusPanel1->setText(url.toString(QUrl::FullyEncoded));
     };
     WebBrowser1->setPage(page);
-    // The page's own context menu is never offered.
+    // The page's own context menu is never offered: right clicks never reach the page (the
+    // widgets that carry the page's input come and go with it).
     WebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
+    WebBrowser1->installEventFilter(this);
+    for (QObject *child : WebBrowser1->children())
+        keepContextMenuFromPage(child);
+    // A page whose process ends (a crash, out of memory) leaves the window usable: the next request
+    // starts a new one.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                ProgressBar1->setValue(0);
+                StatusPanel1->setText(QStringLiteral("Pagina interrotta"));
+            });
     connect(WebBrowser1, &QWebEngineView::loadProgress, this, [this](int progress) {
         if (progress >= 1) {
             ProgressBar1->setMaximum(100);
@@ -138,7 +174,7 @@ TFrmStrade::TFrmStrade(QWidget *parent) : QMainWindow(parent, Qt::Window), ui(ne
         ui = nullptr;
         throw;
     }
-    FormResize();
+    centreWindow(this);
 }
 
 TFrmStrade::~TFrmStrade()
@@ -242,64 +278,46 @@ void TFrmStrade::chksedeClick()
     da_comune->setEnabled(!sede);
 }
 
+// The start group and the coordinate group share the right half of the bottom panel.
 void TFrmStrade::rdiPercorsoClick()
 {
     grpPartenza->show();
     grpOrtelio->hide();
-    FormResize();
 }
 
 void TFrmStrade::rdiPuntoClick()
 {
     grpPartenza->hide();
     grpOrtelio->show();
-    FormResize();
 }
 
-void TFrmStrade::FormResize()
+void TFrmStrade::keepContextMenuFromPage(QObject *child)
 {
-    if (!ui)
-        return;
-    const int half = WebBrowser1->width() / 2;
-    const int panelH = ui->info->height();
-    grpDestinaz->setGeometry(0, 0, half - 5, panelH);
-
-    const int q = grpDestinaz->width() / 2;
-    QLabel *lblComune = ui->LblComune;
-    lblComune->move(q + 10, lblComune->y());
-    rdiPercorso->move(q + 10, rdiPercorso->y());
-    to_comune->move(lblComune->x() + lblComune->width() + 10, to_comune->y());
-    to_via->resize(std::max(20, lblComune->x() - 10 - to_via->x()), to_via->height());
-    to_comune->resize(std::max(20, grpDestinaz->width() - to_comune->x() - 10), to_comune->height());
-
-    for (QGroupBox *g : {grpPartenza, grpOrtelio})
-        g->setGeometry(half, 0, half, panelH);
-
-    const int h = grpPartenza->width() / 2;
-    QLabel *lblVia = ui->LblPartenzaVia, *lblDaComune = ui->LblPartenzaComune;
-    lblVia->move(10, lblVia->y());
-    da_via->move(lblVia->width() + 20, da_via->y());
-    chksede->move(da_via->x(), chksede->y());
-    lblDaComune->move(h, lblDaComune->y());
-    da_comune->move(lblDaComune->width() + h + 10, da_comune->y());
-    da_via->resize(std::max(20, h - da_via->x() - 10), da_via->height());
-    da_comune->resize(std::max(20, grpPartenza->width() - da_comune->x() - 10), da_comune->height());
-
-    ui->lblTavOrtelio->move(10, ui->lblTavOrtelio->y());
-    ui->LblLatitudine->move(10, ui->LblLatitudine->y());
-    ui->lblcoordinate->move(h, ui->lblcoordinate->y());
-    ui->LBLLongitudine->move(h, ui->LBLLongitudine->y());
-    Latitudine->move(ui->LblLatitudine->x() + ui->LblLatitudine->width() + 5, Latitudine->y());
-    Longitudine->move(ui->LBLLongitudine->x() + ui->LBLLongitudine->width() + 5, Longitudine->y());
-
-    // "Cerca" keeps to the bottom right corner of the panel.
-    btncerca->move(ui->info->width() - btncerca->width() - 10, panelH - btncerca->height() - 4);
+    if (child->isWidgetType()) {
+        child->installEventFilter(this);
+        for (QObject *c : child->children())
+            keepContextMenuFromPage(c);
+    }
 }
 
-void TFrmStrade::resizeEvent(QResizeEvent *e)
+bool TFrmStrade::eventFilter(QObject *watched, QEvent *e)
 {
-    QMainWindow::resizeEvent(e);
-    FormResize();
+    switch (e->type()) {
+    case QEvent::ChildAdded:
+        keepContextMenuFromPage(static_cast<QChildEvent *>(e)->child());
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        // The right button going down or up; a double click passes.
+        if (watched != WebBrowser1 && static_cast<QMouseEvent *>(e)->button() == Qt::RightButton)
+            return true;
+        break;
+    case QEvent::ContextMenu:
+        return watched != WebBrowser1;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TFrmStrade::resetOnClose()
@@ -322,3 +340,48 @@ void TFrmStrade::closeEvent(QCloseEvent *e)
 }
 
 } // namespace frame
+
+// The engine's own start-up step (exported by the engine, not in its public headers), which it runs
+// itself when it is linked into a program from the start: makes the OpenGL context its pages
+// share. This library is loaded when the map is first opened, so the step runs then (a program
+// sharing contexts from its start pays for an OpenGL context on every start).
+namespace QtWebEngineCore {
+void initialize();
+}
+
+namespace {
+
+// The web engine ends the whole process when its helper program is missing (it comes in a package
+// of its own): look for it where the engine does before the engine starts.
+void checkEngineHelper()
+{
+    static bool found = false;
+    if (found)
+        return;
+    const QString name = QStringLiteral("QtWebEngineProcess");
+    const QString fromEnv = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    const QStringList candidates = !fromEnv.isEmpty()
+        ? QStringList{fromEnv}
+        : QStringList{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + u'/' + name,
+                      QCoreApplication::applicationDirPath() + u'/' + name};
+    for (const QString &path : candidates)
+        if (QFileInfo(path).isExecutable())
+            found = true;
+    if (!found)
+        throw platform::Error(QStringLiteral("Impossibile aprire la mappa stradale: manca il programma del browser (")
+                              + candidates.join(QStringLiteral(", ")) + u')');
+}
+
+} // namespace
+
+// The map library's one entry point, found by name when the library is loaded.
+extern "C" Q_DECL_EXPORT frame::TFrmStrade *sirpaloCreateMapWindow()
+{
+    static bool engineReady = false;
+    if (!engineReady) {
+        checkEngineHelper();
+        QtWebEngineCore::initialize();
+        engineReady = true;
+    }
+    return new frame::TFrmStrade();
+}

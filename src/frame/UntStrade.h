@@ -22,7 +22,13 @@ namespace frame {
 // settings of servizi.ini. A top-level window of its own (no owner, own taskbar entry); closing it
 // only hides it and resets it to point mode with empty edits and a blank page.
 //
-// Callers create it on first use (FrmStrade empty), send their request, then show it.
+// Callers create it on first use (FrmStrade empty) with CreateFrmStrade, send their request, then
+// show it.
+//
+// The window and the web engine live in the map library, loaded only when the map is first opened,
+// so the program starts without the web engine. The rest of the program reaches the window through
+// this declaration alone: its virtual operations, its public widgets and what QMainWindow offers
+// (a call to a non-virtual member from outside the library does not link).
 class TFrmStrade : public QMainWindow {
     Q_OBJECT
 public:
@@ -30,13 +36,14 @@ public:
     ~TFrmStrade() override;
 
     // One address: town and street.
-    void IndividuaSuMappa(const QString &comune, const QString &via);
+    virtual void IndividuaSuMappa(const QString &comune, const QString &via);
     // A route from one address to another; switches to route mode.
-    void CalcolaPercorso(const QString &daComune, const QString &daVia, const QString &aComune, const QString &aVia);
+    virtual void CalcolaPercorso(const QString &daComune, const QString &daVia, const QString &aComune,
+                                 const QString &aVia);
     // A point given by latitude and longitude (texts as stored).
-    void IndividuaCoordinate(const QString &latitudine, const QString &longitudine);
+    virtual void IndividuaCoordinate(const QString &latitudine, const QString &longitudine);
     // Navigates to MappaUrl followed by `query`, whose values are already percent-encoded.
-    void SendToNavigate(const QString &query);
+    virtual void SendToNavigate(const QString &query);
 
     // A value of a request percent-encoded as a query component (UTF-8 bytes for non-ASCII).
     static QString encodeValue(const QString &value);
@@ -67,7 +74,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void BuildMapMenus();
@@ -79,12 +86,20 @@ private:
     void chksedeClick();
     void rdiPercorsoClick();
     void rdiPuntoClick();
-    void FormResize();
     void resetOnClose();
+    void keepContextMenuFromPage(QObject *child);
 
     Ui::TFrmStrade *ui;
 };
 
 extern TFrmStrade *FrmStrade;
+
+// A new map window, the map library loaded on first use (the web engine then starts with it). A
+// library that cannot be loaded is a platform::Error whose message says why; the program goes on.
+TFrmStrade *CreateFrmStrade();
+
+// The map library's file (without the system's prefix and suffix); empty: "sirpalo_map" next to
+// the program. For tests.
+void setMapLibraryFile(const QString &file);
 
 } // namespace frame

@@ -273,7 +273,7 @@ void TFrmAuto::showMapPlace(QAction *item, const QString &table, const QString &
         return;
     }
     if (!FrmStrade)
-        FrmStrade = new TFrmStrade();
+        FrmStrade = CreateFrmStrade();
     FrmStrade->IndividuaCoordinate(c.latitude, c.longitude);
     FrmStrade->show();
 }
@@ -330,7 +330,7 @@ void TFrmAuto::acnVolunteerMgmtExecute()
 void TFrmAuto::acnMappaExecute()
 {
     if (!FrmStrade)
-        FrmStrade = new TFrmStrade();
+        FrmStrade = CreateFrmStrade();
     FrmStrade->show();
 }
 
@@ -357,7 +357,7 @@ void TFrmAuto::acnDisponibMezziExecute()
 void TFrmAuto::AcnTrovaSedeExecute()
 {
     if (!FrmStrade)
-        FrmStrade = new TFrmStrade();
+        FrmStrade = CreateFrmStrade();
     FrmStrade->acnTrovaSede->trigger();
     FrmStrade->show();
 }

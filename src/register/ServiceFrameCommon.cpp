@@ -155,7 +155,7 @@ void ServiceFrameCommon::GetMapClick(QLineEdit *town, QLineEdit *street, QLineEd
         abortSilently();
     }
     if (!frame::FrmStrade)
-        frame::FrmStrade = new frame::TFrmStrade(nullptr);
+        frame::FrmStrade = frame::CreateFrmStrade();
     // The number goes with the street even when the crossing is ticked.
     frame::FrmStrade->IndividuaSuMappa(town->text(), street->text() + u' ' + number->text());
     frame::FrmStrade->show();
