@@ -9,6 +9,7 @@
 #include "frame/dmMod.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/TabStrip.h"
 #include "register/UntElServ.h"
 #include "register/UntServizi.h"
 #include "ui_untAuto.h"
@@ -22,7 +23,6 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -79,8 +79,6 @@ TFrmAuto::TFrmAuto(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmAuto)
     Uscita1 = ui->Uscita1;
     acnNotImplemented1 = ui->acnNotImplemented1;
     About1 = ui->About1;
-    TabControl1->setExpanding(false);
-    TabControl1->setDocumentMode(true);
 
     const std::pair<QAction *, int> pictures[] = {
         {acnNewMission, 0}, {acnVolunteerList, 1}, {acnServiceList, 3}, {acnVolunteerMgmt, 4}, {acnMappa, 9},
@@ -111,15 +109,13 @@ TFrmAuto::TFrmAuto(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmAuto)
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setMinimumWidth(width);
-        if (panels_.isEmpty())
-            panel->setMaximumWidth(width);
         SB->addWidget(panel, panels_.isEmpty() ? 0 : 1);
         panels_.append(panel);
     }
     setPanelText(1, QStringLiteral("Headline: Not update"));
 
     // Any change of tab by the operator (click, wheel, keys); the program's own changes block it.
-    connect(TabControl1, &QTabBar::currentChanged, this, [this] { guard([this] { TabControl1Change(); }); });
+    connect(TabControl1, &TabStrip::currentChanged, this, [this] { guard([this] { TabControl1Change(); }); });
 
     onTriggered(acnNewMission, [this] { acnNewMissionExecute(); });
     onTriggered(acnVolunteerList, [this] { acnVolunteerListExecute(); });
@@ -239,6 +235,24 @@ void TFrmAuto::setPanelText(int panel, const QString &text)
 {
     if (panel >= 0 && panel < panels_.size())
         panels_[panel]->setText(text);
+    fitPanels();
+}
+
+void TFrmAuto::fitPanels()
+{
+    if (panels_.size() < 2)
+        return;
+    // Panel 0 is 800 pixels wide, less where the notices' state would not fit beside it, but
+    // never narrower than the association's name.
+    auto needed = [](const QLabel *l) { return l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->frameWidth() + 8; };
+    const int room = SB->width() - needed(panels_[1]) - 3 * (SB->layout() ? SB->layout()->spacing() : 6) - 8;
+    panels_[0]->setFixedWidth(std::max(needed(panels_[0]), std::min(800, room)));
+}
+
+void TFrmAuto::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    fitPanels();
 }
 
 void TFrmAuto::tickClock() { JvClock1->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); }

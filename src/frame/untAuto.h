@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TabStrip.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -12,7 +14,6 @@ class QMenu;
 class QMenuBar;
 class QStackedWidget;
 class QStatusBar;
-class QTabBar;
 class QTimer;
 class QToolButton;
 
@@ -34,7 +35,7 @@ public:
     explicit TFrmAuto(QWidget *parent = nullptr);
     ~TFrmAuto() override;
 
-    QTabBar *TabControl1 = nullptr;
+    platform::TabStrip *TabControl1 = nullptr; // wraps onto several rows
     QStackedWidget *tabArea = nullptr;
 
     // Adds a tab with `caption` whose object is `form`, selects it and shows the form.
@@ -91,12 +92,14 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void FormCreate();
     void FormShow();
     void FormDestroy();
     void armAlarm();
+    void fitPanels();
     void tickClock();
     void showMapPlace(QAction *item, const QString &table, const QString &keyColumn);
     // The password prompt of a section; true when the operator's password was accepted.
