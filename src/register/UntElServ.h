@@ -31,7 +31,12 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // Sized to the screen it opens on, the first time it is shown.
+    void fitToScreen();
+    // Selects and shows the row of the shared cursor's current service; fits the columns.
+    void showCurrentService();
     Ui::TFrmElServ *ui;
+    bool sized_ = false;
     platform::WindowedModel *servicesModel_ = nullptr;
 };
 
