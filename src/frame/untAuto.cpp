@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -392,8 +393,15 @@ int TFrmAuto::addFormTab(const QString &caption, QWidget *form)
 {
     const int index = TabControl1->addTab(caption);
     tabForms_.insert(index, form);
-    if (tabArea->indexOf(form) < 0)
-        tabArea->addWidget(form);
+    if (!pageOf(form)) {
+        // A form larger than the tab area scrolls rather than being squeezed below the size its
+        // values need (a small screen, several rows of tabs).
+        auto *page = new QScrollArea(tabArea);
+        page->setFrameShape(QFrame::NoFrame);
+        page->setWidgetResizable(true);
+        page->setWidget(form);
+        tabArea->addWidget(page);
+    }
     {
         const QSignalBlocker block(TabControl1); // selecting from the program runs no change handler
         TabControl1->setCurrentIndex(index);
@@ -404,12 +412,21 @@ int TFrmAuto::addFormTab(const QString &caption, QWidget *form)
 
 QWidget *TFrmAuto::tabForm(int index) const { return index >= 0 && index < tabForms_.size() ? tabForms_[index] : nullptr; }
 
+QScrollArea *TFrmAuto::pageOf(const QWidget *form) const
+{
+    for (int i = 0; form && i < tabArea->count(); ++i)
+        if (auto *page = qobject_cast<QScrollArea *>(tabArea->widget(i)); page && page->widget() == form)
+            return page;
+    return nullptr;
+}
+
 void TFrmAuto::TabControl1Change()
 {
     QWidget *form = tabForm(TabControl1->currentIndex());
-    if (!form)
+    QScrollArea *page = pageOf(form);
+    if (!page)
         return;
-    tabArea->setCurrentWidget(form);
+    tabArea->setCurrentWidget(page);
     form->show();
     mergeMenusOf(form);
     shown_ = form;
@@ -427,8 +444,14 @@ void TFrmAuto::closeCurrentFormTab()
         TabControl1->removeTab(index);
         TabControl1->setCurrentIndex(0);
     }
-    if (form)
-        tabArea->removeWidget(form);
+    if (QScrollArea *page = pageOf(form)) {
+        tabArea->removeWidget(page);
+        // The form stays the main window's (its owner) until it is released.
+        page->takeWidget();
+        form->hide();
+        form->setParent(this);
+        page->deleteLater();
+    }
     TabControl1Change();
 }
 

@@ -12,6 +12,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QScrollArea;
 class QStackedWidget;
 class QStatusBar;
 class QTimer;
@@ -42,6 +43,8 @@ public:
     int addFormTab(const QString &caption, QWidget *form);
     // The form that is the object of tab `index`.
     QWidget *tabForm(int index) const;
+    // The page of the tab area that holds `form` (it scrolls a form larger than the area).
+    QScrollArea *pageOf(const QWidget *form) const;
     // Shows the form of the selected tab, hides the one shown before, exchanges their menus.
     void TabControl1Change();
     // Removes the selected tab (a service form's own), selects tab 0 and shows the home page.

@@ -215,17 +215,15 @@ void TabStrip::paintEvent(QPaintEvent *)
         base.tabBarRect = QRect(0, bottom - tabHeight(), width(), tabHeight());
         p.drawPrimitive(QStyle::PE_FrameTabBarBase, base);
     }
+    // Each tab within its own rectangle: a selected tab that a style draws larger would cover
+    // the row below it.
     for (int i = 0; i < count(); ++i) {
-        if (i == current_)
-            continue;
         QStyleOptionTab opt;
         initStyleOption(&opt, i);
+        p.save();
+        p.setClipRect(tabs_[i].rect);
         p.drawControl(QStyle::CE_TabBarTab, opt);
-    }
-    if (current_ >= 0) {
-        QStyleOptionTab opt;
-        initStyleOption(&opt, current_);
-        p.drawControl(QStyle::CE_TabBarTab, opt); // on top of its neighbours
+        p.restore();
     }
 }
 
