@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTableView>
@@ -41,6 +42,12 @@ TFrmReport::TFrmReport(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmReport
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmReport"));
     ui->lblAnnullato->hide();
+    // The tick boxes show the service's flags: read-only, but drawn as plainly as the values
+    // (a disabled box is grey and hard to read).
+    for (QCheckBox *c : findChildren<QCheckBox *>()) {
+        c->setAttribute(Qt::WA_TransparentForMouseEvents);
+        c->setFocusPolicy(Qt::NoFocus);
+    }
     onClicked(ui->Button1, [this] { Button1Click(); });
     onClicked(ui->btnPrior, [] {
         frame::ModServ->TblTrasport->prior();
