@@ -33,6 +33,7 @@ using namespace platform;
 namespace {
 
 const QString kUpdateError = QStringLiteral("Errore durante l'aggiornamento delle segnalazioni");
+const int kTopBoxHeight = 224; // the street search and the vehicles, as designed
 
 struct Column {
     const char *title;
@@ -342,7 +343,18 @@ void TFrmMain::FormResize()
     QWidget *segn = ui->SegnReale;
     const int segnH = segn->height();
     segn->setGeometry(3, h - segnH - 3, w - 6, segnH);
-    const int gridTop = ui->last10serv->y();
+    // The two top boxes as tall as the street search needs in route mode (at least as designed).
+    const bool route = ui->rdiPercorso->isChecked();
+    if (!route)
+        setStartPlaceVisible(true); // measured with the start place shown
+    const int boxHeight = std::max(kTopBoxHeight, ui->grpStradario->minimumSizeHint().height());
+    if (!route)
+        setStartPlaceVisible(false);
+    ui->grpStradario->resize(ui->grpStradario->width(), boxHeight);
+    ui->grpMezzi->resize(ui->grpMezzi->width(), boxHeight);
+    gridMezziAttivi->resize(gridMezziAttivi->width(), boxHeight - gridMezziAttivi->y() - 8);
+    ui->Label1->move(ui->Label1->x(), ui->grpStradario->y() + boxHeight + 5);
+    const int gridTop = ui->Label1->geometry().bottom() + 2;
     ui->last10serv->setGeometry(3, gridTop, w - 6, std::max(40, segn->y() - gridTop - 6));
 
     // The halves, as the notices group divides them (integer division truncates toward zero).

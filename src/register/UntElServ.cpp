@@ -240,11 +240,13 @@ void TFrmElServ::showEvent(QShowEvent *e)
 
 void TFrmElServ::fitToScreen()
 {
-    const QScreen *s = parentWidget() ? parentWidget()->screen() : screen();
-    if (!s)
-        return;
+    if (const QScreen *s = parentWidget() ? parentWidget()->screen() : screen())
+        fitInto(s->availableGeometry());
+}
+
+void TFrmElServ::fitInto(const QRect &avail)
+{
     // Most of the screen, as the list has many columns; its designed size where that is smaller.
-    const QRect avail = s->availableGeometry();
     const QSize frame = frameGeometry().size() - geometry().size();
     const QSize room = avail.size() - frame;
     const QSize wanted(std::max(1000, room.width() * 9 / 10), std::max(680, room.height() * 9 / 10));

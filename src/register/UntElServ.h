@@ -26,6 +26,9 @@ public:
     void btnExitClick();
 
     platform::WindowedModel *servicesModel() const { return servicesModel_; }
+    // Sizes and centres the window within `avail` (a screen's available area); done on the
+    // screen it opens on when it is first shown.
+    void fitInto(const QRect &avail);
 
 protected:
     void showEvent(QShowEvent *e) override;

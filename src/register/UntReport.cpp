@@ -9,6 +9,7 @@
 #include "platform/Errors.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTableView>
@@ -42,6 +43,12 @@ TFrmReport::TFrmReport(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmReport
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmReport"));
     ui->lblAnnullato->hide();
+    // Compact lines: the whole card fits the height of the smallest screen the program supports.
+    layout()->setSpacing(4);
+    for (QGridLayout *g : findChildren<QGridLayout *>()) {
+        g->setVerticalSpacing(1);
+        g->setContentsMargins(9, 4, 9, 4);
+    }
     // The tick boxes show the service's flags: read-only, but drawn as plainly as the values
     // (a disabled box is grey and hard to read).
     for (QCheckBox *c : findChildren<QCheckBox *>()) {
