@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebEngineView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -409,14 +410,16 @@ private slots:
 
     void grabWindow()
     {
+        QTemporaryDir pictures; // pictures go where the test made room for them
+        QVERIFY(pictures.isValid());
         win->resize(800, 650);
         win->IndividuaSuMappa("LORMEZZO", "VIA ROMA 5");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
         QTest::qWait(500);
-        QVERIFY(win->grab().save("/tmp/frameB/strade_point.png"));
+        QVERIFY(win->grab().save(pictures.filePath("strade_point.png")));
         win->CalcolaPercorso("LORMEZZO", "VIA A", "VALDORNA", "VIA B");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
-        QVERIFY(win->grab().save("/tmp/frameB/strade_route.png"));
+        QVERIFY(win->grab().save(pictures.filePath("strade_route.png")));
     }
 };
 
