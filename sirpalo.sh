@@ -31,10 +31,16 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Parallel jobs of the build and of the tests: SIRPALO_JOBS, every core by default.
+build_jobs="${SIRPALO_JOBS:-$(nproc)}"
+case "$build_jobs" in
+    ''|*[!0-9]*|0) echo "SIRPALO_JOBS must be a positive number, not '$build_jobs'" >&2; exit 2 ;;
+esac
+
 # build_tree [TARGET]: the whole tree, or one target.
 build_tree() {
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" -j"$(nproc)" ${1:+--target "$1"}
+    cmake --build "$build" -j"$build_jobs" ${1:+--target "$1"}
 }
 
 cmd_run() {
@@ -95,7 +101,7 @@ INI
 cmd_test() {
     install_missing
     build_tree
-    ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+    ctest --test-dir "$build" --output-on-failure -j"$build_jobs"
 }
 
 case "${1:-}" in

@@ -294,7 +294,6 @@ private slots:
         grid("grdServizi")->setCurrentIndex(m->index(kServices, 3));
         QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), 5000);
         QCOMPARE(list->findChild<QPlainTextEdit *>("DBMemo1")->toPlainText(), QString());
-        list->grab().save(QCoreApplication::applicationDirPath() + "/tst_elserv-list.png");
     }
 
     void cardOfCancelledServiceWithTwoPersons()
@@ -325,7 +324,6 @@ private slots:
             seen << text("tipo") << text("bolla") << text("nominativo");
             card->findChild<QAbstractButton *>("btnNext")->click();
             seen << text("nominativo") << text("cap");
-            card->grab().save(QCoreApplication::applicationDirPath() + "/tst_elserv-card.png");
             QTest::keyClick(card, Qt::Key_Escape);
         });
         home->last10servDblClick();

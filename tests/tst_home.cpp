@@ -286,7 +286,6 @@ private slots:
         QVERIFY(page->lblLink->isHidden());
         QCOMPARE(page->Timer1->interval(), 300000);
         QVERIFY(page->Timer1->isActive());
-        page->grab().save(QCoreApplication::applicationDirPath() + "/tst_home-home.png");
     }
 };
 

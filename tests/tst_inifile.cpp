@@ -66,6 +66,81 @@ private slots:
         QVERIFY(!QFile::exists(p));
     }
 
+    // The settings file of an old Windows machine is in its Western code page.
+    void windowsCodePageReadAndWrittenBack()
+    {
+        const QString p = write("w.ini", "[OPTIONS]\r\nNOME ASSOCIAZIONE=Pubblica Assistenza Citt\xE0 di Forl\xEC\r\n"
+                                         "MOTTO=\x93Sempre pronti\x94 \x80 0\r\n\r\n[MAPPE]\r\nBASE_COMUNE=PIAN\xD2\r\n");
+        IniFile ini(p);
+        QCOMPARE(ini.encoding(), IniFile::Encoding::Windows1252);
+        QCOMPARE(ini.readString("OPTIONS", "NOME ASSOCIAZIONE"), QString("Pubblica Assistenza Città di Forlì"));
+        QCOMPARE(ini.readString("OPTIONS", "MOTTO"), QString("“Sempre pronti” € 0"));
+        QCOMPARE(ini.readString("MAPPE", "BASE_COMUNE"), QString("PIANÒ"));
+
+        // A rewrite keeps the code page and the Windows line ends, and touches only its key.
+        QVERIFY(ini.writeString("MAPPE", "BASE_COMUNE", "CITTÀ DI CASTELLO"));
+        QCOMPARE(read(p), QByteArray("[OPTIONS]\r\nNOME ASSOCIAZIONE=Pubblica Assistenza Citt\xE0 di Forl\xEC\r\n"
+                                     "MOTTO=\x93Sempre pronti\x94 \x80 0\r\n\r\n[MAPPE]\r\nBASE_COMUNE=CITT\xC0 DI CASTELLO\r\n"));
+        QCOMPARE(ini.readString("OPTIONS", "NOME ASSOCIAZIONE"), QString("Pubblica Assistenza Città di Forlì"));
+    }
+
+    // Every byte of the code page reads as its character and writes back as the same byte.
+    void everyCodePageByteRoundTrips()
+    {
+        QByteArray all;
+        for (int b = 0x21; b <= 0xFF; ++b) // values are read trimmed: no leading blank
+            if (b != '=')
+                all += char(b);
+        const QString p = write("all.ini", "[A]\nALL=" + all + "\nB=1\n");
+        IniFile ini(p);
+        const QString text = ini.readString("A", "ALL");
+        QCOMPARE(text.size(), all.size());
+        const QList<std::pair<uchar, char16_t>> samples = {
+            {0x80, u'€'}, {0x8A, u'Š'}, {0x92, u'’'}, {0x96, u'–'}, {0x9F, u'Ÿ'},
+            {0x81, 0x81}, {0x9D, 0x9D}, {0xA0, 0xA0}, {0xE8, u'è'}, {0xFF, u'ÿ'}};
+        for (const auto &[byte, ch] : samples)
+            QCOMPARE(text.at(all.indexOf(char(byte))).unicode(), ch);
+        QVERIFY(ini.writeString("A", "B", "2"));
+        QCOMPARE(read(p), "[A]\nALL=" + all + "\nB=2\n");
+    }
+
+    // A value the code page cannot hold: the file becomes UTF-8 rather than lose it.
+    void valueOutsideTheCodePageTurnsTheFileToUtf8()
+    {
+        const QString p = write("x.ini", "[OPTIONS]\nNOME ASSOCIAZIONE=Citt\xE0\n");
+        IniFile ini(p);
+        QVERIFY(ini.writeString("OPTIONS", "SIGLA ASSOCIAZIONE", "ŁÓDŹ"));
+        QCOMPARE(read(p), QByteArray("[OPTIONS]\nNOME ASSOCIAZIONE=Citt\xC3\xA0\nSIGLA ASSOCIAZIONE=\xC5\x81\xC3\x93" "D\xC5\xB9\n"));
+        QCOMPARE(ini.encoding(), IniFile::Encoding::Utf8);
+        QCOMPARE(ini.readString("OPTIONS", "NOME ASSOCIAZIONE"), QString("Città"));
+        QCOMPARE(ini.readString("OPTIONS", "SIGLA ASSOCIAZIONE"), QString("ŁÓDŹ"));
+    }
+
+    // UTF-8 files stay UTF-8, with their byte-order mark when they had one.
+    void utf8StaysUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("plain") << QByteArray("[MAPPE]\nBASE_COMUNE=CITT\xC3\x80\n")
+                               << QByteArray("[MAPPE]\nBASE_COMUNE=FORL\xC3\x8C\n");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[MAPPE]\r\nBASE_COMUNE=CITT\xC3\x80\r\n")
+                                         << QByteArray("\xEF\xBB\xBF[MAPPE]\r\nBASE_COMUNE=FORL\xC3\x8C\r\n");
+        QTest::newRow("ascii only") << QByteArray("[MAPPE]\nBASE_COMUNE=X\n")
+                                    << QByteArray("[MAPPE]\nBASE_COMUNE=FORL\xC3\x8C\n");
+    }
+    void utf8StaysUtf8()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString p = write("u.ini", before);
+        IniFile ini(p);
+        QCOMPARE(ini.encoding(), IniFile::Encoding::Utf8);
+        if (before.contains("CITT"))
+            QCOMPARE(ini.readString("mappe", "base_comune"), QString("CITTÀ"));
+        QVERIFY(ini.writeString("MAPPE", "BASE_COMUNE", "FORLÌ"));
+        QCOMPARE(read(p), after);
+    }
+
     void booleans_data()
     {
         QTest::addColumn<QString>("text");

@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QStandardPaths>
-#include <QTabBar>
 
 namespace frame {
 
@@ -28,7 +27,7 @@ void SetTabCaption(const QString &vehicle, const QString &number)
 {
     if (!FrmAuto || !FrmAuto->TabControl1)
         return;
-    QTabBar *tabs = FrmAuto->TabControl1;
+    platform::TabStrip *tabs = FrmAuto->TabControl1;
     const QString sigla = ModServ ? ModServ->SiglaAssociazione : QString();
     tabs->setTabText(tabs->currentIndex(), u' ' + sigla + vehicle + QStringLiteral("  (") + number + u')');
 }

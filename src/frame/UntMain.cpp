@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
@@ -32,6 +33,7 @@ using namespace platform;
 namespace {
 
 const QString kUpdateError = QStringLiteral("Errore durante l'aggiornamento delle segnalazioni");
+const int kTopBoxHeight = 224; // the street search and the vehicles, as designed
 
 struct Column {
     const char *title;
@@ -59,6 +61,28 @@ void setupGrid(QTableView *grid, const QList<Column> &cols)
     grid->verticalHeader()->hide();
     for (int i = 0; i < cols.size(); ++i)
         grid->setColumnWidth(i, cols[i].width);
+}
+
+// What a column needs in the grid's own font: its title and its widest value, and never less
+// than the width it was designed with.
+int neededWidth(const QTableView *grid, int column, int designed)
+{
+    const int title = grid->horizontalHeader()->sectionSizeHint(column);
+    const QAbstractItemView *view = grid; // the table view hides the public override
+    // A little room besides: text that only just fits would wrap and be cut.
+    return std::max({designed, title, view->sizeHintForColumn(column) + 4});
+}
+
+// The widest single word of a column's values, so that wrapped text breaks between words only.
+int widestWord(const QTableView *grid, int column)
+{
+    const QFontMetrics fm(grid->font());
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 5;
+    int w = 0;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        for (const QString &word : grid->model()->index(r, column).data().toString().split(u' ', Qt::SkipEmptyParts))
+            w = std::max(w, fm.horizontalAdvance(word) + margin);
+    return w;
 }
 
 } // namespace
@@ -113,6 +137,8 @@ TFrmMain::TFrmMain(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmMain)
     gridMezziAttivi->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(gridMezziAttivi, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMezzi->popup(gridMezziAttivi->viewport()->mapToGlobal(pos)); });
+    for (QTableView *grid : {gridMezziAttivi, last10serv})
+        grid->horizontalHeader()->setTextElideMode(Qt::ElideNone);
 
     // The notices tree's popup menu.
     PopupRSS = new QMenu(this);
@@ -187,6 +213,8 @@ void TFrmMain::setupGrids()
                                 {"Genere", l, 163},     {"Cliente", l, 144}, {"Missione", c, 57},
                                 {"Motivo", l, 136},     {"Codice Invio", c, 83}, {"Esito", l, 120},
                                 {"Codice Trasporto", c, 110}};
+    for (const Column &col : last)
+        lastWidths_ << col.width;
     setupGrid(last10serv, last);
     last10serv->setAlternatingRowColors(true);
     QPalette pal = last10serv->palette();
@@ -216,7 +244,10 @@ void TFrmMain::setupGrids()
 
     const QList<Column> mezzi = {{"Mezzo", c, 32},    {"Targa", c, 51},       {"Giorno", l, 65},
                                  {"Ora", l, 34},      {"Convenzione", c, 77}, {"Posizione", l, 111}};
+    for (const Column &col : mezzi)
+        mezziWidths_ << col.width;
     setupGrid(gridMezziAttivi, mezzi);
+    gridMezziAttivi->setWordWrap(true); // a long post name takes two lines, never an ellipsis
     if (auto *model = qobject_cast<DatasetModel *>(gridMezziAttivi->model())) {
         model->rowStyle = [mezzi](int, int column, int role) -> QVariant {
             if (role == Qt::TextAlignmentRole)
@@ -232,6 +263,47 @@ void TFrmMain::RefreshQuery()
     ModServ->qryMezziActive->open();
     ModServ->qryLast10Service->close();
     ModServ->qryLast10Service->open();
+    fitColumns();
+}
+
+void TFrmMain::fitColumns()
+{
+    for (int i = 0; i < lastWidths_.size(); ++i)
+        last10serv->setColumnWidth(i, neededWidth(last10serv, i, lastWidths_[i]));
+    // The vehicles: no horizontal scroll bar, so the position (the last column) wraps its words
+    // and takes what the others leave.
+    const int last = int(mezziWidths_.size()) - 1;
+    for (int i = 0; i < last; ++i)
+        gridMezziAttivi->setColumnWidth(i, neededWidth(gridMezziAttivi, i, mezziWidths_[i]));
+    FormResize();
+}
+
+int TFrmMain::mezziNeededWidth() const
+{
+    const int last = int(mezziWidths_.size()) - 1;
+    if (last < 0)
+        return 0;
+    int w = 0;
+    for (int i = 0; i < last; ++i)
+        w += gridMezziAttivi->columnWidth(i);
+    const int position = std::max({mezziWidths_[last], gridMezziAttivi->horizontalHeader()->sectionSizeHint(last),
+                                   widestWord(gridMezziAttivi, last)});
+    const int scrollBar = gridMezziAttivi->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, gridMezziAttivi);
+    return w + position + scrollBar + 2 * gridMezziAttivi->frameWidth();
+}
+
+void TFrmMain::fitPositionColumn()
+{
+    const int last = int(mezziWidths_.size()) - 1;
+    if (last < 0)
+        return;
+    int others = 0;
+    for (int i = 0; i < last; ++i)
+        others += gridMezziAttivi->columnWidth(i);
+    const int scrollBar = gridMezziAttivi->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, gridMezziAttivi);
+    const int room = gridMezziAttivi->width() - 2 * gridMezziAttivi->frameWidth() - scrollBar - others;
+    gridMezziAttivi->setColumnWidth(last, std::max(mezziWidths_[last], room));
+    gridMezziAttivi->resizeRowsToContents();
 }
 
 void TFrmMain::showEvent(QShowEvent *e)
@@ -246,6 +318,7 @@ void TFrmMain::FormShow()
     lblTitle->setText(QStringLiteral("n/a"));
     lblDescription->setPlainText(QStringLiteral("n/a"));
     gridMezziAttivi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gridMezziAttivi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // its room is kept in the widths
     RefreshRss();
     RefreshQuery();
 }
@@ -270,7 +343,18 @@ void TFrmMain::FormResize()
     QWidget *segn = ui->SegnReale;
     const int segnH = segn->height();
     segn->setGeometry(3, h - segnH - 3, w - 6, segnH);
-    const int gridTop = ui->last10serv->y();
+    // The two top boxes as tall as the street search needs in route mode (at least as designed).
+    const bool route = ui->rdiPercorso->isChecked();
+    if (!route)
+        setStartPlaceVisible(true); // measured with the start place shown
+    const int boxHeight = std::max(kTopBoxHeight, ui->grpStradario->minimumSizeHint().height());
+    if (!route)
+        setStartPlaceVisible(false);
+    ui->grpStradario->resize(ui->grpStradario->width(), boxHeight);
+    ui->grpMezzi->resize(ui->grpMezzi->width(), boxHeight);
+    gridMezziAttivi->resize(gridMezziAttivi->width(), boxHeight - gridMezziAttivi->y() - 8);
+    ui->Label1->move(ui->Label1->x(), ui->grpStradario->y() + boxHeight + 5);
+    const int gridTop = ui->Label1->geometry().bottom() + 2;
     ui->last10serv->setGeometry(3, gridTop, w - 6, std::max(40, segn->y() - gridTop - 6));
 
     // The halves, as the notices group divides them (integer division truncates toward zero).
@@ -280,9 +364,18 @@ void TFrmMain::FormResize()
     lblTitle->move(lblDescription->x() + 3, lblTitle->y());
     lblTitle->resize(std::max(10, segn->width() - lblTitle->x() - 6), lblTitle->height());
     lblLink->move(lblDescription->x() + 3, lblLink->y());
-    ui->grpStradario->resize(half - 6, ui->grpStradario->height());
-    ui->grpMezzi->setGeometry(half + 3, ui->grpMezzi->y(), half - 3, ui->grpMezzi->height());
-    gridMezziAttivi->resize(ui->grpMezzi->width() - 16, gridMezziAttivi->height());
+    // The two top boxes share the width in halves; where the vehicles need more to show every
+    // value, the street search gives it up as far as its own controls allow.
+    const int boxMargins = 16;
+    int mezziWidth = half - 3;
+    const int needed = mezziNeededWidth() + boxMargins;
+    if (needed > mezziWidth)
+        mezziWidth = std::max(mezziWidth, std::min(needed, 2 * half - 9 - ui->grpStradario->minimumSizeHint().width()));
+    const int stradarioWidth = 2 * half - 9 - mezziWidth; // halves: half - 6
+    ui->grpStradario->resize(stradarioWidth, ui->grpStradario->height());
+    ui->grpMezzi->setGeometry(stradarioWidth + 9, ui->grpMezzi->y(), mezziWidth, ui->grpMezzi->height());
+    gridMezziAttivi->resize(ui->grpMezzi->width() - boxMargins, gridMezziAttivi->height());
+    fitPositionColumn();
 }
 
 void TFrmMain::setStartPlaceVisible(bool visible)

@@ -66,6 +66,11 @@ private:
     void FormShow();
     void setStartPlaceVisible(bool visible);
     void setupGrids();
+    // Columns as wide as their titles and values need (never narrower than designed).
+    void fitColumns();
+    int mezziNeededWidth() const;
+    void fitPositionColumn();
+    QList<int> lastWidths_, mezziWidths_; // the designed widths: the least each column gets
     Ui::TFrmMain *ui;
 };
 

@@ -12,6 +12,7 @@
 #include "frame/dmMod.h"
 #include "platform/Dialogs.h"
 #include "platform/Launcher.h"
+#include "platform/TabStrip.h"
 #include "register/UntElServ.h"
 #include "register/UntServizi.h"
 #include "registries/UntGestionePersonale.h"
@@ -24,10 +25,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -84,8 +85,6 @@ TFrmAuto::TFrmAuto(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmAuto)
     Uscita1 = ui->Uscita1;
     acnNotImplemented1 = ui->acnNotImplemented1;
     About1 = ui->About1;
-    TabControl1->setExpanding(false);
-    TabControl1->setDocumentMode(true);
 
     const std::pair<QAction *, int> pictures[] = {
         {acnNewMission, 0}, {acnVolunteerList, 1}, {acnServiceList, 3}, {acnVolunteerMgmt, 4}, {acnMappa, 9},
@@ -116,15 +115,13 @@ TFrmAuto::TFrmAuto(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmAuto)
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setMinimumWidth(width);
-        if (panels_.isEmpty())
-            panel->setMaximumWidth(width);
         SB->addWidget(panel, panels_.isEmpty() ? 0 : 1);
         panels_.append(panel);
     }
     setPanelText(1, QStringLiteral("Headline: Not update"));
 
     // Any change of tab by the operator (click, wheel, keys); the program's own changes block it.
-    connect(TabControl1, &QTabBar::currentChanged, this, [this] { guard([this] { TabControl1Change(); }); });
+    connect(TabControl1, &TabStrip::currentChanged, this, [this] { guard([this] { TabControl1Change(); }); });
 
     onTriggered(acnNewMission, [this] { acnNewMissionExecute(); });
     onTriggered(acnVolunteerList, [this] { acnVolunteerListExecute(); });
@@ -244,6 +241,24 @@ void TFrmAuto::setPanelText(int panel, const QString &text)
 {
     if (panel >= 0 && panel < panels_.size())
         panels_[panel]->setText(text);
+    fitPanels();
+}
+
+void TFrmAuto::fitPanels()
+{
+    if (panels_.size() < 2)
+        return;
+    // Panel 0 is 800 pixels wide, less where the notices' state would not fit beside it, but
+    // never narrower than the association's name.
+    auto needed = [](const QLabel *l) { return l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->frameWidth() + 8; };
+    const int room = SB->width() - needed(panels_[1]) - 3 * (SB->layout() ? SB->layout()->spacing() : 6) - 8;
+    panels_[0]->setFixedWidth(std::max(needed(panels_[0]), std::min(800, room)));
+}
+
+void TFrmAuto::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    fitPanels();
 }
 
 void TFrmAuto::tickClock() { JvClock1->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); }
@@ -399,8 +414,15 @@ int TFrmAuto::addFormTab(const QString &caption, QWidget *form)
 {
     const int index = TabControl1->addTab(caption);
     tabForms_.insert(index, form);
-    if (tabArea->indexOf(form) < 0)
-        tabArea->addWidget(form);
+    if (!pageOf(form)) {
+        // A form larger than the tab area scrolls rather than being squeezed below the size its
+        // values need (a small screen, several rows of tabs).
+        auto *page = new QScrollArea(tabArea);
+        page->setFrameShape(QFrame::NoFrame);
+        page->setWidgetResizable(true);
+        page->setWidget(form);
+        tabArea->addWidget(page);
+    }
     {
         const QSignalBlocker block(TabControl1); // selecting from the program runs no change handler
         TabControl1->setCurrentIndex(index);
@@ -411,12 +433,21 @@ int TFrmAuto::addFormTab(const QString &caption, QWidget *form)
 
 QWidget *TFrmAuto::tabForm(int index) const { return index >= 0 && index < tabForms_.size() ? tabForms_[index] : nullptr; }
 
+QScrollArea *TFrmAuto::pageOf(const QWidget *form) const
+{
+    for (int i = 0; form && i < tabArea->count(); ++i)
+        if (auto *page = qobject_cast<QScrollArea *>(tabArea->widget(i)); page && page->widget() == form)
+            return page;
+    return nullptr;
+}
+
 void TFrmAuto::TabControl1Change()
 {
     QWidget *form = tabForm(TabControl1->currentIndex());
-    if (!form)
+    QScrollArea *page = pageOf(form);
+    if (!page)
         return;
-    tabArea->setCurrentWidget(form);
+    tabArea->setCurrentWidget(page);
     form->show();
     mergeMenusOf(form);
     shown_ = form;
@@ -434,8 +465,14 @@ void TFrmAuto::closeCurrentFormTab()
         TabControl1->removeTab(index);
         TabControl1->setCurrentIndex(0);
     }
-    if (form)
-        tabArea->removeWidget(form);
+    if (QScrollArea *page = pageOf(form)) {
+        tabArea->removeWidget(page);
+        // The form stays the main window's (its owner) until it is released.
+        page->takeWidget();
+        form->hide();
+        form->setParent(this);
+        page->deleteLater();
+    }
     TabControl1Change();
 }
 

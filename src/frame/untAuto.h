@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TabStrip.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -10,9 +12,9 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QScrollArea;
 class QStackedWidget;
 class QStatusBar;
-class QTabBar;
 class QTimer;
 class QToolButton;
 
@@ -34,13 +36,15 @@ public:
     explicit TFrmAuto(QWidget *parent = nullptr);
     ~TFrmAuto() override;
 
-    QTabBar *TabControl1 = nullptr;
+    platform::TabStrip *TabControl1 = nullptr; // wraps onto several rows
     QStackedWidget *tabArea = nullptr;
 
     // Adds a tab with `caption` whose object is `form`, selects it and shows the form.
     int addFormTab(const QString &caption, QWidget *form);
     // The form that is the object of tab `index`.
     QWidget *tabForm(int index) const;
+    // The page of the tab area that holds `form` (it scrolls a form larger than the area).
+    QScrollArea *pageOf(const QWidget *form) const;
     // Shows the form of the selected tab, hides the one shown before, exchanges their menus.
     void TabControl1Change();
     // Removes the selected tab (a service form's own), selects tab 0 and shows the home page.
@@ -91,12 +95,14 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void FormCreate();
     void FormShow();
     void FormDestroy();
     void armAlarm();
+    void fitPanels();
     void tickClock();
     void showMapPlace(QAction *item, const QString &table, const QString &keyColumn);
     // The password prompt of a section; true when the operator's password was accepted.

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
+#include <QStringDecoder>
 
 namespace platform {
 
@@ -40,23 +40,88 @@ bool splitKey(const QString &line, QString *key, QString *value)
 
 bool same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// The bytes as UTF-8 text; false when they are not valid UTF-8.
+bool fromUtf8(const QByteArray &bytes, QString *out)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    *out = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F; its five unassigned bytes map to the C1
+// controls of the same value, as Windows maps them, so every byte reads and writes back unchanged.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+// False when `text` holds a character that the code page has not.
+bool toWindows1252(const QString &text, QByteArray *out)
+{
+    out->resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        int b = -1;
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            b = c;
+        } else {
+            for (int k = 0; k < 32 && b < 0; ++k)
+                if (kCp1252High[k] == c)
+                    b = 0x80 + k;
+        }
+        if (b < 0)
+            return false;
+        (*out)[i] = char(b);
+    }
+    return true;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 bool IniFile::exists() const { return QFileInfo(path_).isFile(); }
 
-QStringList IniFile::lines() const
+IniFile::Text IniFile::read() const
 {
+    Text text;
     QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QTextStream in(&f);
-    QStringList out;
-    while (!in.atEnd())
-        out << in.readLine();
-    return out;
+    if (!f.open(QIODevice::ReadOnly))
+        return text;
+    QByteArray bytes = f.readAll();
+    static const QByteArray kBom("\xEF\xBB\xBF");
+    text.bom = bytes.startsWith(kBom);
+    if (text.bom)
+        bytes.remove(0, kBom.size());
+    text.crlf = bytes.contains("\r\n");
+    QString decoded;
+    if (!fromUtf8(bytes, &decoded) && !text.bom) {
+        text.encoding = Encoding::Windows1252;
+        decoded = fromWindows1252(bytes);
+    }
+    if (decoded.isEmpty())
+        return text;
+    if (decoded.endsWith(u'\n'))
+        decoded.chop(1);
+    text.lines = decoded.split(u'\n');
+    for (QString &l : text.lines)
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+    return text;
 }
+
+IniFile::Encoding IniFile::encoding() const { return read().encoding; }
 
 bool IniFile::hasSection(const QString &section) const
 {
@@ -114,7 +179,8 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     if (!exists())
         return false;
-    QStringList ls = lines();
+    Text text = read();
+    QStringList &ls = text.lines;
     int sectionLine = -1, lastKeyLine = -1, keyLine = -1;
     QString name, k, v;
     bool inSection = false;
@@ -148,14 +214,14 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
             ls << QString();
         ls << u'[' + section + u']' << newLine;
     }
+    const QString eol = text.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QString all = ls.join(eol) + eol;
+    QByteArray bytes;
+    // A value the code page cannot hold turns the file into UTF-8 rather than lose it.
+    if (text.encoding != Encoding::Windows1252 || !toWindows1252(all, &bytes))
+        bytes = (text.bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + all.toUtf8();
     QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        throw Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path_, f.errorString()));
-    QTextStream out(&f);
-    for (const QString &l : ls)
-        out << l << '\n';
-    out.flush();
-    if (!f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path_, f.errorString()));
     return true;
 }

@@ -8,8 +8,12 @@ namespace platform {
 // The program's settings file: sections in brackets and key=value lines, section and key
 // names matched without regard to case. Reads never fail (a missing file reads as empty);
 // writes change one key in place, keep every other line as it stands, and never create the file.
+// A file that is not valid UTF-8 was written on Windows in its Western code page: it is read as
+// Windows-1252 and written back so, with its line ends and byte-order mark as they were.
 class IniFile {
 public:
+    enum class Encoding { Utf8, Windows1252 };
+
     explicit IniFile(QString path);
 
     const QString &path() const { return path_; }
@@ -27,8 +31,18 @@ public:
     // Throws platform::Error when the file exists but cannot be written.
     bool writeString(const QString &section, const QString &key, const QString &value) const;
 
+    // The encoding the file is in (UTF-8 for a missing file).
+    Encoding encoding() const;
+
 private:
-    QStringList lines() const;
+    struct Text {
+        QStringList lines;
+        Encoding encoding = Encoding::Utf8;
+        bool bom = false;  // UTF-8 byte-order mark at the start
+        bool crlf = false; // Windows line ends
+    };
+    Text read() const;
+    QStringList lines() const { return read().lines; }
     QString path_;
 };
 

@@ -14,8 +14,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyleOptionFrame>
+#include <QTextEdit>
 #include <QTime>
 
 #include <memory>
@@ -28,7 +35,10 @@ namespace {
 const char *const kColorProperty = "lookupColor";
 }
 
-ServiceFrameCommon::ServiceFrameCommon(QWidget *frame, TdmdServizi *dm) : QObject(frame), frame_(frame), dm_(dm) {}
+ServiceFrameCommon::ServiceFrameCommon(QWidget *frame, TdmdServizi *dm) : QObject(frame), frame_(frame), dm_(dm)
+{
+    frame->installEventFilter(this); // its first showing completes the shared controls
+}
 
 TdmdServizi *ServiceFrameCommon::dm() const { return dm_; }
 
@@ -68,6 +78,11 @@ bool ServiceFrameCommon::eventFilter(QObject *watched, QEvent *event)
 {
     if (!dm_) // the service's module is gone: the frame is being taken down
         return false;
+    if (watched == frame_ && event->type() == QEvent::Show) {
+        fitControls();
+        vehicleList();
+        return false;
+    }
     if (event->type() == QEvent::FocusOut) {
         // Opening a lookup's list or another window is not leaving the control.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
@@ -330,6 +345,97 @@ void ServiceFrameCommon::STATOClick(bool patients)
     default:
         break;
     }
+}
+
+void ServiceFrameCommon::fitControls()
+{
+    if (fitted_ || !frame_)
+        return;
+    fitted_ = true;
+    for (QLineEdit *e : frame_->findChildren<QLineEdit *>()) {
+        const int chars = e->property("minChars").toInt();
+        if (chars <= 0)
+            continue;
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        const QSize text(e->fontMetrics().averageCharWidth() * chars + 4, e->fontMetrics().height());
+        e->setMinimumWidth(e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, e).width());
+    }
+    for (QTextEdit *t : frame_->findChildren<QTextEdit *>())
+        t->setTabChangesFocus(true);
+    for (QPlainTextEdit *t : frame_->findChildren<QPlainTextEdit *>())
+        t->setTabChangesFocus(true);
+}
+
+void ServiceFrameCommon::vehicleList()
+{
+    if (vehicleList_)
+        return;
+    if (auto *mezzo = control<QComboBox>("MEZZO")) {
+        vehicleList_ = true;
+        listColumns(mezzo, {QStringLiteral("cod_auto"), QStringLiteral("tipo"), QStringLiteral("modello")});
+    }
+}
+
+void ServiceFrameCommon::listColumns(QComboBox *lookup, const QStringList &columns)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(lookup->model());
+    if (!model || columns.size() < 2)
+        return;
+    auto *view = new QTableView(lookup);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lookup->setView(view);
+    model->setColumnCount(int(columns.size()));
+    // The binder adds the list's rows one by one; each row gets its other columns as it comes.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this, lookup, columns](const QModelIndex &, int first, int last) {
+        fillListColumns(lookup, columns, first, last);
+    });
+    fillListColumns(lookup, columns, 0, lookup->count() - 1);
+}
+
+void ServiceFrameCommon::fillListColumns(QComboBox *lookup, const QStringList &columns, int first, int last)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(lookup->model());
+    auto *source = dm_ ? dm_->findChild<DataSource *>(lookup->property("listSource").toString()) : nullptr;
+    Dataset *list = source ? source->dataset() : nullptr;
+    if (!model || !list || !list->isActive())
+        return;
+    const Field *key = list->findField(lookup->property("keyField").toString());
+    if (!key)
+        return;
+    QList<int> fields;
+    for (const QString &c : columns) {
+        const Field *f = list->findField(c);
+        fields << (f ? f->index() : -1);
+    }
+    for (int i = std::max(0, first); i <= last && i < model->rowCount(); ++i) {
+        const QVariant k = lookup->itemData(i);
+        for (int r = 0; r < list->loadedCount(); ++r) {
+            if (list->loadedValue(r, key->index()).toString().trimmed() != k.toString().trimmed())
+                continue;
+            for (int c = 1; c < fields.size(); ++c)
+                model->setItem(i, c, new QStandardItem(fields[c] < 0 ? QString() : list->loadedValue(r, fields[c]).toString().trimmed()));
+            break;
+        }
+    }
+    // The list as wide as its columns, however narrow the lookup.
+    auto *view = qobject_cast<QTableView *>(lookup->view());
+    if (!view)
+        return;
+    view->resizeColumnsToContents();
+    int width = 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        view->setColumnWidth(c, view->columnWidth(c) + 12); // apart from one another
+        width += view->columnWidth(c);
+    }
+    view->setMinimumWidth(width);
 }
 
 void ServiceFrameCommon::setPatients(bool two)

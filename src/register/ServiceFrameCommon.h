@@ -100,15 +100,29 @@ public:
     // Sets a column of the service row, putting it in edit when it is browsed.
     void setColumn(const QString &column, const QVariant &value);
 
+    // A lookup whose drop-down list shows several columns of its list's rows side by side (the
+    // lookup itself shows the first, its stored key); the list follows every refill by the binder.
+    void listColumns(QComboBox *lookup, const QStringList &columns);
+    // The vehicle lookup MEZZO lists code, type and model. Done for every frame when it is first
+    // shown; a frame may call it earlier.
+    void vehicleList();
+    // Done for every frame when it is first shown: edits with the dynamic property "minChars" are
+    // at least that many characters of their font wide; multi-line notes pass Tab on to the next
+    // field instead of taking it as text.
+    void fitControls();
+
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void setShown(const char *name, bool shown) const;
     void setEnabled(const char *name, bool enabled) const;
+    void fillListColumns(QComboBox *lookup, const QStringList &columns, int first, int last);
 
     QPointer<QWidget> frame_;
     QPointer<TdmdServizi> dm_;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> leave_;
     QList<QPointer<QComboBox>> cleaners_;
+    bool vehicleList_ = false;
+    bool fitted_ = false;
 };
 
 } // namespace reg

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -98,6 +100,35 @@ private:
     std::function<void()> addRow_;
 };
 
+// Each column as wide as its title and the values of the rows on screen need; the rows of a large
+// register are never all read for this.
+void fitColumns(QTableView *grid, int firstRow, int rows)
+{
+    const QAbstractItemModel *m = grid->model();
+    if (!m)
+        return;
+    const QFontMetrics fm(grid->font());
+    // The cell's text margins and grid line, and a little room: text that only just fits would
+    // wrap and be cut.
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 5;
+    const int last = std::min(m->rowCount(), firstRow + rows);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        int w = std::max(grid->horizontalHeader()->sectionSizeHint(c), grid->horizontalHeader()->defaultSectionSize());
+        for (int r = std::max(0, firstRow); r < last; ++r)
+            w = std::max(w, fm.horizontalAdvance(m->index(r, c).data().toString()) + margin);
+        grid->setColumnWidth(c, w);
+    }
+}
+
+// The rows a grid shows, from its first visible row (from `fallback` while it is not laid out).
+std::pair<int, int> rowsOnScreen(const QTableView *grid, int fallback)
+{
+    const int rowHeight = std::max(1, grid->verticalHeader()->defaultSectionSize());
+    const int rows = std::max(30, grid->viewport()->height() / rowHeight + 1);
+    const int top = grid->rowAt(0);
+    return {top >= 0 ? top : std::max(0, fallback), rows};
+}
+
 void setupEditGrid(QTableView *grid)
 {
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -106,6 +137,7 @@ void setupEditGrid(QTableView *grid)
     grid->setShowGrid(true);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->horizontalHeader()->setTextElideMode(Qt::ElideNone);
 }
 
 } // namespace
@@ -173,6 +205,13 @@ TFrmElServ::TFrmElServ(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmElServ
         };
     }
     ui->grdTrasportati->setItemDelegate(new ReadOnlyColumns({0}, ui->grdTrasportati));
+    // The persons change with the service: their columns follow their values.
+    if (QAbstractItemModel *m = ui->grdTrasportati->model()) {
+        auto fit = [this] { fitColumns(ui->grdTrasportati, 0, ui->grdTrasportati->model()->rowCount()); };
+        connect(m, &QAbstractItemModel::modelReset, this, fit);
+        connect(m, &QAbstractItemModel::rowsInserted, this, fit);
+        fit();
+    }
     new GridKeys(ui->grdTrasportati, mod->TblTrasport, [mod] { mod->TblTrasport->insert(); });
 }
 
@@ -185,10 +224,49 @@ TFrmElServ::~TFrmElServ()
 
 void TFrmElServ::showEvent(QShowEvent *e)
 {
+    if (!e->spontaneous() && !sized_) {
+        sized_ = true;
+        fitToScreen();
+    }
     QDialog::showEvent(e);
     // Counted at each showing: services stored since start-up or the last showing are listed.
-    if (servicesModel_)
+    if (servicesModel_ && !e->spontaneous()) {
         guard([this] { servicesModel_->refresh(); });
+        showCurrentService();
+        // Once laid out the grid can scroll to the row and measure the rows it shows.
+        QTimer::singleShot(0, this, [this] { showCurrentService(); });
+    }
+}
+
+void TFrmElServ::fitToScreen()
+{
+    if (const QScreen *s = parentWidget() ? parentWidget()->screen() : screen())
+        fitInto(s->availableGeometry());
+}
+
+void TFrmElServ::fitInto(const QRect &avail)
+{
+    // Most of the screen, as the list has many columns; its designed size where that is smaller.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize room = avail.size() - frame;
+    const QSize wanted(std::max(1000, room.width() * 9 / 10), std::max(680, room.height() * 9 / 10));
+    resize(wanted.boundedTo(room));
+    move(avail.center() - QPoint(width() / 2, height() / 2) - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+void TFrmElServ::showCurrentService()
+{
+    QTableView *grid = ui->grdServizi;
+    int row = -1;
+    guard([&] { row = servicesModel_->rowOfCurrent(); });
+    if (row >= 0) {
+        // The grid stands on the service that the notes and the persons below show.
+        const QModelIndex i = servicesModel_->index(row, std::max(0, grid->currentIndex().column()));
+        grid->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        grid->scrollTo(i, QAbstractItemView::PositionAtCenter);
+    }
+    const auto [top, rows] = rowsOnScreen(grid, row);
+    guard([&, top = top, rows = rows] { fitColumns(grid, top, rows); });
 }
 
 void TFrmElServ::btnApplyClick()

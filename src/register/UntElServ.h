@@ -26,12 +26,20 @@ public:
     void btnExitClick();
 
     platform::WindowedModel *servicesModel() const { return servicesModel_; }
+    // Sizes and centres the window within `avail` (a screen's available area); done on the
+    // screen it opens on when it is first shown.
+    void fitInto(const QRect &avail);
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // Sized to the screen it opens on, the first time it is shown.
+    void fitToScreen();
+    // Selects and shows the row of the shared cursor's current service; fits the columns.
+    void showCurrentService();
     Ui::TFrmElServ *ui;
+    bool sized_ = false;
     platform::WindowedModel *servicesModel_ = nullptr;
 };
 

@@ -8,6 +8,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTableView>
@@ -41,6 +43,18 @@ TFrmReport::TFrmReport(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmReport
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmReport"));
     ui->lblAnnullato->hide();
+    // Compact lines: the whole card fits the height of the smallest screen the program supports.
+    layout()->setSpacing(4);
+    for (QGridLayout *g : findChildren<QGridLayout *>()) {
+        g->setVerticalSpacing(1);
+        g->setContentsMargins(9, 4, 9, 4);
+    }
+    // The tick boxes show the service's flags: read-only, but drawn as plainly as the values
+    // (a disabled box is grey and hard to read).
+    for (QCheckBox *c : findChildren<QCheckBox *>()) {
+        c->setAttribute(Qt::WA_TransparentForMouseEvents);
+        c->setFocusPolicy(Qt::NoFocus);
+    }
     onClicked(ui->Button1, [this] { Button1Click(); });
     onClicked(ui->btnPrior, [] {
         frame::ModServ->TblTrasport->prior();

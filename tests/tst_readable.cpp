@@ -1,0 +1,322 @@
+// Every value and title readable with the demo register, under the font the machine has, at the
+// smallest screen the program supports and at a larger one: measured with the font's metrics.
+#include "TestDb.h"
+
+#include "frame/Startup.h"
+#include "frame/UntIntro.h"
+#include "frame/UntMain.h"
+#include "frame/dmMod.h"
+#include "frame/untAuto.h"
+#include "platform/Dataset.h"
+#include "platform/WindowedModel.h"
+#include "register/UntElServ.h"
+#include "register/UntReport.h"
+#include "register/UntServizi.h"
+#include "register/dmServizi.h"
+#include "register/svrFrame118.h"
+#include "ui_svrFrame118.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+const QString kDb = QStringLiteral("tst_readable");
+
+int textMargin(const QWidget *view) { return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1; }
+
+// The font a cell is drawn in: the grid's, or the one its row asks for.
+QFont cellFont(const QTableView *grid, const QModelIndex &i)
+{
+    const QVariant f = i.data(Qt::FontRole);
+    return f.isValid() ? f.value<QFont>().resolve(grid->font()) : grid->font();
+}
+
+// Columns `from`..`to` of `rows` show their titles and values whole: each text with the cell's
+// margins and grid line fits the column.
+void checkColumns(const QTableView *grid, int from, int to, int firstRow, int lastRow)
+{
+    const QHeaderView *h = grid->horizontalHeader();
+    const QFontMetrics hfm(h->font());
+    const int headerMargin = grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    for (int c = from; c <= to; ++c) {
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(hfm.horizontalAdvance(title) + 2 * headerMargin <= grid->columnWidth(c),
+                 qPrintable(QString("%1: title '%2' in %3 px").arg(grid->objectName(), title).arg(grid->columnWidth(c))));
+        for (int r = firstRow; r <= lastRow; ++r) {
+            const QModelIndex i = grid->model()->index(r, c);
+            const QString text = i.data().toString();
+            const int need = QFontMetrics(cellFont(grid, i)).horizontalAdvance(text) + 2 * textMargin(grid) + 1;
+            QVERIFY2(need <= grid->columnWidth(c), qPrintable(QString("%1: '%2' (title '%3') needs %4 px, has %5")
+                                                                  .arg(grid->objectName(), text, title)
+                                                                  .arg(need)
+                                                                  .arg(grid->columnWidth(c))));
+        }
+    }
+}
+
+bool isPlainText(const QWidget *w)
+{
+    return w->isEnabled() && w->palette().color(QPalette::Active, w->foregroundRole())
+                                 == QApplication::palette(w).color(QPalette::Active, QPalette::WindowText);
+}
+} // namespace
+
+class TstReadable : public QObject {
+    Q_OBJECT
+    testdb::MessageRecorder messages{testdb::cancelIfOffered};
+    QTemporaryDir settings, pictures;
+    frame::TFrmAuto *main = nullptr;
+
+    void grab(QWidget *w, const QString &name)
+    {
+        QVERIFY(w->grab().save(pictures.filePath(name + ".png")));
+    }
+    void showAt(const QSize &size)
+    {
+        main->resize(size);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(main->size(), size);
+    }
+    // The row of the home page's recent services that shows service `num`.
+    int homeRowOf(int num)
+    {
+        const QAbstractItemModel *m = frame::FrmMain->last10serv->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toInt() == num)
+                return r;
+        return -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(settings.isValid() && pictures.isValid());
+        testdb::freshDatabase(kDb);
+        QFile demo(SIRPALO_SOURCE_DIR "/db/demo.sql"), reg(SIRPALO_SOURCE_DIR "/db/gen_register.sql");
+        QVERIFY(demo.open(QIODevice::ReadOnly) && reg.open(QIODevice::ReadOnly));
+        testdb::adminSql(kDb, QString::fromUtf8(demo.readAll() + "\n" + reg.readAll()));
+        QVERIFY(testdb::writeSettings(settings.path(), kDb,
+                                      "[FEED]\nFEEDRSS=False\n[OPTIONS]\nSIGLA ASSOCIAZIONE=PA\n"
+                                      "NOME ASSOCIAZIONE=Pubblica Assistenza Lormezzo\n"));
+        frame::createProgram(settings.path() + "/");
+        delete frame::FrmIntro;
+        frame::FrmIntro = nullptr;
+        main = frame::FrmAuto;
+        QVERIFY(main && frame::FrmMain && reg::FrmElServ && reg::FrmReport);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        for (int i = main ? main->TabControl1->count() - 1 : 0; i >= 1; --i) {
+            QWidget *form = main->tabForm(i);
+            main->TabControl1->setCurrentIndex(i);
+            main->closeCurrentFormTab();
+            delete form;
+        }
+        frame::destroyProgram();
+    }
+
+    void homePage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024x768") << QSize(1024, 768);
+        QTest::newRow("1600x1000") << QSize(1600, 1000);
+    }
+    void homePage()
+    {
+        QFETCH(QSize, size);
+        showAt(size);
+        frame::TFrmMain *page = frame::FrmMain;
+        page->RefreshQuery();
+        QTableView *last = page->last10serv;
+        QCOMPARE(last->model()->rowCount(), 15);
+        checkColumns(last, 0, last->model()->columnCount() - 1, 0, 14);
+
+        // The vehicles: every column but the position whole, the position wrapped between words,
+        // and all of it without a horizontal scroll bar.
+        QTableView *mezzi = page->gridMezziAttivi;
+        const int rows = mezzi->model()->rowCount();
+        QVERIFY(rows >= 5);
+        const int position = mezzi->model()->columnCount() - 1;
+        checkColumns(mezzi, 0, position - 1, 0, rows - 1);
+        int total = 0;
+        for (int c = 0; c <= position; ++c)
+            total += mezzi->columnWidth(c);
+        QVERIFY2(total <= mezzi->viewport()->width(), qPrintable(QString("%1 > %2").arg(total).arg(mezzi->viewport()->width())));
+        QVERIFY(mezzi->geometry().right() < mezzi->parentWidget()->width());
+        QVERIFY(mezzi->parentWidget()->geometry().right() < page->width());
+        const QFontMetrics fm(mezzi->font());
+        const int room = mezzi->columnWidth(position) - 2 * textMargin(mezzi) - 1;
+        for (int r = 0; r < rows; ++r) {
+            const QString text = mezzi->model()->index(r, position).data().toString();
+            for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+                QVERIFY2(fm.horizontalAdvance(word) <= room, qPrintable(word));
+            const int height = fm.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, text).height();
+            QVERIFY2(height <= mezzi->rowHeight(r), qPrintable(text));
+        }
+
+        // The street search: captions whole, edits usable.
+        for (const char *name : {"rdiPunto", "rdiPercorso"}) {
+            auto *radio = page->findChild<QRadioButton *>(name);
+            QVERIFY(radio->width() >= radio->sizeHint().width());
+            QVERIFY(radio->geometry().right() < radio->parentWidget()->width());
+        }
+        QVERIFY(page->findChild<QLineEdit *>("to_via")->width() >= 20 * fm.averageCharWidth());
+        // In route mode the start place fits the box too.
+        auto *box = page->findChild<QWidget *>("grpStradario");
+        page->findChild<QRadioButton *>("rdiPercorso")->click();
+        QTRY_VERIFY(page->findChild<QWidget *>("chksede")->isVisible());
+        QTRY_VERIFY(box->rect().contains(page->findChild<QWidget *>("chksede")->geometry()));
+        QVERIFY(box->height() >= box->minimumSizeHint().height());
+        page->findChild<QPushButton *>("Button2")->click(); // "Pulisci": back to point mode
+        grab(main, QString("home_%1").arg(size.width()));
+    }
+
+    // The list opens on the service the card left current, selected, with its persons and
+    // notes beside it; its window fits the screen and its columns their titles and values.
+    void serviceList()
+    {
+        showAt(QSize(1024, 768));
+        frame::FrmMain->RefreshQuery();
+        const int num = testdb::scalar(kDb, "SELECT MAX(num) FROM trasport").toInt();
+        const int row = homeRowOf(num);
+        QVERIFY2(row >= 0, "a recent service with a transported person");
+        frame::FrmMain->last10serv->setCurrentIndex(frame::FrmMain->last10serv->model()->index(row, 0));
+        reg::FrmReport->show();
+        reg::FrmReport->hide();
+        frame::TModServ *mod = frame::ModServ;
+        QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), num);
+
+        reg::TFrmElServ *list = reg::FrmElServ;
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        auto *grid = list->findChild<QTableView *>("grdServizi");
+        auto *persons = list->findChild<QTableView *>("grdTrasportati");
+        const QAbstractItemModel *m = grid->model();
+        QTRY_COMPARE(m->index(grid->currentIndex().row(), 0).data().toInt(), num);
+        QVERIFY(grid->selectionModel()->isRowSelected(grid->currentIndex().row(), {}));
+        QTRY_VERIFY(grid->visualRect(grid->currentIndex()).intersects(grid->viewport()->rect()));
+        QVERIFY(persons->model()->rowCount() > 0);
+        for (int r = 0; r < persons->model()->rowCount(); ++r)
+            QCOMPARE(persons->model()->index(r, 0).data().toInt(), num);
+        QCOMPARE(list->findChild<QPlainTextEdit *>("DBMemo1")->toPlainText(),
+                 testdb::scalar(kDb, QString("SELECT IFNULL(note, '') FROM servizi WHERE num = %1").arg(num)).toString());
+
+        for (const QRect &avail : {QRect(0, 0, 1024, 740), QRect(0, 0, 1600, 960)}) {
+            list->fitInto(avail);
+            QVERIFY2(avail.contains(list->frameGeometry()), qPrintable(QString("%1x%2").arg(list->width()).arg(list->height())));
+            QVERIFY(list->width() >= std::min(1000, avail.width() * 8 / 10));
+            QVERIFY(list->height() >= avail.height() * 8 / 10);
+        }
+        list->fitInto(QRect(0, 0, 1024, 740));
+        QCoreApplication::processEvents();
+        const int top = grid->rowAt(0), bottom = grid->rowAt(grid->viewport()->height() - 1);
+        QVERIFY(top >= 0 && bottom > top);
+        checkColumns(grid, 0, m->columnCount() - 1, top, bottom);
+        checkColumns(persons, 0, persons->model()->columnCount() - 1, 0, persons->model()->rowCount() - 1);
+        QVERIFY(list->findChild<QPlainTextEdit *>("DBMemo1")->tabChangesFocus());
+        grab(list, "elserv");
+        list->hide();
+    }
+
+    // The card: the person's values are plain text like every other value.
+    void serviceCard()
+    {
+        const int num = testdb::scalar(kDb, "SELECT MAX(num) FROM trasport").toInt();
+        frame::FrmMain->RefreshQuery();
+        frame::FrmMain->last10serv->setCurrentIndex(frame::FrmMain->last10serv->model()->index(homeRowOf(num), 0));
+        reg::TFrmReport *card = reg::FrmReport;
+        card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(card));
+        for (const char *name : {"nominativo", "indirizzo", "paese", "num", "tipo", "luogo"}) {
+            auto *l = card->findChild<QLabel *>(name);
+            QVERIFY2(isPlainText(l), name);
+            QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()), name);
+        }
+        QVERIFY(!card->findChild<QLabel *>("nominativo")->text().isEmpty());
+        // The flags are shown, not edited.
+        auto *eli = card->findChild<QCheckBox *>("ELI");
+        QVERIFY(isPlainText(eli));
+        const bool ticked = eli->isChecked();
+        QTest::mouseClick(card, Qt::LeftButton, {}, eli->mapTo(card, eli->rect().center())); // as the mouse reaches it
+        QCOMPARE(eli->isChecked(), ticked);
+        QVERIFY(card->findChild<QPlainTextEdit *>("NOTE")->tabChangesFocus());
+        QVERIFY2(card->minimumSizeHint().height() <= 700, "fits a 1024x768 screen with its title bar");
+        grab(card, "card");
+        card->hide();
+    }
+
+    // Fourteen services at 1024 pixels: every tab in sight; the 118 frame's street edit and
+    // vehicle list readable; the form scrolls rather than squeezing its controls.
+    void servicesAndTheMissionFrame()
+    {
+        showAt(QSize(1024, 768));
+        for (int i = 0; i < 14; ++i)
+            main->acnNewMission->trigger();
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        platform::TabStrip *tabs = main->TabControl1;
+        QCOMPARE(tabs->count(), 15);
+        QVERIFY(tabs->rowCount() > 1);
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect r = tabs->tabRect(i);
+            QVERIFY2(tabs->rect().contains(r), qPrintable(tabs->tabText(i)));
+            QVERIFY(r.width() > tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)));
+        }
+        QVERIFY(main->rect().contains(QRect(tabs->mapTo(main, QPoint()), tabs->size())));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(14).center());
+        QCOMPARE(tabs->currentIndex(), 14);
+
+        auto *form = qobject_cast<reg::TfrmServizi *>(main->tabForm(14));
+        QVERIFY(form && form->isVisible());
+        testdb::choose(form->TIPO, "118");
+        auto *frame = qobject_cast<reg::TFrame118 *>(form->FrameServizio());
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(form->width() >= form->minimumSizeHint().width());
+        QVERIFY(form->height() >= form->minimumSizeHint().height());
+        QLineEdit *street = frame->ui->INDIRIZZO;
+        QVERIFY2(street->width() >= 18 * street->fontMetrics().averageCharWidth(), qPrintable(QString::number(street->width())));
+        QTRY_VERIFY(street->geometry().right() < frame->ui->labelCivico->geometry().left());
+
+        // The vehicle list: code, type and model of each vehicle, all of it in sight.
+        QComboBox *mezzo = frame->ui->MEZZO;
+        const QAbstractItemModel *list = mezzo->model();
+        QCOMPARE(list->columnCount(), 3);
+        const int amb1 = mezzo->findText("AMB1");
+        QVERIFY(amb1 >= 0);
+        QCOMPARE(list->index(amb1, 1).data().toString(), QString("AMBULANZA"));
+        QCOMPARE(list->index(amb1, 2).data().toString(), QString("DUCATO MAXI"));
+        auto *view = qobject_cast<QTableView *>(mezzo->view());
+        QVERIFY(view);
+        checkColumns(view, 0, 2, 0, list->rowCount() - 1);
+        int total = 0;
+        for (int c = 0; c < 3; ++c)
+            total += view->columnWidth(c);
+        QVERIFY(view->minimumWidth() >= total);
+        testdb::choose(mezzo, "AMB1");
+        QCOMPARE(mezzo->currentText(), QString("AMB1"));
+        QCOMPARE(form->dmServizio()->TblServizi->fieldByName("mezzo")->asString().trimmed(), QString("AMB1"));
+
+        // Tab moves on from the notes, as from every other field.
+        QTextEdit *note = frame->ui->Note;
+        QVERIFY(note->tabChangesFocus());
+        grab(main, "mission");
+    }
+};
+
+QTEST_MAIN(TstReadable)
+#include "tst_readable.moc"
