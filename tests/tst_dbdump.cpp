@@ -348,8 +348,11 @@ private slots:
         QString err;
         QVERIFY2(loadFile(kDemo, {SIRPALO_SOURCE_DIR "/db/demo.sql", SIRPALO_SOURCE_DIR "/db/gen_register.sql"}, &err),
                  qPrintable(err));
-        testdb::adminSql(kDemo, "DROP DATABASE IF EXISTS " + kLoad + "; CREATE DATABASE " + kLoad + ";"
-                                + QString("UPDATE password SET password = MD5('%1') WHERE app = 'ADMIN';").arg(kAdmin));
+        // The database the dump loads into is made by the server script, which gives the program's
+        // user its rights there; the dump replaces the tables it holds.
+        p.start(SIRPALO_SOURCE_DIR "/db/server.sh", {"freshdb", SIRPALO_TEST_DB_DIR, kLoad});
+        QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
+        testdb::adminSql(kDemo, QString("UPDATE password SET password = MD5('%1') WHERE app = 'ADMIN';").arg(kAdmin));
 
         testdb::MainModule demoMod;
         dlg.reset();

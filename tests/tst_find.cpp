@@ -71,6 +71,18 @@ private slots:
         QCOMPARE(gridRows(), 0);
     }
 
+    // A statement typed on purpose may run longer than interactive statements may wait: it is not
+    // cut short, and its rows stay readable after it ended.
+    void longStatementNotCutShort()
+    {
+        const int wait = mod->Database->readTimeout() + 1;
+        run(QString("select sleep(%1) as s, 'fine' as t").arg(wait));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(find->tot->text(), QString("1"));
+        QCOMPARE(find->grdResult->model()->index(0, 1).data().toString(), QString("fine"));
+        QVERIFY(!mod->Database->linkLost());
+    }
+
     // The text is sent as typed: a colon is no parameter, and the database's text comes back.
     void typedAsItStands()
     {

@@ -42,6 +42,7 @@ QString admin() { return QStringLiteral("ADMIN"); }
 // long go through here and through the SQL search's result.
 void forEachServiceNumber(Connection *conn, const std::function<void(const QVector<std::pair<int, int>> &)> &window)
 {
+    LongStatement guard(conn); // a check of the whole register, started on purpose
     QSqlQuery q(conn->db());
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("select id,num from servizi where num >= ? order by num asc limit %1")

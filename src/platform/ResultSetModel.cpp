@@ -23,6 +23,9 @@ void ResultSetModel::run(Connection *conn, const QString &sql)
         throw DbError(QStringLiteral("nessuna connessione al database"));
     if (sql.trimmed().isEmpty())
         throw DbError(QStringLiteral("nessuna istruzione SQL"));
+    // A statement typed by hand may read the whole register: the short timeout of interactive
+    // statements must not cut it.
+    auto guard = std::make_unique<LongStatement>(conn);
     auto q = std::make_unique<QSqlQuery>(conn->db());
     // Random access: the view reads the rows it shows, in any order, from the held result.
     q->setForwardOnly(false);
@@ -36,6 +39,7 @@ void ResultSetModel::run(Connection *conn, const QString &sql)
         cols << rec.fieldName(i);
     const int n = q->size();
     beginResetModel();
+    long_ = std::move(guard);
     q_ = std::move(q);
     columns_ = cols;
     rows_ = std::max(0, n);
@@ -46,6 +50,7 @@ void ResultSetModel::clear()
 {
     beginResetModel();
     q_.reset();
+    long_.reset();
     columns_.clear();
     rows_ = 0;
     endResetModel();

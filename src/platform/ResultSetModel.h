@@ -10,6 +10,7 @@ class QSqlQuery;
 namespace platform {
 
 class Connection;
+class LongStatement;
 
 // A read-only grid over the result of one statement, as the server's client library holds it:
 // the rows are neither copied nor converted, only the cells a view asks for are read. The whole
@@ -33,6 +34,9 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
 private:
+    // The held result lives on the link for long statements: the guard keeps that link open while
+    // the result is shown (declared first, so it closes after the result is freed).
+    std::unique_ptr<LongStatement> long_;
     std::unique_ptr<QSqlQuery> q_;
     QStringList columns_;
     int rows_ = 0;
