@@ -175,7 +175,7 @@ CREATE TABLE oraridispo (
     mezzo       CHAR(5),
     convenzione CHAR(5),
     operativa   INT,
-    posizione   VARCHAR(30),
+    posizione   VARCHAR(35), -- as wide as a standby post's name
     ora_inizio  VARCHAR(8),
     ora_fine    VARCHAR(8),
     PRIMARY KEY (id),

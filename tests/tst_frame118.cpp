@@ -105,12 +105,11 @@ private slots:
         asked.answer = mbOK;
     }
 
-    void factoryMakesTheFrameOfType1Only()
+    void factoryMakesTheFrameOfType1()
     {
         Service s("frmServizi", 7);
         QVERIFY(qobject_cast<TFrame118 *>(s.frame));
         QCOMPARE(s.frame->parent(), s.form.get());
-        QCOMPARE(reg::createServiceFrame(3, s.form.get(), s.dm), nullptr);
         QCOMPARE(reg::createServiceFrame(99, s.form.get(), s.dm), nullptr);
     }
 

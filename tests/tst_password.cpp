@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -411,16 +412,18 @@ private slots:
 
     void grabForms()
     {
+        QTemporaryDir shots; // the pictures go to a folder of the test's own
+        QVERIFY(shots.isValid());
         frame::TFrmPassword pwd;
         pwd.show();
         typeText(pwd.edPassword, "abc");
-        QVERIFY(pwd.grab().save("/tmp/frameB/password.png"));
+        QVERIFY(pwd.grab().save(shots.filePath("password.png")));
         frame::TFrmChangePassword chg;
         chg.show();
         chg.Sezione->setCurrentIndex(1);
         typeText(chg.password_orig, "elenco");
         typeText(chg.password_new, "abc");
-        QVERIFY(chg.grab().save("/tmp/frameB/changepassword.png"));
+        QVERIFY(chg.grab().save(shots.filePath("changepassword.png")));
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebEngineView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -409,14 +410,16 @@ private slots:
 
     void grabWindow()
     {
+        QTemporaryDir shots; // the pictures go to a folder of the test's own
+        QVERIFY(shots.isValid());
         win->resize(800, 650);
         win->IndividuaSuMappa("LORMEZZO", "VIA ROMA 5");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
         QTest::qWait(500);
-        QVERIFY(win->grab().save("/tmp/frameB/strade_point.png"));
+        QVERIFY(win->grab().save(shots.filePath("strade_point.png")));
         win->CalcolaPercorso("LORMEZZO", "VIA A", "VALDORNA", "VIA B");
         QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
-        QVERIFY(win->grab().save("/tmp/frameB/strade_route.png"));
+        QVERIFY(win->grab().save(shots.filePath("strade_route.png")));
     }
 };
 

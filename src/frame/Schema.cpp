@@ -166,7 +166,7 @@ constexpr Row kCatalogue[] = {
     {"mezzo", Chr, 5},
     {"convenzione", Chr, 5},
     {"operativa", Int, 0, Req},
-    {"posizione", Str, 30},
+    {"posizione", Str, 35},
     {"ora_inizio", Str, 8},
     {"ora_fine", Str, 8},
 

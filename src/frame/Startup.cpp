@@ -12,6 +12,7 @@
 #include "register/UntElServ.h"
 #include "register/UntReport.h"
 #include "registries/UntGestionePersonale.h"
+#include "registries/untDispoMezzi.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -83,6 +84,7 @@ void createProgram(const QString &appPath)
     createForm(FrmMain, "FrmMain");
     progress(75);
 
+    createForm(registries::frmDispoMezzi, "frmDispoMezzi");
     progress(85);
     progress(95);
 
@@ -94,6 +96,8 @@ void destroyProgram()
 {
     delete FrmIntro;
     delete FrmChangePassword;
+    delete registries::frmDispoMezzi;
+    registries::frmDispoMezzi = nullptr;
     delete FrmMain;
     delete frmAbout;
     delete FrmPassword;

@@ -128,8 +128,8 @@ TModServ::TModServ(const QString &appPath, QObject *parent) : QObject(parent)
     qryOrariDispo->setCachedUpdates(true);
     qryOrariDispo->setFieldInfo(schema::table(QStringLiteral("oraridispo")).fields);
     qryOrariDispo->setUpdateSql(
-        {QStringLiteral("update oraridispo set mezzo = :mezzo, convenzione = :convenzione, operativa = :operativa, "
-                        "posizione = :posizione, ora_inizio = :ora_inizio, ora_fine = :ora_fine where id = :OLD_id"),
+        {QStringLiteral("update oraridispo set mezzo = :mezzo, ora_inizio = :ora_inizio, ora_fine = :ora_fine, "
+                        "convenzione = :convenzione, operativa = :operativa, posizione = :posizione where id = :OLD_id"),
          QStringLiteral("insert into oraridispo (giorno, mezzo, convenzione, operativa, posizione, ora_inizio, ora_fine) "
                         "values (:giorno, :mezzo, :convenzione, :operativa, :posizione, :ora_inizio, :ora_fine)"),
          QStringLiteral("delete from oraridispo where id = :OLD_id")});

@@ -12,6 +12,7 @@
 #include "register/UntElServ.h"
 #include "register/UntServizi.h"
 #include "registries/UntGestionePersonale.h"
+#include "registries/untDispoMezzi.h"
 #include "ui_untAuto.h"
 
 #include <QCloseEvent>
@@ -341,8 +342,14 @@ void TFrmAuto::acnCalcExecute()
 // Its window is not offered yet.
 void TFrmAuto::acnModelliExecute() { ShowNotImplemented(); }
 
-// Its window is not offered yet.
-void TFrmAuto::acnDisponibMezziExecute() { ShowNotImplemented(); }
+void TFrmAuto::acnDisponibMezziExecute()
+{
+    if (!registries::frmDispoMezzi)
+        return;
+    registries::frmDispoMezzi->exec();
+    if (FrmMain)
+        FrmMain->RefreshQuery(); // the vehicles in service as the dialog left them
+}
 
 void TFrmAuto::AcnTrovaSedeExecute()
 {
