@@ -164,7 +164,7 @@ private slots:
         frame::createProgram(dir.path() + "/");
         const QStringList expected = {
             "ModServ",     "FrmAuto",  "FrmIntro",     "progress 5",   "FrmReport", "progress 15", "FrmElServ", "progress 40",
-            "FrmPassword", "FrmInsertVol", "progress 60", "frmAbout",  "FrmMain",      "progress 75",       "frmDispoMezzi", "progress 85",
+            "FrmPassword", "FrmInsertVol", "progress 60", "frmAbout",  "FrmMain",      "progress 75",       "frmDispoMezzi", "FrmModelli", "progress 85",
             "progress 95", "FrmChangePassword", "progress 100",
         };
         QStringList created;
