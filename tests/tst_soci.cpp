@@ -171,6 +171,23 @@ private slots:
         QCOMPARE(members()->state(), DsState::Edit);
         form->acnUndoExecute();
         QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 12").toInt(), 1);
+
+        // A change left waiting in the cache by a move is checked as well when another member is saved.
+        messages.clear();
+        form->rdiTessera->click();
+        form->edSearch->setText("60");
+        form->acnSearchExecute();
+        form->sbEdit->click();
+        type("TESSERA", "57");
+        form->edSearch->setText("12");
+        form->acnSearchExecute(); // posts the change into the cache
+        QCOMPARE(members()->pendingCount(), 1);
+        form->sbEdit->click();
+        form->sbsave->click();
+        QVERIFY2(messages.size() == 1 && messages[0].text.contains("57"), qPrintable(messages.last().text));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 57").toInt(), 1);
+        form->acnUndoExecute();
+        form->rdiNome->click();
     }
 
     // Two forms, each proposing what the server holds: the second gets the next number.

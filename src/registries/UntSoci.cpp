@@ -273,22 +273,33 @@ int TFrmSoci::nextCardNumber()
 
 void TFrmSoci::checkCardNumber(bool lock)
 {
+    // The member being edited and every other member whose change waits in the cache.
     Table *t = table();
-    const QVariant card = t->value(QStringLiteral("TESSERA"));
-    if (!card.isValid() || card.isNull())
-        return; // the post names the empty column
-    const QVariant id = t->value(QStringLiteral("ID_SOCIO"));
-    qryCard_->close();
-    // Inside the save's transaction the read also locks the number until the member is written.
-    qryCard_->setSql(QStringLiteral("SELECT COUNT(*) AS holders FROM soci WHERE TESSERA = :TESSERA AND ID_SOCIO <> :ID_SOCIO")
-                     + (lock ? QStringLiteral(" FOR UPDATE") : QString()));
-    qryCard_->setParam(QStringLiteral("TESSERA"), card);
-    qryCard_->setParam(QStringLiteral("ID_SOCIO"), id.isNull() ? QVariant(-1) : id);
-    qryCard_->open();
-    const int holders = qryCard_->value(QStringLiteral("holders")).toInt();
-    qryCard_->close();
-    if (holders > 0)
-        throw CardTaken{card.toInt()};
+    const int cardIndex = t->fieldByName(QStringLiteral("TESSERA"))->index();
+    const int idIndex = t->fieldByName(QStringLiteral("ID_SOCIO"))->index();
+    QList<std::pair<QVariant, QVariant>> cards;
+    if (t->isEditing())
+        cards.append({t->value(QStringLiteral("TESSERA")), t->value(QStringLiteral("ID_SOCIO"))});
+    const RowPtr current = t->isEditing() ? t->loadedRow(t->currentIndex()) : RowPtr();
+    for (const RowPtr &row : t->pendingRows())
+        if (row != current && (row->status == RowStatus::Inserted || row->status == RowStatus::Modified))
+            cards.append({row->values[cardIndex], row->values[idIndex]});
+    for (const auto &[card, id] : cards) {
+        if (!card.isValid() || card.isNull())
+            continue; // the post names the empty column
+        qryCard_->close();
+        // Inside the save's transaction the read also locks the number until the member is written.
+        qryCard_->setSql(
+            QStringLiteral("SELECT COUNT(*) AS holders FROM soci WHERE TESSERA = :TESSERA AND ID_SOCIO <> :ID_SOCIO")
+            + (lock ? QStringLiteral(" FOR UPDATE") : QString()));
+        qryCard_->setParam(QStringLiteral("TESSERA"), card);
+        qryCard_->setParam(QStringLiteral("ID_SOCIO"), id.isNull() ? QVariant(-1) : id);
+        qryCard_->open();
+        const int holders = qryCard_->value(QStringLiteral("holders")).toInt();
+        qryCard_->close();
+        if (holders > 0)
+            throw CardTaken{card.toInt()};
+    }
 }
 
 static void refuseCard(const CardTaken &taken)
