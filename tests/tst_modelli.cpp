@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -211,6 +212,33 @@ private slots:
         search("NESSUNO");
         QCOMPARE(templates()->value("id").toInt(), first);
         QVERIFY(messages.isEmpty());
+    }
+
+    // The list is the registry: choosing another row during an edit posts the edit into the cache,
+    // and the current template shows selected in the list.
+    void listIsTheRegistry()
+    {
+        addTemplate("LISTA UNO", "'ANDATA'");
+        addTemplate("LISTA DUE", "'ANDATA'");
+        reshow();
+        search("LISTA UNO");
+        QCOMPARE(form->DBGrid1->currentIndex().row(), templates()->currentIndex());
+        form->sbEdit->click();
+        type("MOTIVO", "cambiato");
+        form->PAGESOCI->setCurrentWidget(form->tablista);
+        QCOMPARE(templates()->state(), DsState::Edit); // leaving the details keeps the edit
+        const int other = templates()->currentIndex() + 1;
+        form->DBGrid1->selectRow(other);
+        QCOMPARE(templates()->currentIndex(), other);
+        QCOMPARE(templates()->state(), DsState::Browse);
+        QCOMPARE(templates()->pendingCount(), 1);
+        QTest::keyClick(form->DBGrid1, Qt::Key_Return);
+        QCOMPARE(form->PAGESOCI->currentWidget(), form->TabSoci);
+        QCOMPARE(child<QLineEdit>("IDENTIFICATIVO")->text(), QString("LISTA DUE"));
+        form->sbEdit->click();
+        form->sbsave->click();
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(scalar("SELECT motivo FROM modelli WHERE identificativo = 'LISTA UNO'").toString(), QString("CAMBIATO"));
     }
 
     // A save refused by the server keeps the change; Modifica then Salva writes it once.

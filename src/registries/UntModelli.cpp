@@ -87,6 +87,14 @@ TFrmModelli::TFrmModelli(QWidget *parent)
             if (cur.isValid() && cur.row() != t->currentIndex())
                 guard([&] { t->moveTo(cur.row()); });
         });
+        // The list shows the current template selected, wherever it became current.
+        auto follow = [this, t] {
+            const int row = t->currentIndex();
+            if (row >= 0 && DBGrid1->currentIndex().row() != row)
+                DBGrid1->selectRow(row);
+        };
+        connect(t, &Dataset::currentChanged, this, follow);
+        connect(t, &Dataset::rowsReset, this, follow);
         const int digit = fm.horizontalAdvance(QLatin1Char('0'));
         DBGrid1->setColumnWidth(0, digit * 7 + 12);
         DBGrid1->setColumnWidth(1, width(30, QLatin1Char('N')));
