@@ -338,7 +338,7 @@ private slots:
         frame::createProgram(dir.path() + "/");
         const QStringList expected = {
             "ModServ",     "FrmAuto",  "FrmIntro",     "progress 5",   "FrmFind", "FrmReport", "progress 15", "FrmElServ", "progress 40",
-            "FrmPassword", "FrmInsertVol", "progress 60", "frmAbout",  "FrmMain",      "progress 75",       "frmDispoMezzi", "progress 85",
+            "FrmPassword", "FrmInsertVol", "progress 60", "frmAbout",  "FrmMain",      "progress 75",       "frmDispoMezzi", "FrmModelli", "progress 85",
             "progress 95", "FrmChangePassword", "progress 100",
         };
         QStringList created;

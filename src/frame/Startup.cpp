@@ -13,6 +13,7 @@
 #include "register/UntElServ.h"
 #include "register/UntReport.h"
 #include "registries/UntGestionePersonale.h"
+#include "registries/UntModelli.h"
 #include "registries/untDispoMezzi.h"
 
 #include <QApplication>
@@ -111,6 +112,7 @@ void createProgram(const QString &appPath)
     progress(75);
 
     createForm(registries::frmDispoMezzi, "frmDispoMezzi");
+    createForm(registries::FrmModelli, "FrmModelli");
     progress(85);
     progress(95);
 
@@ -122,6 +124,7 @@ void destroyProgram()
 {
     delete FrmIntro;
     delete FrmChangePassword;
+    delete registries::FrmModelli; // clears its global
     delete registries::frmDispoMezzi;
     registries::frmDispoMezzi = nullptr;
     delete FrmMain;

@@ -16,8 +16,13 @@
 #include "register/UntElServ.h"
 #include "register/UntServizi.h"
 #include "registries/UntGestionePersonale.h"
+#include "registries/UntModelli.h"
+#include "registries/UntSoci.h"
+#include "registries/untRicercaPersonale.h"
 #include "registries/untDispoMezzi.h"
 #include "ui_untAuto.h"
+
+#include <memory>
 
 #include <QCloseEvent>
 #include <QDate>
@@ -327,8 +332,12 @@ void TFrmAuto::acnNewMissionExecute()
     }
 }
 
-// Its window is not offered yet.
-void TFrmAuto::acnVolunteerListExecute() { ShowNotImplemented(); }
+void TFrmAuto::acnVolunteerListExecute()
+{
+    std::unique_ptr<registries::TFrmVolontari> form(new registries::TFrmVolontari(this));
+    registries::FrmVolontari = form.get();
+    form->exec();
+}
 
 void TFrmAuto::acnServiceListExecute()
 {
@@ -349,16 +358,22 @@ void TFrmAuto::acnMappaExecute()
     FrmStrade->show();
 }
 
-// Its window is not offered yet.
-void TFrmAuto::acnAssociatesExecute() { ShowNotImplemented(); }
+void TFrmAuto::acnAssociatesExecute()
+{
+    std::unique_ptr<registries::TFrmSoci> form(new registries::TFrmSoci(this));
+    form->exec();
+}
 
 void TFrmAuto::acnCalcExecute()
 {
     startCalculator(); // a calculator that does not start is not reported
 }
 
-// Its window is not offered yet.
-void TFrmAuto::acnModelliExecute() { ShowNotImplemented(); }
+void TFrmAuto::acnModelliExecute()
+{
+    if (registries::FrmModelli)
+        registries::FrmModelli->exec();
+}
 
 void TFrmAuto::acnDisponibMezziExecute()
 {

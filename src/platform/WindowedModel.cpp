@@ -123,14 +123,16 @@ void WindowedModel::tableRowsReset()
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-void WindowedModel::setOrderField(const QString &field)
+void WindowedModel::setOrderField(const QString &field, bool descending)
 {
     orderIndex_ = field.isEmpty() ? -1 : table_->fieldByName(field)->index();
+    descending_ = descending;
     pages_.clear();
 }
 
 QString WindowedModel::orderClause(bool descending) const
 {
+    descending = descending != descending_; // a descending model reads its "forwards" backwards
     const QString dir = descending ? QStringLiteral(" DESC") : QString();
     QString order = quoteIdentifier(table_->fields()[table_->keyIndex()]->name()) + dir;
     if (orderIndex_ >= 0)
@@ -140,6 +142,7 @@ QString WindowedModel::orderClause(bool descending) const
 
 QString WindowedModel::beyondClause(const RowPtr &r, bool before, QVariantList &vals) const
 {
+    before = before != descending_; // in the server's ascending order
     const int ki = table_->keyIndex();
     const QString key = quoteIdentifier(table_->fields()[ki]->name());
     const QString cmp = before ? QStringLiteral(" < ?") : QStringLiteral(" > ?");

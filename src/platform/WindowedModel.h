@@ -28,8 +28,9 @@ public:
 
     void setPageSize(int n) { pageSize_ = n; }
     // Shows the rows in the order of `field` (then the key) instead of the key's; empty: the key.
+    // Descending shows the highest first.
     // The server needs an index on the field for a large table. Set before the first refresh().
-    void setOrderField(const QString &field);
+    void setOrderField(const QString &field, bool descending = false);
     Table *table() const { return table_; }
 
     // Counts again and forgets the pages read (after the server's rows changed).
@@ -71,6 +72,7 @@ private:
     QPointer<Table> table_;
     int pageSize_ = 100;
     int orderIndex_ = -1; // the field that orders the rows, -1 for the key
+    bool descending_ = false; // highest first (empty values last)
     int maxPages_ = 20;
     int serverRows_ = 0; // rows on the server less the cached deletions
     bool counted_ = false;

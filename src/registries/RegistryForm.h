@@ -67,7 +67,7 @@ public:
     void chooseFromList();       // double-click or Enter in the list
     void EnableDetails();
     void DisableDetails();
-    void LocateSelectedRow();
+    virtual void LocateSelectedRow();
     void stateChange(); // the toolbar and the count follow the cursor's state
 
     // The six toolbar buttons and the actions they carry.

@@ -1,0 +1,248 @@
+// The members registry on 100,000 members with two family members and three renewals each
+// (db/gen_soci.sql, loaded once into a database of its own on the benchmark server):
+// - "Elenco Soci" to the first member shown with its lists (target < 200 ms);
+// - moving to another member with its lists, from the list and by card number (< 50 ms);
+// - the export of every member paid up for the current year, next to the same statement run
+//   raw through the client library in one connection of this process and written as the
+//   mariadb client writes it in batch mode (target < 2 times the raw side), with the memory it
+//   takes while it runs (it must not grow with the number of members).
+#include "BenchDb.h"
+
+#include "frame/dmMod.h"
+#include "platform/Dataset.h"
+#include "platform/WindowedModel.h"
+#include "registries/UntSoci.h"
+#include "registries/UntSociExport.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char *const kDatabase = "db_bench_soci";
+constexpr int kMembers = 100000;
+
+QString mariadb(const QByteArray &input)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + benchdb::socketPath(),
+                                        QStringLiteral("-uroot"), QStringLiteral("-N"), QStringLiteral("-B"),
+                                        QString::fromLatin1(kDatabase)});
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void ensureMembers()
+{
+    benchdb::ensureRegister();
+    QProcess::execute(QStringLiteral(SIRPALO_SOURCE_DIR "/db/server.sh"),
+                      {QStringLiteral("createdb"), benchdb::dir(), QString::fromLatin1(kDatabase)});
+    if (mariadb("SELECT COUNT(*) FROM soci;").toInt() == kMembers
+        && mariadb("SELECT COUNT(*) FROM soci_rinnovi;").toInt() == 3 * kMembers)
+        return;
+    std::fprintf(stderr, "generating %d members in %s...\n", kMembers, kDatabase);
+    QFile f(QStringLiteral(SIRPALO_SOURCE_DIR "/db/gen_soci.sql"));
+    if (f.open(QIODevice::ReadOnly))
+        mariadb("SET @soci_members = " + QByteArray::number(kMembers) + ";\n" + f.readAll());
+}
+
+struct Stats {
+    double median = 0, min = 0;
+};
+Stats stats(QList<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    return {runs[runs.size() / 2], runs.front()};
+}
+
+void processEvents()
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+// The raw side: the export's rows through the client library in one connection, written as
+// the mariadb client writes them in batch mode (tab-separated, "NULL" for null).
+int rawExport(const QString &path, int year)
+{
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("raw"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT soci.Nominativo,soci.Tessera,soci.Indirizzo,soci.Citta,soci.CAP,soci.Prov,"
+                             "soci.data_di_nascita,soci.Telefono,soci.Zona FROM soci JOIN soci_rinnovi ON soci.id_socio "
+                             "= soci_rinnovi.id_socio WHERE soci_rinnovi.anno = ?"));
+    q.bindValue(0, year);
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    QByteArray buf = "Nominativo\tTessera\tIndirizzo\tCitta\tCAP\tProv\tdata_di_nascita\tTelefono\tZona\n";
+    int rows = 0;
+    const int n = q.record().count();
+    while (q.next()) {
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                buf += '\t';
+            const QVariant v = q.value(i);
+            buf += v.isNull() ? QByteArray("NULL") : v.toString().toUtf8();
+        }
+        buf += '\n';
+        ++rows;
+        if (buf.size() > (1 << 20)) {
+            out.write(buf);
+            buf.clear();
+        }
+    }
+    out.write(buf);
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchdb::chooseDisplay();
+    QApplication app(argc, argv);
+    ensureMembers();
+
+    QTemporaryDir dir;
+    QFile ini(dir.filePath(QStringLiteral("servizi.ini")));
+    if (ini.open(QIODevice::WriteOnly))
+        QTextStream(&ini) << "[ALIAS]\nALIASNAME=tarvena_servizi\n[DATABASE]\nDATABASE NAME=" << kDatabase
+                          << "\n[FEED]\nFEEDRSS=False\n";
+    ini.close();
+    auto mod = std::make_unique<frame::TModServ>(dir.path() + u'/');
+    frame::ModServ = mod.get();
+    mod->OpenDatasets();
+    std::printf("members: %d, renewals: %d\n", mariadb("SELECT COUNT(*) FROM soci;").toInt(),
+                mariadb("SELECT COUNT(*) FROM soci_rinnovi;").toInt());
+
+    // 1. "Elenco Soci" to the first member shown with its lists.
+    QList<double> opens;
+    for (int i = 0; i < 9; ++i) {
+        QElapsedTimer t;
+        t.start();
+        auto form = std::make_unique<registries::TFrmSoci>();
+        form->show();
+        processEvents();
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (form->findChild<QLineEdit *>(QStringLiteral("TESSERA"))->text() != QString::number(kMembers))
+            std::printf("  the form did not open on the highest card\n");
+        if (i > 0) // the first run warms the server's caches
+            opens << ms;
+    }
+    const Stats open = stats(opens);
+    std::printf("%-58s median %8.2f ms, min %8.2f ms   target < 200 ms   %s\n", "open to the first member shown",
+                open.median, open.min, open.median < 200 ? "OK" : "OVER TARGET");
+
+    // 2. Moving to another member: the next row of the list, and a search by card number.
+    auto form = std::make_unique<registries::TFrmSoci>();
+    form->show();
+    processEvents();
+    QList<double> listMoves, cardMoves;
+    for (int i = 0; i < 40; ++i) {
+        const int row = 1 + (i * 2477) % 2000;
+        QElapsedTimer t;
+        t.start();
+        form->listModel()->moveTableTo(row);
+        form->chooseFromList();
+        processEvents();
+        listMoves << t.nsecsElapsed() / 1e6;
+        form->rdiTessera->setChecked(true);
+        form->edSearch->setText(QString::number(1 + (i * 7919) % kMembers));
+        t.restart();
+        form->acnSearchExecute();
+        processEvents();
+        cardMoves << t.nsecsElapsed() / 1e6;
+    }
+    const Stats byList = stats(listMoves), byCard = stats(cardMoves);
+    std::printf("%-58s median %8.2f ms, min %8.2f ms   target < 50 ms    %s\n", "move to another member (list)",
+                byList.median, byList.min, byList.median < 50 ? "OK" : "OVER TARGET");
+    std::printf("%-58s median %8.2f ms, min %8.2f ms   target < 50 ms    %s\n", "move to another member (card number)",
+                byCard.median, byCard.min, byCard.median < 50 ? "OK" : "OVER TARGET");
+    form.reset();
+
+    // 3. The export of the current year's members, next to the raw statement.
+    const frame::TModServ &m = *mod;
+    const platform::Connection::Target target = m.Database->resolve();
+    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("raw"));
+    raw.setHostName(target.host);
+    raw.setPort(target.port);
+    raw.setDatabaseName(QString::fromLatin1(kDatabase));
+    raw.setUserName(target.user);
+    raw.setPassword(target.password);
+    if (!target.socket.isEmpty())
+        raw.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + target.socket);
+    if (!raw.open()) {
+        std::printf("raw connection failed: %s\n", qPrintable(raw.lastError().text()));
+        return 1;
+    }
+    const int year = QDate::currentDate().year();
+    registries::MembersExport what;
+    what.columns = QStringList{"Nominativo", "Tessera", "Indirizzo", "Citta", "CAP", "Prov", "data_di_nascita",
+                               "Telefono", "Zona"};
+    what.year = year;
+    QList<double> ours, rawRuns;
+    long growth = 0;
+    int rows = 0, rawRows = 0;
+    for (int i = 0; i < 6; ++i) {
+        const long before = benchdb::rssKb();
+        long peak = before;
+        QElapsedTimer t;
+        t.start();
+        rows = registries::writeMembersCsv(m.Database, what, dir.filePath(QStringLiteral("soci.csv")),
+                                           [&peak](int, int) { peak = std::max(peak, benchdb::rssKb()); });
+        const double ms = t.nsecsElapsed() / 1e6;
+        growth = std::max(growth, peak - before);
+        t.restart();
+        rawRows = rawExport(dir.filePath(QStringLiteral("raw.tsv")), year);
+        const double rawMs = t.nsecsElapsed() / 1e6;
+        if (i > 0) {
+            ours << ms;
+            rawRuns << rawMs;
+        }
+    }
+    const Stats e = stats(ours), r = stats(rawRuns);
+    QElapsedTimer cli;
+    cli.start();
+    QProcess client;
+    client.setStandardOutputFile(dir.filePath(QStringLiteral("client.tsv")));
+    client.start(QStringLiteral("mariadb"),
+                 {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + benchdb::socketPath(), QStringLiteral("-uroot"),
+                  QStringLiteral("-B"), QString::fromLatin1(kDatabase), QStringLiteral("-e"),
+                  QStringLiteral("SELECT soci.Nominativo,soci.Tessera,soci.Indirizzo,soci.Citta,soci.CAP,soci.Prov,"
+                                 "soci.data_di_nascita,soci.Telefono,soci.Zona FROM soci JOIN soci_rinnovi ON "
+                                 "soci.id_socio = soci_rinnovi.id_socio WHERE soci_rinnovi.anno = %1")
+                      .arg(year)});
+    client.waitForFinished(-1);
+    const double cliMs = cli.nsecsElapsed() / 1e6;
+    std::printf("export of %d members paid up for %d (raw side: %d rows)\n", rows, year, rawRows);
+    std::printf("  ours  median %8.2f ms, min %8.2f ms\n", e.median, e.min);
+    std::printf("  raw   median %8.2f ms, min %8.2f ms  (one connection in this process, batch-mode text)\n", r.median,
+                r.min);
+    std::printf("  mariadb client process, batch mode, start included: %8.2f ms\n", cliMs);
+    std::printf("  ratio ours/raw %.2f   target < 2   %s\n", e.median / r.median, e.median < 2 * r.median ? "OK" : "OVER TARGET");
+    std::printf("  memory taken while exporting: %ld KB   target < 32768 KB (not growing with the members)   %s\n", growth,
+                growth < 32768 ? "OK" : "OVER TARGET");
+    mod->CloseDatasets();
+    frame::ModServ = nullptr;
+    return 0;
+}

@@ -1,0 +1,169 @@
+#include "registries/UntModelli.h"
+
+#include "ui_UntModelli.h"
+
+#include "frame/dmMod.h"
+#include "platform/DatasetModel.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "register/UntOspedale.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHideEvent>
+#include <QShowEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+
+#include <memory>
+
+namespace registries {
+
+TFrmModelli *FrmModelli = nullptr;
+
+using namespace platform;
+
+namespace {
+
+Table *templatesTable() { return frame::ModServ ? frame::ModServ->TblModelli : nullptr; }
+
+} // namespace
+
+TFrmModelli::TFrmModelli(QWidget *parent)
+    : RegistryForm(templatesTable(), QStringLiteral("dtsVolunteer"), UpdateMode::WhereChanged, parent),
+      ui(new Ui::TFrmModelli)
+{
+    setObjectName(QStringLiteral("FrmModelli"));
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    setCaptions(QStringLiteral("Gestione Modelli"), QStringLiteral("MODELLI"), QStringLiteral("Cerca :"));
+    auto *details = new QGroupBox(this);
+    ui->setupUi(details);
+    grpModifica = details;
+    rdiAndata = ui->rdiAndata;
+    rdiRitorno = ui->rdiRitorno;
+
+    // Edits as wide as their columns; times, numbers and the postcode as wide as they can be.
+    const QFontMetrics fm = fontMetrics();
+    auto width = [&fm](int chars, QChar c) { return fm.horizontalAdvance(QString(chars, c)) + 14; };
+    for (QLineEdit *e : details->findChildren<QLineEdit *>())
+        e->setMinimumWidth(width(std::clamp(e->maxLength() == 32767 ? 10 : e->maxLength(), 8, 40), QLatin1Char('N')));
+    for (QLineEdit *e : {ui->ora_serv, ui->ora_fine})
+        e->setMinimumWidth(width(5, QLatin1Char('0')));
+    ui->CAP->setMinimumWidth(width(6, QLatin1Char('0')));
+    ui->km->setMinimumWidth(width(6, QLatin1Char('0')));
+    ui->costo->setMinimumWidth(width(9, QLatin1Char('0')));
+    ui->RICHIEDENTE->setMinimumWidth(width(30, QLatin1Char('N')));
+    setMinimumSize(fm.horizontalAdvance(QString(90, QLatin1Char('n'))), fm.height() * 36);
+
+    setDetails(details, {details}, ui->IDENTIFICATIVO);
+    setSearchField(QStringLiteral("identificativo"));
+    setNewRowAppended(true);
+    setSearchOnEnter(false);
+    acnClose->setText(QStringLiteral("&Uscita"));
+
+    connect(ui->btnOspedaliFrom, &QToolButton::clicked, this, [this] { guard([this] { btnOspedaliFromClick(); }); });
+    connect(ui->btnOspedaliTo, &QToolButton::clicked, this, [this] { guard([this] { btnOspedaliToClick(); }); });
+
+    if (Table *t = table()) {
+        auto dataChange = [this] { dtsVolunteerDataChange(); };
+        connect(t, &Dataset::currentChanged, this, dataChange);
+        connect(t, &Dataset::rowsReset, this, dataChange);
+        connect(t, &Dataset::stateChanged, this, dataChange);
+        dtsVolunteerDataChange();
+
+        // The list is the registry itself: selecting a row makes it the current template.
+        auto *model = new DatasetModel(t, DBGrid1);
+        model->setColumns({QStringLiteral("id"), QStringLiteral("identificativo"), QStringLiteral("viaggio"),
+                           QStringLiteral("nominativo")});
+        model->setTitles({QStringLiteral("id"), QStringLiteral("Identificativo"), QStringLiteral("Viaggio di"),
+                          QStringLiteral("Nome e Cognome")});
+        model->setReadOnly(true);
+        DBGrid1->setModel(model);
+        connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, t](const QModelIndex &cur) {
+            if (cur.isValid() && cur.row() != t->currentIndex())
+                guard([&] { t->moveTo(cur.row()); });
+        });
+        // The list shows the current template selected, wherever it became current.
+        auto follow = [this, t] {
+            const int row = t->currentIndex();
+            if (row >= 0 && DBGrid1->currentIndex().row() != row)
+                DBGrid1->selectRow(row);
+        };
+        connect(t, &Dataset::currentChanged, this, follow);
+        connect(t, &Dataset::rowsReset, this, follow);
+        const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+        DBGrid1->setColumnWidth(0, digit * 7 + 12);
+        DBGrid1->setColumnWidth(1, width(30, QLatin1Char('N')));
+        DBGrid1->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("Viaggio di")) + 24);
+        DBGrid1->setColumnWidth(3, width(30, QLatin1Char('N')));
+    }
+}
+
+TFrmModelli::~TFrmModelli()
+{
+    if (FrmModelli == this)
+        FrmModelli = nullptr;
+    delete ui;
+}
+
+void TFrmModelli::showEvent(QShowEvent *e)
+{
+    if (!e->spontaneous()) {
+        centreOnScreen(this);
+        guard([] {
+            if (frame::ModServ && !frame::ModServ->tblCliente->isActive())
+                frame::ModServ->tblCliente->open(); // the requesting clients of the lookup
+        });
+    }
+    RegistryForm::showEvent(e);
+}
+
+void TFrmModelli::hideEvent(QHideEvent *e)
+{
+    RegistryForm::hideEvent(e);
+    if (!e->spontaneous() && frame::ModServ)
+        guard([] { frame::ModServ->tblCliente->close(); });
+}
+
+void TFrmModelli::dtsVolunteerDataChange()
+{
+    Table *t = table();
+    if (!t || t->state() != DsState::Browse)
+        return;
+    const Field *f = t->findField(QStringLiteral("viaggio"));
+    if (f && f->asString() == QLatin1String("ANDATA"))
+        rdiAndata->setChecked(true);
+    else
+        rdiRitorno->setChecked(true);
+}
+
+void TFrmModelli::fillDefaults() { table()->setValue(QStringLiteral("bolla"), QStringLiteral("False")); }
+
+void TFrmModelli::beforePostRow()
+{
+    Table *t = table();
+    if (t->isEditing())
+        t->setValue(QStringLiteral("viaggio"), rdiAndata->isChecked() ? QStringLiteral("ANDATA") : QStringLiteral("RITORNO"));
+}
+
+void TFrmModelli::pickHospital(const QString &placeColumn, const QString &townColumn)
+{
+    Table *t = table();
+    auto *picker = new reg::TFrmOspedali(this);
+    reg::FrmOspedali = picker;
+    std::unique_ptr<reg::TFrmOspedali> owned(picker);
+    picker->setListSource(frame::ModServ->findChild<DataSource *>(QStringLiteral("DsrOspedali")));
+    const int result = picker->exec();
+    reg::FrmOspedali = nullptr;
+    if (result != reg::TFrmOspedali::mrYes || !t->isEditing())
+        return;
+    Table *hospitals = frame::ModServ->TblOspedali;
+    t->setValue(placeColumn, hospitals->value(QStringLiteral("ospedale")));
+    t->setValue(townColumn, hospitals->value(QStringLiteral("paese"))); // cut to the column's width
+}
+
+} // namespace registries

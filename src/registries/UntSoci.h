@@ -1,0 +1,89 @@
+#pragma once
+
+#include "registries/RegistryForm.h"
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace Ui {
+class TFrmSoci;
+}
+
+namespace platform {
+class WindowedModel;
+}
+
+namespace registries {
+
+class TFrmSociExport;
+
+// The members registry: each member of `soci` (through the main data module's `TblSoci`) with
+// its family members and yearly renewals, the validity of the last renewal, the list by card
+// number (highest first) and the export page. Made for each opening and freed when it closes.
+class TFrmSoci : public RegistryForm {
+    Q_OBJECT
+public:
+    explicit TFrmSoci(QWidget *parent = nullptr);
+    ~TFrmSoci() override;
+
+    void acnNewExecute() { newRecord(); }
+    void acnModifyExecute() { modifyRecord(); }
+    void acnDeleteExecute() { deleteRecord(); }
+    void acnUndoExecute() { undoChanges(); }
+    void acnSaveExecute() { saveChanges(); }
+    void acnCloseExecute() { exitForm(); }
+    void acnSearchExecute() { search(); }
+    void dtsSociListStateChange() { stateChange(); }
+    void btnAddFamiliareClick() { addDetailRow(qryFamiliari, FamList); }
+    void btnAddRinnovoClick() { addDetailRow(qryRinnovi, RinnList); }
+    void btnDelFamiliareClick() { removeDetailRow(qryFamiliari); }
+    void btnDelRinnovoClick() { removeDetailRow(qryRinnovi); }
+
+    void newRecord() override;
+    void modifyRecord() override;
+    void undoChanges() override;
+    void saveChanges() override;
+    void search() override;
+    void LocateSelectedRow() override;
+
+    // Fills the validity box and opens the two lists for the member `key` (-1: none).
+    void LoadMemberDetails(int key);
+    void CloseMemberQueries();
+    void OpenMemberQueries();
+    void RefreshMemberQueries();
+    // The card number after the highest that the server holds now.
+    int nextCardNumber();
+
+    platform::Query *qryFamiliari, *qryRinnovi, *qryGenerica;
+    platform::Table *qrySoci;
+    QTabWidget *PageDettagli;
+    QLineEdit *VALIDITA;
+    QRadioButton *rdiNome, *rdiTessera;
+    QTableView *FamList, *RinnList;
+    QPushButton *btnAddFamiliare, *btnDelFamiliare, *btnAddRinnovo, *btnDelRinnovo;
+    TFrmSociExport *exportPage;
+    platform::WindowedModel *listModel() const { return listModel_; }
+
+protected:
+    QVariant selectedKey() const override;
+    void openList() override;
+    void reopenList() override;
+    void afterDeleteWrite() override;
+    void detailsPageLeft() override;
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+
+private:
+    void discardEdits(); // Annulla after its Yes
+    // Refuses, with a warning, a card number that another member holds; the member stays as it is.
+    void checkCardNumber(bool lock);
+    void addDetailRow(platform::Query *list, QTableView *grid);
+    void removeDetailRow(platform::Query *list);
+    void showValidity(const QVariant &year);
+    Ui::TFrmSoci *ui;
+    platform::WindowedModel *listModel_ = nullptr;
+    platform::Query *qryCard_;
+};
+
+} // namespace registries

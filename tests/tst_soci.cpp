@@ -1,0 +1,446 @@
+// The members registry: the card number proposed from the server and refused when taken, the
+// add rule, the validity box, the search, a refused save kept and retried once, the page switch.
+#include "TestDb.h"
+
+#include "frame/UntException.h"
+#include "frame/dmMod.h"
+#include "frame/untAuto.h"
+#include "platform/Dataset.h"
+#include "platform/WindowedModel.h"
+#include "registries/UntSoci.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace platform;
+using registries::TFrmSoci;
+
+namespace {
+const QString kDb = QStringLiteral("tst_soci");
+QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
+void admin(const QString &sql) { testdb::adminSql(kDb, sql); }
+
+int addMember(int card, const QString &name)
+{
+    admin(QString("INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, LUOGO_DI_NASCITA, DATA_DI_NASCITA, "
+                  "TELEFONO, TRATTAMENTO_DATI) VALUES (%1, '%2', 'VIA ROMA 1', 'LORMEZZO', 'LZ', 'LORMEZZO', '1970-01-01', "
+                  "'0555', 1);")
+              .arg(card)
+              .arg(name));
+    return scalar(QString("SELECT MAX(ID_SOCIO) FROM soci WHERE TESSERA = %1").arg(card)).toInt();
+}
+} // namespace
+
+class TstSoci : public QObject {
+    Q_OBJECT
+    testdb::MessageRecorder messages{[this](const MsgRequest &r) { return (r.buttons & mbYes) ? answer : mbOK; }};
+    testdb::MainModule mod;
+    std::unique_ptr<TFrmSoci> form;
+    MsgButton answer = mbYes;
+
+    Table *members() const { return mod->TblSoci; }
+    template <class W> W *child(const char *name) const
+    {
+        W *w = form->findChild<W *>(name);
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    void type(const char *edit, const QString &text)
+    {
+        auto *e = child<QLineEdit>(edit);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+        emit e->editingFinished();
+    }
+    void fillRequired(const QString &name)
+    {
+        type("NOMINATIVO", name);
+        type("INDIRIZZO", "VIA DEI MILLE 3");
+        type("CITTA", "LORMEZZO");
+        type("PROVINCIA", "LZ");
+        type("TELEFONO", "0555 123");
+        type("NATOA", "VALDORNA");
+        type("NATOIL", "02031980");
+    }
+    void open()
+    {
+        form = std::make_unique<TFrmSoci>();
+        form->show();
+    }
+    // Clicks Salva expecting the error dialog; gives its text and details.
+    QString saveExpectingError()
+    {
+        auto seen = std::make_shared<QString>();
+        testdb::whenModal<frame::TFrmException>([seen](frame::TFrmException *dlg) {
+            *seen = dlg->TextLabel->toPlainText() + "|" + dlg->DetailsMemo->toPlainText();
+            dlg->close();
+        });
+        form->sbsave->click();
+        return *seen;
+    }
+    QColor validityColour() const { return form->VALIDITA->palette().color(QPalette::Base); }
+
+private slots:
+    void initTestCase()
+    {
+        testdb::freshDatabase(kDb);
+        QVERIFY(mod.open(kDb, "[FEED]\nFEEDRSS=False\n"));
+        mod->OpenDatasets();
+    }
+    void init()
+    {
+        messages.clear();
+        answer = mbYes;
+    }
+    void cleanup()
+    {
+        if (form && (members()->isEditing() || members()->updatesPending()))
+            form->acnUndoExecute();
+        form.reset();
+    }
+    void cleanupTestCase()
+    {
+        mod->CloseDatasets();
+        mod.reset();
+    }
+
+    // Empty registry: card 1; the form opens on nothing, Modifica and Elimina off.
+    void firstCardIsOne()
+    {
+        open();
+        QCOMPARE(form->tot->text(), QString("0"));
+        QVERIFY(!form->sbEdit->isEnabled() && !form->sbDel->isEnabled());
+        form->sbNew->click();
+        QCOMPARE(members()->value("TESSERA").toInt(), 1);
+        QCOMPARE(members()->value("TRATTAMENTO_DATI").toInt(), 1);
+        QVERIFY(child<QCheckBox>("Privacy_626")->isChecked());
+        QCOMPARE(form->VALIDITA->text(), QString());
+        QCOMPARE(validityColour(), QColor(Qt::black));
+        QCOMPARE(form->PageDettagli->currentIndex(), 0);
+    }
+
+    // The highest card on the server now: 57 gives 58, also when another workstation stored a
+    // higher one after this form read its list; a number taken meanwhile is refused at Salva
+    // with the member kept as typed, and another number saves it.
+    void cardNumbers()
+    {
+        addMember(57, "CINQUANTASETTE");
+        addMember(12, "DODICI");
+        open();
+        QCOMPARE(form->listModel()->index(0, 1).data().toInt(), 57); // highest first
+        form->sbNew->click();
+        QCOMPARE(members()->value("TESSERA").toInt(), 58);
+        form->acnUndoExecute();
+        messages.clear();
+
+        addMember(58, "ALTRA POSTAZIONE"); // saved elsewhere after this form read its list
+        form->sbNew->click();
+        QCOMPARE(members()->value("TESSERA").toInt(), 59);
+        fillRequired("NUOVO SOCIO");
+        addMember(59, "ARRIVATO PRIMA"); // the same number, stored meanwhile by another workstation
+        form->sbsave->click();
+        QVERIFY2(messages.size() == 1, qPrintable(messages.last().text));
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QVERIFY2(messages[0].text.contains("59"), qPrintable(messages[0].text));
+        QCOMPARE(members()->state(), DsState::Insert);
+        QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("NUOVO SOCIO"));
+        QVERIFY(child<QWidget>("TabGen")->isEnabled());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 59").toInt(), 1);
+
+        messages.clear();
+        type("TESSERA", "60");
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar("SELECT NOMINATIVO FROM soci WHERE TESSERA = 60").toString(), QString("NUOVO SOCIO"));
+        // Modifica of a member to a card another holds is refused the same way.
+        form->sbEdit->click();
+        type("TESSERA", "12");
+        form->sbsave->click();
+        QVERIFY2(messages.size() == 1, qPrintable(messages.last().text));
+        QCOMPARE(members()->state(), DsState::Edit);
+        form->acnUndoExecute();
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 12").toInt(), 1);
+
+        // A change left waiting in the cache by a move is checked as well when another member is saved.
+        messages.clear();
+        form->rdiTessera->click();
+        form->edSearch->setText("60");
+        form->acnSearchExecute();
+        form->sbEdit->click();
+        type("TESSERA", "57");
+        form->edSearch->setText("12");
+        form->acnSearchExecute(); // posts the change into the cache
+        QCOMPARE(members()->pendingCount(), 1);
+        form->sbEdit->click();
+        form->sbsave->click();
+        QVERIFY2(messages.size() == 1 && messages[0].text.contains("57"), qPrintable(messages.last().text));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 57").toInt(), 1);
+        form->acnUndoExecute();
+        form->rdiNome->click();
+    }
+
+    // Two forms, each proposing what the server holds: the second gets the next number.
+    void twoFormsGetDifferentNumbers()
+    {
+        open();
+        TFrmSoci other;
+        other.show();
+        form->sbNew->click();
+        const int first = members()->value("TESSERA").toInt();
+        fillRequired("PRIMO DEI DUE");
+        form->sbsave->click();
+        QVERIFY(messages.isEmpty());
+        other.sbNew->click();
+        QCOMPARE(members()->value("TESSERA").toInt(), first + 1);
+        members()->cancel();
+    }
+
+    // A family member added to a new member writes the member at once; Annulla leaves it
+    // there and drops only the family row.
+    void addRuleWritesTheMember()
+    {
+        open();
+        const int before = scalar("SELECT COUNT(*) FROM soci").toInt();
+        form->sbNew->click();
+        const int card = members()->value("TESSERA").toInt();
+        fillRequired("CON FAMILIARI");
+        form->PageDettagli->setCurrentWidget(child<QWidget>("TabFamiliari"));
+        form->btnAddFamiliare->click();
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci").toInt(), before + 1);
+        const int id = scalar(QString("SELECT ID_SOCIO FROM soci WHERE TESSERA = %1").arg(card)).toInt();
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), id);
+        QCOMPARE(members()->state(), DsState::Edit);
+        QCOMPARE(form->qryFamiliari->state(), DsState::Insert);
+        QCOMPARE(form->qryFamiliari->value("ID_SOCIO").toInt(), id);
+        form->qryFamiliari->setValue("FAMILIARE", "FIGLIO");
+        form->sbundo->click();
+        QCOMPARE(messages.size(), 1); // "Annullare le modifiche ?"
+        messages.clear();
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci WHERE ID_SOCIO = %1").arg(id)).toInt(), 1);
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toInt(), 0);
+
+        // Saved with Salva: the member, then two family rows and a renewal, once each.
+        form->edSearch->setText("CON FAMILIARI");
+        QTest::keyClick(form->edSearch, Qt::Key_Return);
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), id);
+        form->sbEdit->click();
+        form->btnAddFamiliare->click();
+        form->qryFamiliari->setValue("FAMILIARE", "FIGLIA \"ANNA\"");
+        form->btnAddFamiliare->click();
+        form->qryFamiliari->setValue("FAMILIARE", "MOGLIE");
+        form->btnAddRinnovo->click();
+        form->qryRinnovi->setValue("ANNO", QDate::currentDate().year());
+        form->qryRinnovi->setValue("QUOTA", 25.5);
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT GROUP_CONCAT(FAMILIARE ORDER BY ID_FAMILIARI) FROM soci_familiari WHERE ID_SOCIO = %1")
+                            .arg(id))
+                     .toString(),
+                 QString("FIGLIA \"ANNA\",MOGLIE"));
+        QCOMPARE(scalar(QString("SELECT CONCAT(ANNO, '|', QUOTA, '|', DATE(DATA_RINNOVO) = CURDATE()) FROM soci_rinnovi "
+                                "WHERE ID_SOCIO = %1")
+                            .arg(id))
+                     .toString(),
+                 QString("%1|25.5|1").arg(QDate::currentDate().year()));
+        QCOMPARE(form->VALIDITA->text(), QString::number(QDate::currentDate().year()));
+        QCOMPARE(form->qryFamiliari->loadedCount(), 2);
+
+        // Rimuovi writes at once; Annulla cannot bring it back.
+        form->sbEdit->click();
+        form->PageDettagli->setCurrentWidget(child<QWidget>("TabFamiliari"));
+        form->qryFamiliari->first();
+        form->btnDelFamiliare->click();
+        QCOMPARE(messages.last().text, QString("Eliminare la riga selezionata?"));
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toInt(), 1);
+        form->acnUndoExecute();
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toInt(), 1);
+    }
+
+    // A new member missing a required column is not written by Aggiungi: the message names it.
+    void addRuleRefusesAnIncompleteMember()
+    {
+        open();
+        const int before = scalar("SELECT COUNT(*) FROM soci").toInt();
+        form->sbNew->click();
+        type("NOMINATIVO", "INCOMPLETO");
+        form->btnAddRinnovo->click();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.contains("'"), qPrintable(messages[0].text));
+        QCOMPARE(members()->state(), DsState::Insert);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci").toInt(), before);
+        QVERIFY(!form->qryRinnovi->isEditing());
+    }
+
+    // The year of the latest renewal date, green from the current year on, red before, black
+    // and empty without renewals.
+    void validity_data()
+    {
+        QTest::addColumn<QString>("renewals"); // year@days ago, ...
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QColor>("colour");
+        const int y = QDate::currentDate().year();
+        const QColor green(0, 255, 0), red(255, 0, 0);
+        QTest::newRow("current year") << QString("%1@1").arg(y) << QString::number(y) << green;
+        QTest::newRow("previous year") << QString("%1@1").arg(y - 1) << QString::number(y - 1) << red;
+        QTest::newRow("later year") << QString("%1@1").arg(y + 1) << QString::number(y + 1) << green;
+        QTest::newRow("none") << QString() << QString() << QColor(Qt::black);
+        QTest::newRow("past year entered after the current one")
+            << QString("%1@30,%2@0").arg(y).arg(y - 1) << QString::number(y - 1) << red;
+    }
+    void validity()
+    {
+        QFETCH(QString, renewals);
+        QFETCH(QString, shown);
+        QFETCH(QColor, colour);
+        static int card = 1000;
+        ++card;
+        const int id = addMember(card, QString("VALIDITA %1").arg(card));
+        for (const QString &r : renewals.split(',', Qt::SkipEmptyParts))
+            admin(QString("INSERT INTO soci_rinnovi (ID_SOCIO, ANNO, QUOTA, DATA_RINNOVO) VALUES (%1, %2, 25, NOW() - INTERVAL %3 DAY);")
+                      .arg(id)
+                      .arg(r.section('@', 0, 0), r.section('@', 1, 1)));
+        open();
+        form->rdiTessera->click();
+        form->edSearch->setText(QString::number(card));
+        form->acnSearch->trigger();
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), id);
+        QCOMPARE(form->VALIDITA->text(), shown);
+        QCOMPARE(validityColour(), colour);
+        admin(QString("DELETE FROM soci_rinnovi WHERE ID_SOCIO = %1; DELETE FROM soci WHERE ID_SOCIO = %1;").arg(id));
+    }
+
+    // By card number exactly; by the leading part of the name in any case, first in key order;
+    // a card that is not a number is the data layer's message and nothing moves.
+    void search()
+    {
+        const int a = addMember(701, "ZANICHELLI MARCO");
+        addMember(702, "ZANICHELLI LUCIA");
+        const int b = addMember(703, "ZANARDI PIA");
+        admin(QString("INSERT INTO soci_familiari (ID_SOCIO, FAMILIARE) VALUES (%1, 'FIGLIO DI PIA');").arg(b));
+        open();
+        QVERIFY(form->rdiNome->isChecked());
+        form->edSearch->setText("zanich");
+        QTest::keyClick(form->edSearch, Qt::Key_Return);
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), a);
+        QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("ZANICHELLI MARCO"));
+        form->rdiTessera->click();
+        QVERIFY(!form->rdiNome->isChecked());
+        form->edSearch->setText("703");
+        QTest::keyClick(form->edSearch, Qt::Key_Return);
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), b);
+        QCOMPARE(form->qryFamiliari->loadedCount(), 1); // the lists follow the member found
+        form->edSearch->setText("7O3");
+        QTest::keyClick(form->edSearch, Qt::Key_Return);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), b);
+        form->edSearch->setText("99999");
+        QTest::keyClick(form->edSearch, Qt::Key_Return);
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), b);
+        QCOMPARE(messages.size(), 1);
+    }
+
+    // A save refused by the server keeps the member's change and its new renewal; the retry
+    // (Modifica, Salva) writes each of them exactly once.
+    void failedSaveKeptAndRetried()
+    {
+        const int id = addMember(801, "RIPROVA");
+        open();
+        form->rdiTessera->click();
+        form->edSearch->setText("801");
+        form->acnSearch->trigger();
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), id);
+        form->sbEdit->click();
+        type("INDIRIZZO", "VIA NUOVA 9");
+        form->btnAddRinnovo->click();
+        form->qryRinnovi->setValue("ANNO", 2024);
+        form->qryRinnovi->setValue("QUOTA", 30);
+        form->btnAddFamiliare->click();
+        form->qryFamiliari->setValue("FAMILIARE", "NIPOTE");
+        admin("CREATE TRIGGER refuse_renewal BEFORE INSERT ON soci_rinnovi FOR EACH ROW "
+              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'rinnovo rifiutato';");
+        const QString seen = saveExpectingError();
+        QVERIFY2(seen.endsWith("|rinnovo rifiutato"), qPrintable(seen));
+        QVERIFY(seen.startsWith("Registrazioni non avvenute per problemi nei database."));
+        QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(), QString("VIA ROMA 1"));
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toInt(), 0);
+        QCOMPARE(members()->state(), DsState::Browse);
+        QCOMPARE(members()->pendingCount(), 1);
+        QCOMPARE(form->qryRinnovi->pendingCount(), 1);
+        QCOMPARE(form->qryFamiliari->pendingCount(), 1);
+        QVERIFY(!child<QWidget>("TabGen")->isEnabled());
+        QCOMPARE(child<QLineEdit>("INDIRIZZO")->text(), QString("VIA NUOVA 9"));
+
+        admin("DROP TRIGGER refuse_renewal;");
+        form->sbEdit->click();
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(), QString("VIA NUOVA 9"));
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_rinnovi WHERE ID_SOCIO = %1 AND ANNO = 2024").arg(id)).toInt(), 1);
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toInt(), 1);
+        form->sbEdit->click();
+        form->sbsave->click(); // nothing pending: nothing written twice
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_rinnovi WHERE ID_SOCIO = %1").arg(id)).toInt(), 1);
+    }
+
+    // A required column left empty: the message names it and the member stays in edit, typed.
+    void requiredColumnRefused()
+    {
+        open();
+        form->sbNew->click();
+        fillRequired("SENZA TELEFONO");
+        type("TELEFONO", "");
+        form->sbsave->click();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.contains("TELEFONO"), qPrintable(messages[0].text));
+        QCOMPARE(members()->state(), DsState::Insert);
+        QVERIFY(child<QWidget>("TabGen")->isEnabled());
+        QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("SENZA TELEFONO"));
+    }
+
+    // Leaving "Dettagli" during an edit discards it without a question.
+    void leavingDetailsDiscards()
+    {
+        const int id = addMember(901, "PAGINA");
+        open();
+        form->rdiTessera->click();
+        form->edSearch->setText("901");
+        form->acnSearch->trigger();
+        form->sbEdit->click();
+        type("INDIRIZZO", "VIA PERSA");
+        form->PAGESOCI->setCurrentWidget(form->tablista);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(members()->state(), DsState::Browse);
+        QVERIFY(!members()->updatesPending());
+        QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(), QString("VIA ROMA 1"));
+    }
+
+    // "Elenco Soci" opens a fresh form modally on the member with the highest card.
+    void openedByTheMainWindow()
+    {
+        frame::TFrmAuto w;
+        QString shown;
+        testdb::whenModal<TFrmSoci>([&shown](TFrmSoci *dlg) {
+            shown = dlg->windowTitle() + "|" + dlg->findChild<QLineEdit *>("TESSERA")->text();
+            dlg->sbExit->click();
+        });
+        w.acnAssociates->trigger();
+        QCOMPARE(shown, "Gestione Soci|" + scalar("SELECT MAX(TESSERA) FROM soci").toString());
+        QVERIFY(messages.isEmpty());
+        QVERIFY(w.findChildren<TFrmSoci *>().isEmpty()); // freed when it closed
+    }
+};
+
+QTEST_MAIN(TstSoci)
+#include "tst_soci.moc"
