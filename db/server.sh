@@ -318,11 +318,12 @@ cmd_createdb() {
     require_running
     create_database "$db"
     if has_schema "$db"; then
-        # Made by this or an earlier version: its data stays; the procedure and the rights of
-        # the app user become the current ones.
+        # Made by this or an earlier version: its data stays; its tables, the procedure and the
+        # rights of the app user become the current ones.
+        client "$db" <"$HERE/upgrade.sql"
         client "$db" <"$HERE/sequence.sql"
         grant_app_user "$db"
-        echo "Database $db already has its tables: procedure and rights brought up to date"
+        echo "Database $db already has its tables: tables, procedure and rights brought up to date"
         return 0
     fi
     load_schema "$db"

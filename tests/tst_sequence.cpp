@@ -219,6 +219,23 @@ private slots:
         QCOMPARE(testdb::scalar(kDb, "SELECT COUNT(*) FROM servizi").toInt(), 4);
         QCOMPARE(nextNumber(db), 5);
     }
+
+    // The tables of an older database are brought up to date too, and a second run changes
+    // nothing: a post's full name fits the period's position, the members' lookups have indexes.
+    void createdbUpgradesOlderTables()
+    {
+        testdb::adminSql(kDb, "ALTER TABLE oraridispo MODIFY posizione VARCHAR(30);"
+                              "ALTER TABLE soci DROP INDEX TESSERA; ALTER TABLE soci_rinnovi DROP INDEX ANNO;");
+        for (int run = 0; run < 2; ++run)
+            testdb::serverScript({"createdb", SIRPALO_TEST_DB_DIR, kDb});
+        const QString width = "SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                              "DATABASE() AND TABLE_NAME = 'oraridispo' AND COLUMN_NAME = 'posizione'";
+        QCOMPARE(testdb::scalar(kDb, width).toInt(), 35);
+        const QString index = "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
+                              "AND TABLE_NAME = '%1' AND INDEX_NAME = '%2'";
+        QCOMPARE(testdb::scalar(kDb, index.arg("soci", "TESSERA")).toInt(), 1);
+        QCOMPARE(testdb::scalar(kDb, index.arg("soci_rinnovi", "ANNO")).toInt(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSequence)

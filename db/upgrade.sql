@@ -1,0 +1,6 @@
+-- Brings a database made by an earlier version to the current tables; every step may run again.
+-- A post's name is 35 characters wide, and so is the position of a vehicle's period.
+ALTER TABLE oraridispo MODIFY posizione VARCHAR(35);
+-- The members' card numbers and renewal years are looked up by the members form.
+ALTER TABLE soci ADD INDEX IF NOT EXISTS TESSERA (TESSERA);
+ALTER TABLE soci_rinnovi ADD INDEX IF NOT EXISTS ANNO (ANNO);
