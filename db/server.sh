@@ -242,7 +242,7 @@ create_database() {
 # Schema and lookup rows; the initial section password travels on stdin.
 load_schema() {
     local db=$1 init=${SIRPALO_INIT_PASSWORD:-sirpalo}
-    client "$db" <"$HERE/schema.sql"
+    cat "$HERE/schema.sql" "$HERE/servizi_blocchi.sql" | client "$db"
     { printf 'SET @init_password = %s;\n' "$(sql_quote "$init")"; cat "$HERE/lookups.sql"; } | client "$db"
 }
 
@@ -260,7 +260,7 @@ cmd_createdb() {
     load_schema "$db"
     if [ "$extra" = demo ]; then
         # demo.sql sets the size of the register that gen_register.sql then generates.
-        cat "$HERE/demo.sql" "$HERE/gen_register.sql" | client "$db"
+        cat "$HERE/demo.sql" "$HERE/gen_register.sql" "$HERE/gen_persons.sql" "$HERE/servizi_blocchi.sql" | client "$db"
         echo "Database $db created with schema, lookups and demo data"
     else
         echo "Database $db created with schema and lookups"
@@ -286,7 +286,9 @@ cmd_genregister() {
     require_running
     has_schema "$db" || die "database $db has no schema (server.sh createdb $DIR $db)"
     t0=${EPOCHREALTIME/,/.}
-    { printf 'SET @gen_count = %d;\n' "$n"; cat "$HERE/gen_register.sql"; } | client "$db"
+    # The counts per block are rebuilt once at the end rather than by a trigger at every row.
+    { printf 'SET @gen_count = %d;\n' "$n"; echo 'DROP TRIGGER IF EXISTS servizi_blocchi_ins;'
+      cat "$HERE/gen_register.sql" "$HERE/gen_persons.sql" "$HERE/servizi_blocchi.sql"; } | client "$db"
     t1=${EPOCHREALTIME/,/.}
     awk -v n="$n" -v db="$db" -v a="$t0" -v b="$t1" \
         'BEGIN { printf "Generated %d services in %s in %.1f s\n", n, db, b - a }'
