@@ -10,10 +10,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace benchdb {
+
+namespace {
+// Large blocks always mapped apart and given back when freed: otherwise the allocator keeps
+// freed memory of one run and the next allocates without growing, hiding what it uses.
+const int kFixedMmapThreshold = mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+} // namespace
 
 QString dir() { return QStringLiteral("/tmp/sirpalo-bench-%1").arg(getuid()); }
 QString socketPath() { return dir() + QStringLiteral("/mysqld.sock"); }

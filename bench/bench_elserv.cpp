@@ -22,7 +22,7 @@ const char *const kCols = "id,num,centralino,mezzo,data_serv,ora_serv,tipo,num11
 
 struct Run {
     benchdb::Figures first, middle, last, again, rawPage, rawBlocks;
-    long listKb = 0; // the peak of a list shown, above what was there before
+    long listKb = 0; // a list shown, above what was there before
     int rows = 0;
     QString middleNum;
     int failures = 0;
@@ -56,10 +56,12 @@ Run measure(int services)
         },
         7, true); // the first opening of the process pays for fonts and styles: not counted
 
+    const long beforeKb = benchdb::rssKb();
     reg::TFrmElServ list;
     list.resize(1100, 700);
     list.show();
     settle(list);
+    r.listKb = benchdb::rssKb() - beforeKb;
     auto *grid = list.findChild<QTableView *>("grdServizi");
     QScrollBar *bar = grid->verticalScrollBar();
     // Dragging the bar: every run lands on a place not read before.
@@ -86,7 +88,6 @@ Run measure(int services)
         if (grid->currentIndex().siblingAtColumn(0).data().toString() != current)
             ++r.failures;
     });
-    r.listKb = r.first.peakKb;
     // The raw side: one page read by id, and the counts per block that place it.
     r.rawPage = benchdb::rawMeasure(
         {QString("SELECT %1 FROM servizi WHERE id >= %2 ORDER BY id LIMIT 100").arg(kCols).arg(services / 2)}, services);
