@@ -43,7 +43,7 @@ Run measure(int services)
         mod->TblServizi->open();
         for (int i = 1; i < 50; ++i)
             mod->TblServizi->next();
-    });
+    }, 7, true);
     if (mod->TblServizi->value("num").toInt() != 50) {
         std::fprintf(stderr, "unexpected row: %d\n", mod->TblServizi->value("num").toInt());
         ++r.failures;
@@ -58,7 +58,7 @@ Run measure(int services)
         fillService(*dm.TblServizi, ++next);
         dm.TblServizi->post();
         mod->Database->applyUpdates({dm.TblServizi});
-    });
+    }, 7, true);
     mod->Database->execute("DELETE FROM servizi WHERE num > 1000000");
     QString cols;
     for (const platform::Field *f : mod->TblServizi->fields())

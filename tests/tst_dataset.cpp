@@ -433,6 +433,15 @@ private slots:
         expectSame();
         QCOMPARE(testdb::scalar(kDb, "SELECT righe FROM servizi_blocchi WHERE blocco = 0").toInt(),
                  count("id < 1024"));
+        // Rows stored without the triggers where new services appear are counted at the next refresh.
+        testdb::adminSql(kDb, "DROP TRIGGER servizi_blocchi_ins;");
+        insertIds(6100, 6102);
+        testdb::adminSql(kDb, "CREATE TRIGGER servizi_blocchi_ins AFTER INSERT ON servizi FOR EACH ROW "
+                              "INSERT INTO servizi_blocchi (blocco, righe) VALUES (NEW.id DIV 1024, 1) "
+                              "ON DUPLICATE KEY UPDATE righe = righe + 1;");
+        grid.refresh();
+        QCOMPARE(grid.rowCount(), 160);
+        expectSame();
     }
 
     // Without the counts table the grid counts the table as before.

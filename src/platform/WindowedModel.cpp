@@ -139,6 +139,13 @@ void WindowedModel::recountBlocks()
 {
     if (!table_ || !table_->isActive())
         return;
+    rebuildBlocks();
+    refresh();
+    recountPending_ = false;
+}
+
+void WindowedModel::rebuildBlocks()
+{
     Connection *c = table_->connection();
     const QString t = quoteIdentifier(blocksTable_);
     const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
@@ -155,8 +162,24 @@ void WindowedModel::recountBlocks()
         recountPending_ = false;
         throw;
     }
-    refresh();
-    recountPending_ = false;
+}
+
+// Whether the count of the block holding the last key matches its rows: rows stored without the
+// triggers (a table restored from a dump) are found at once where new services appear.
+bool WindowedModel::lastBlockRight()
+{
+    const QString t = quoteIdentifier(table_->tableDef().name);
+    const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
+    QSqlQuery q(table_->connection()->db());
+    q.setForwardOnly(true);
+    const QString sql = QStringLiteral("SELECT IFNULL((SELECT righe FROM %1 WHERE blocco = m.b), 0),"
+                                       " (SELECT COUNT(*) FROM %2 WHERE %3 >= m.b * %4)"
+                                       " FROM (SELECT MAX(%3) DIV %4 AS b FROM %2) m WHERE m.b IS NOT NULL")
+                            .arg(quoteIdentifier(blocksTable_), t, k)
+                            .arg(blockSize_);
+    if (!q.exec(sql))
+        throw DbError(sqlErrorMessage(q));
+    return !q.next() || q.value(0).toInt() == q.value(1).toInt();
 }
 
 void WindowedModel::refresh()
@@ -172,7 +195,11 @@ void WindowedModel::refresh()
         counted_ = false;
         if (table_ && table_->isActive()) {
             rebuildIndex();
-            if (!readBlocks())
+            if (readBlocks() && !lastBlockRight()) {
+                rebuildBlocks();
+                readBlocks();
+            }
+            if (!useBlocks_)
                 serverRows_ = std::max(0, countServer() - int(deletedKeys_.size()));
             counted_ = true;
         }

@@ -72,6 +72,8 @@ private:
     int countInBlock(const QVariant &key, qint64 from);
     void checkBlock(int b);
     void recountBlocks();
+    void rebuildBlocks();
+    bool lastBlockRight();
 
     QPointer<Table> table_;
     int pageSize_ = 100;
