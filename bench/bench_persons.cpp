@@ -9,7 +9,9 @@
 #include "register/UntTrasportato.h"
 #include "register/dmServizi.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -110,6 +112,11 @@ Run measure(int services)
         }
         if (!ac || ac->suggestions().value(0).compare(r.typed, Qt::CaseInsensitive) < 0)
             ++r.failures;
+    }
+    // A look at the dialog and its list, into a folder named by SIRPALO_GRAB_DIR.
+    if (const QString grab = qEnvironmentVariable("SIRPALO_GRAB_DIR"); !grab.isEmpty() && ac) {
+        d.grab().save(QStringLiteral("%1/persons-%2.png").arg(grab).arg(services));
+        ac->completer()->popup()->grab().save(QStringLiteral("%1/persons-list-%2.png").arg(grab).arg(services));
     }
     std::sort(keys.begin(), keys.end());
     r.key.medianMs = keys[keys.size() / 2];
