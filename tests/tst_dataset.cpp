@@ -442,6 +442,12 @@ private slots:
         grid.refresh();
         QCOMPARE(grid.rowCount(), 160);
         expectSame();
+        // An emptied table is empty at the next refresh.
+        t->close();
+        testdb::adminSql(kDb, "TRUNCATE servizi;");
+        t->open();
+        grid.refresh();
+        QCOMPARE(grid.rowCount(), 0);
     }
 
     // Without the counts table the grid counts the table as before.

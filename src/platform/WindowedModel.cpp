@@ -179,7 +179,9 @@ bool WindowedModel::lastBlockRight()
                             .arg(blockSize_);
     if (!q.exec(sql))
         throw DbError(sqlErrorMessage(q));
-    return !q.next() || q.value(0).toInt() == q.value(1).toInt();
+    if (!q.next())
+        return blocks_.isEmpty(); // an empty table (emptied by TRUNCATE, which fires no trigger)
+    return q.value(0).toInt() == q.value(1).toInt();
 }
 
 void WindowedModel::refresh()
