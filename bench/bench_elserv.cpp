@@ -21,7 +21,7 @@ const char *const kCols = "id,num,centralino,mezzo,data_serv,ora_serv,tipo,num11
                           "km,ora_lib,ora_fine,bolla,costo,pagato,deleted";
 
 struct Run {
-    benchdb::Figures first, middle, last, again, rawPage, rawBlocks;
+    benchdb::Figures first, middle, last, again, rawPage, rawBlocks, rawAgain;
     long listKb = 0; // a list shown, above what was there before
     int rows = 0;
     QString middleNum;
@@ -88,11 +88,22 @@ Run measure(int services)
         if (grid->currentIndex().siblingAtColumn(0).data().toString() != current)
             ++r.failures;
     });
-    // The raw side: one page read by id, and the counts per block that place it.
-    r.rawPage = benchdb::rawMeasure(
-        {QString("SELECT %1 FROM servizi WHERE id >= %2 ORDER BY id LIMIT 100").arg(kCols).arg(services / 2)}, services);
-    r.rawBlocks = benchdb::rawMeasure({"SELECT blocco, righe FROM servizi_blocchi WHERE righe <> 0 ORDER BY blocco"},
-                                      services);
+    // The raw side, the statements the list sends: at a showing the counts per block, the check of
+    // the last block and the current row's place in its block; for a page placed by the counts,
+    // the page read a few rows into its block and the check of that block.
+    const int half = services / 2, from = half / 1024 * 1024;
+    const QStringList showing = {
+        "SELECT blocco, righe FROM servizi_blocchi WHERE righe <> 0 ORDER BY blocco",
+        "SELECT IFNULL((SELECT righe FROM servizi_blocchi WHERE blocco = m.b), 0), (SELECT COUNT(*) FROM servizi "
+        "WHERE id >= m.b * 1024) FROM (SELECT MAX(id) DIV 1024 AS b FROM servizi) m WHERE m.b IS NOT NULL",
+        QString("SELECT COUNT(*) FROM servizi WHERE id >= %1 AND id < %2").arg(from).arg(half)};
+    const QStringList page = {
+        QString("SELECT %1 FROM servizi WHERE id >= %2 ORDER BY id LIMIT 100 OFFSET %3").arg(kCols).arg(from).arg(half - from),
+        QString("SELECT (SELECT righe FROM servizi_blocchi WHERE blocco = %1), (SELECT COUNT(*) FROM servizi "
+                "WHERE id >= %2 AND id < %3)").arg(from / 1024).arg(from).arg(from + 1024)};
+    r.rawPage = benchdb::rawMeasure(page, services);
+    r.rawBlocks = benchdb::rawMeasure(showing, services);
+    r.rawAgain = benchdb::rawMeasure(showing + page, services);
     return r;
 }
 
@@ -109,19 +120,17 @@ int main(int argc, char **argv)
     std::printf("register: %d services (list rows %d, middle screen from %s)\n", benchdb::kServices, large.rows,
                 qPrintable(large.middleNum));
     benchdb::report("service list: first screen", large.first, 200, 60 * 1024);
-    benchdb::reportRaw("blocks and first page", benchdb::Figures{large.rawBlocks.medianMs + large.rawPage.medianMs,
+    benchdb::reportRaw("counts, checks and a page", benchdb::Figures{large.rawBlocks.medianMs + large.rawPage.medianMs,
                                                                  large.rawBlocks.minMs + large.rawPage.minMs, 0},
                        large.first);
     benchdb::reportGrowth("first screen", small.first, large.first);
     benchdb::report("service list: scroll bar to the middle", large.middle, 50, 16 * 1024);
-    benchdb::reportRaw("one page by id", large.rawPage, large.middle);
+    benchdb::reportRaw("a page placed by the counts", large.rawPage, large.middle);
     benchdb::reportGrowth("scroll to the middle", small.middle, large.middle);
     benchdb::report("service list: scroll bar to the top, then the end", large.last, 100, 16 * 1024);
     benchdb::reportGrowth("top then end", small.last, large.last);
     benchdb::report("service list shown again, current in the middle", large.again, 100, 16 * 1024);
-    benchdb::reportRaw("blocks and one page", benchdb::Figures{large.rawBlocks.medianMs + large.rawPage.medianMs,
-                                                               large.rawBlocks.minMs + large.rawPage.minMs, 0},
-                       large.again);
+    benchdb::reportRaw("counts, place of the current, its page", large.rawAgain, large.again);
     benchdb::reportGrowth("shown again", small.again, large.again);
     const double perMillionKb =
         double(large.listKb - small.listKb) * 1e6 / double(benchdb::kServices - benchdb::kSmall);
