@@ -4,17 +4,32 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <stdexcept>
 
 namespace benchdb {
 
+namespace {
+// Large blocks always mapped apart and given back when freed: otherwise the allocator keeps
+// freed memory of one run and the next allocates without growing, hiding what it uses.
+const int kFixedMmapThreshold = mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+} // namespace
+
 QString dir() { return QStringLiteral(SIRPALO_BENCH_DIR "/server"); }
 QString socketPath() { return dir() + QStringLiteral("/mysqld.sock"); }
 int port() { return SIRPALO_BENCH_DB_PORT; }
-QString database() { return QStringLiteral("db_bench"); }
+QString database() { return database(kServices); }
+QString database(int services)
+{
+    return services == kServices ? QStringLiteral("db_bench") : QStringLiteral("db_bench_%1").arg(services);
+}
 
 static QString script() { return QStringLiteral(SIRPALO_SOURCE_DIR "/db/server.sh"); }
 
@@ -31,11 +46,11 @@ static QString run(const QString &program, const QStringList &args, const QByteA
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-static QString adminSql(const QString &sql)
+static QString adminSql(const QString &sql, const QString &db = database())
 {
     return run(QStringLiteral("mariadb"),
                {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socketPath(), QStringLiteral("-uroot"),
-                QStringLiteral("-N"), QStringLiteral("-B"), database()},
+                QStringLiteral("-N"), QStringLiteral("-B"), db},
                sql.toUtf8());
 }
 
@@ -46,10 +61,19 @@ void ensureRegister(int services)
     QDir().mkpath(tmp);
     qputenv("TMPDIR", QFile::encodeName(tmp));
     run(script(), {QStringLiteral("start"), dir(), QString::number(port())});
-    run(script(), {QStringLiteral("createdb"), dir(), database()});
-    if (adminSql(QStringLiteral("SELECT COUNT(*) FROM servizi;")).toInt() != services) {
-        std::fprintf(stderr, "generating a register of %d services...\n", services);
-        run(script(), {QStringLiteral("genregister"), dir(), database(), QString::number(services)});
+    const QString db = database(services);
+    run(script(), {QStringLiteral("createdb"), dir(), db});
+    // A register made before the persons were realistic, or without the counts per block, is
+    // generated again.
+    const QString state = adminSql(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM servizi), (SELECT COUNT(DISTINCT paese) FROM trasport),"
+                       " (SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"
+                       " AND TABLE_NAME = 'servizi_blocchi');"),
+        db);
+    const QStringList got = state.split(u'\t');
+    if (got.value(0).toInt() != services || got.value(1).toInt() < 100 || got.value(2).toInt() != 1) {
+        std::fprintf(stderr, "generating a register of %d services in %s...\n", services, qPrintable(db));
+        run(script(), {QStringLiteral("genregister"), dir(), db, QString::number(services)});
     }
     // The password the server keeps, read before the file that holds it is rewritten.
     const QString pw = run(script(), {QStringLiteral("password"), dir()});
@@ -63,12 +87,12 @@ void ensureRegister(int services)
     qputenv("ODBCINI", ini.toUtf8());
 }
 
-void writeSettings(const QString &folder, const QString &extraIni)
+void writeSettings(const QString &folder, const QString &extraIni, int services)
 {
     QFile f(folder + QStringLiteral("/servizi.ini"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write servizi.ini");
-    QTextStream(&f) << "[ALIAS]\nALIASNAME=tarvena_servizi\n[DATABASE]\nDATABASE NAME=" << database()
+    QTextStream(&f) << "[ALIAS]\nALIASNAME=tarvena_servizi\n[DATABASE]\nDATABASE NAME=" << database(services)
                     << "\n[FEED]\nFEEDRSS=False\n"
                     << extraIni;
 }
@@ -79,10 +103,10 @@ void chooseDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-MainModule::MainModule(int services)
+MainModule::MainModule(int services) : services_(services)
 {
     ensureRegister(services);
-    writeSettings(folder_.path());
+    writeSettings(folder_.path(), {}, services);
     mod_ = std::make_unique<frame::TModServ>(folder_.path() + QStringLiteral("/"));
     frame::ModServ = mod_.get();
 }
@@ -107,28 +131,118 @@ long statusKb(const char *key)
 
 long rssKb() { return statusKb("VmRSS"); }
 
-double timeMs(const std::function<void()> &fn, int runs)
+// Resets the peak of resident memory, so that VmHWM tells the peak of what follows.
+static void resetPeak()
 {
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+Figures measure(const std::function<void()> &fn, int runs, bool warm)
+{
+    if (warm)
+        fn();
+    Figures out;
+    QList<double> ms;
+    for (int i = 0; i < std::max(1, runs); ++i) {
+        const long base = rssKb();
+        resetPeak();
         QElapsedTimer t;
         t.start();
         fn();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+        ms << t.nsecsElapsed() / 1e6;
+        out.peakKb = std::max(out.peakKb, statusKb("VmHWM") - base);
     }
-    return best;
+    std::sort(ms.begin(), ms.end());
+    out.medianMs = ms[ms.size() / 2];
+    out.minMs = ms.first();
+    return out;
+}
+
+double timeMs(const std::function<void()> &fn, int runs) { return measure(fn, runs).medianMs; }
+
+QSqlDatabase rawConnection(int services)
+{
+    const QString name = QStringLiteral("raw_%1").arg(services);
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+    db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socketPath());
+    db.setDatabaseName(database(services));
+    db.setUserName(QStringLiteral("root"));
+    if (!db.open())
+        throw std::runtime_error(("raw connection: " + db.lastError().text()).toStdString());
+    return db;
+}
+
+long long rawRun(QSqlDatabase &db, const QStringList &statements, const QVariantList &values)
+{
+    long long n = 0;
+    for (const QString &sql : statements) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        bool ok = true;
+        if (values.isEmpty() || !sql.contains(u'?')) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            for (int i = 0; ok && i < values.size() && i < sql.count(u'?'); ++i)
+                q.bindValue(i, values[i]);
+            ok = ok && q.exec();
+        }
+        if (!ok)
+            throw std::runtime_error(("raw: " + q.lastError().text() + " in " + sql).toStdString());
+        const int cols = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < cols; ++c)
+                q.value(c);
+            ++n;
+        }
+    }
+    return n;
+}
+
+Figures rawMeasure(const QStringList &statements, int services, int runs, const QVariantList &values)
+{
+    QSqlDatabase db = rawConnection(services);
+    return measure([&] { rawRun(db, statements, values); }, runs, true);
 }
 
 double clientMs(const QString &sql, int runs)
 {
-    return timeMs([&] { adminSql(sql); }, runs);
+    QStringList statements;
+    for (const QString &s : sql.split(u';'))
+        if (!s.trimmed().isEmpty())
+            statements << s.trimmed();
+    return rawMeasure(statements, kServices, runs).medianMs;
+}
+
+void report(const QString &what, const Figures &f, double targetMs, long targetKb)
+{
+    const bool ok = f.medianMs < targetMs && f.peakKb < targetKb;
+    std::printf("%-56s median %8.2f ms  min %8.2f ms %8ld KB   target < %.0f ms, < %ld KB   %s\n", qPrintable(what),
+                f.medianMs, f.minMs, f.peakKb, targetMs, targetKb, ok ? "OK" : "OVER TARGET");
 }
 
 void report(const QString &what, double ms, long kb, double targetMs, long targetKb)
 {
     const bool ok = ms < targetMs && kb < targetKb;
-    std::printf("%-58s %8.2f ms %8ld KB   target < %.0f ms, < %ld KB   %s\n", qPrintable(what), ms, kb, targetMs,
-                targetKb, ok ? "OK" : "OVER TARGET");
+    std::printf("%-56s median %8.2f ms %8ld KB   target < %.0f ms, < %ld KB   %s\n", qPrintable(what), ms, kb,
+                targetMs, targetKb, ok ? "OK" : "OVER TARGET");
+}
+
+void reportRaw(const QString &what, const Figures &raw, const Figures &action)
+{
+    std::printf("  %-54s median %8.2f ms  min %8.2f ms   ratio %.2f\n", qPrintable("raw, same statements: " + what),
+                raw.medianMs, raw.minMs, raw.medianMs > 0 ? action.medianMs / raw.medianMs : 0.0);
+}
+
+void reportGrowth(const QString &what, const Figures &small, const Figures &large)
+{
+    std::printf("  %-54s %8.2f ms at %d -> %8.2f ms at %d   x%.2f, memory %ld -> %ld KB\n",
+                qPrintable("growth: " + what), small.medianMs, kSmall, large.medianMs, kServices,
+                small.medianMs > 0 ? large.medianMs / small.medianMs : 0.0, small.peakKb, large.peakKb);
 }
 
 } // namespace benchdb

@@ -2,7 +2,9 @@
 
 #include "frame/dmMod.h"
 
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -13,18 +15,21 @@
 namespace benchdb {
 
 constexpr int kServices = 1000000;
+constexpr int kSmall = 10000; // the register the growth is measured from
 
 QString dir();      // folder of the benchmark server, in the build tree (bench/server)
 QString socketPath();
 int port();
-QString database(); // the database holding the generated register
+QString database(); // the database holding the generated register of kServices services
+QString database(int services); // the database holding a register of `services` services
 
-// Starts the server and makes sure the register holds `services` services (generated only when
-// the count differs). Writes an ODBC data source "tarvena_servizi" for it and points ODBCINI at it.
+// Starts the server and makes sure database(services) holds `services` services (generated only
+// when the count differs). Writes an ODBC data source "tarvena_servizi" for the server and points
+// ODBCINI at it.
 void ensureRegister(int services = kServices);
 
 // Writes servizi.ini into `folder` naming the benchmark database, with `extraIni` at its end.
-void writeSettings(const QString &folder, const QString &extraIni = {});
+void writeSettings(const QString &folder, const QString &extraIni = {}, int services = kServices);
 
 // Runs offscreen when there is no display: call it before the QApplication is made.
 void chooseDisplay();
@@ -34,6 +39,7 @@ void chooseDisplay();
 class MainModule {
 public:
     explicit MainModule(int services = kServices);
+    int services() const { return services_; }
     MainModule(const MainModule &) = delete;
     MainModule &operator=(const MainModule &) = delete;
     ~MainModule();
@@ -42,18 +48,47 @@ public:
 
 private:
     QTemporaryDir folder_;
+    int services_;
     std::unique_ptr<frame::TModServ> mod_;
 };
 
 long statusKb(const char *key); // kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM")
 long rssKb();                   // resident memory of this process
 
-// Milliseconds of `fn`, best of `runs`.
-double timeMs(const std::function<void()> &fn, int runs = 5);
+// Times of several runs of one action.
+struct Figures {
+    double medianMs = 0;
+    double minMs = 0;
+    long peakKb = 0; // the highest resident memory above the start of a run, over the runs
+};
 
-// Milliseconds the mariadb command-line client takes to run `sql` (process start included).
-double clientMs(const QString &sql, int runs = 5);
+// Runs `fn` `runs` times (after one unmeasured run when `warm`): the median and the minimum.
+Figures measure(const std::function<void()> &fn, int runs = 7, bool warm = false);
 
+// Median milliseconds of `fn` over `runs`.
+double timeMs(const std::function<void()> &fn, int runs = 7);
+
+// A client-library connection of this process to database(services), as root: the raw side of
+// a comparison, with no client program's start-up in it.
+QSqlDatabase rawConnection(int services = kServices);
+
+// Runs each statement of `statements` on `db` and reads every value of every row, as a client
+// that shows them would. Returns the rows read.
+long long rawRun(QSqlDatabase &db, const QStringList &statements, const QVariantList &values = {});
+
+// The same statements as the program sends for an action, timed raw through rawConnection().
+Figures rawMeasure(const QStringList &statements, int services = kServices, int runs = 7,
+                   const QVariantList &values = {});
+
+// Median milliseconds of the `;`-separated statements of `sql` run raw on database().
+double clientMs(const QString &sql, int runs = 7);
+
+// One line: the action's median and minimum, its memory, the target and whether it holds.
+void report(const QString &what, const Figures &f, double targetMs, long targetKb);
 void report(const QString &what, double ms, long kb, double targetMs, long targetKb);
+// One line: the raw side of the same statements, and the ratio of the action to it.
+void reportRaw(const QString &what, const Figures &raw, const Figures &action);
+// One line: the growth of an action from the kSmall register to the kServices one.
+void reportGrowth(const QString &what, const Figures &small, const Figures &large);
 
 } // namespace benchdb

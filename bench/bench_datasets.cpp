@@ -25,31 +25,31 @@ void fillService(Dataset &t, int num)
         t.setValue(flag, "False");
 }
 
-} // namespace
+struct Run {
+    benchdb::Figures shared, insert, rawShared, rawInsert;
+    int failures = 0;
+};
 
-int main(int argc, char **argv)
+Run measure(int services)
 {
-    benchdb::chooseDisplay();
-    QApplication app(argc, argv);
-    benchdb::MainModule mod;
-    if (!mod->Database->isOpen())
-        return 1;
-    const long baseKb = benchdb::rssKb();
-
-    long sharedKb = 0;
-    const double sharedMs = benchdb::timeMs([&] {
+    Run r;
+    benchdb::MainModule mod(services);
+    if (!mod->Database->isOpen()) {
+        r.failures = 1;
+        return r;
+    }
+    r.shared = benchdb::measure([&] {
         mod->TblServizi->close();
         mod->TblServizi->open();
         for (int i = 1; i < 50; ++i)
             mod->TblServizi->next();
-        sharedKb = benchdb::rssKb() - baseKb;
-    });
-    if (mod->TblServizi->value("num").toInt() != 50)
+    }, 7, true);
+    if (mod->TblServizi->value("num").toInt() != 50) {
         std::fprintf(stderr, "unexpected row: %d\n", mod->TblServizi->value("num").toInt());
-
+        ++r.failures;
+    }
     int next = 2000000;
-    long insertKb = 0;
-    const double insertMs = benchdb::timeMs([&] {
+    r.insert = benchdb::measure([&] {
         QObject form;
         form.setObjectName("frmServizi");
         reg::TdmdServizi dm(&form);
@@ -58,18 +58,45 @@ int main(int argc, char **argv)
         fillService(*dm.TblServizi, ++next);
         dm.TblServizi->post();
         mod->Database->applyUpdates({dm.TblServizi});
-        insertKb = benchdb::rssKb() - baseKb;
-    });
+    }, 7, true);
     mod->Database->execute("DELETE FROM servizi WHERE num > 1000000");
+    QString cols;
+    for (const platform::Field *f : mod->TblServizi->fields())
+        cols += (cols.isEmpty() ? "" : ",") + f->name();
+    r.rawShared = benchdb::rawMeasure({QString("SELECT %1 FROM servizi ORDER BY id LIMIT 50").arg(cols)}, services);
+    // The insert raw: the same row in one transaction, then taken away again.
+    QSqlDatabase raw = benchdb::rawConnection(services);
+    int rawNext = 3000000;
+    r.rawInsert = benchdb::measure([&] {
+        benchdb::rawRun(raw, {"START TRANSACTION",
+                              QString("INSERT INTO servizi (num,tipo,cliente,stato,luogo,luogo_citta,motivo,autista,"
+                                      "centralino,km,mezzo,bolla,data_serv,ora_serv,ora_fine,DAE,MSA,MSAonB,ELI,VVF,"
+                                      "POLIZ,VNOTE,MSB) VALUES (%1,'TRASPORTO','PRIVATO','REGOLARE','VIA ROMA N. 1',"
+                                      "'LORMEZZO (LZ)','PROVA','ROSSI','BIANCHI',1,'AMB1','0',CURDATE(),'10.00',"
+                                      "'11.00','False','False','False','False','False','False','False','False')")
+                                  .arg(++rawNext),
+                              "COMMIT"});
+    });
+    benchdb::rawRun(raw, {"DELETE FROM servizi WHERE num > 1000000"});
+    return r;
+}
 
-    const double clientMs = benchdb::clientMs(
-        "SELECT id,num,tipo,cliente,num118,stato,luogo,luogo_citta,motivo FROM servizi ORDER BY id LIMIT 50;");
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchdb::chooseDisplay();
+    QApplication app(argc, argv);
+    const Run small = measure(benchdb::kSmall);
+    const Run large = measure(benchdb::kServices);
+    frame::ModServ = nullptr;
 
     std::printf("register: %d services\n", benchdb::kServices);
-    benchdb::report("shared TblServizi: open and read the first 50 rows", sharedMs, sharedKb, 50, 40 * 1024);
-    benchdb::report("service form TblServizi: open, insert and apply one row", insertMs, insertKb, 50, 40 * 1024);
-    std::printf("%-58s %8.2f ms (process start included)\n", "mariadb client: the same 50 rows", clientMs);
-    std::printf("ratio shared open / client: %.2f\n", sharedMs / clientMs);
-    frame::ModServ = nullptr;
-    return 0;
+    benchdb::report("shared TblServizi: open and read the first 50 rows", large.shared, 50, 40 * 1024);
+    benchdb::reportRaw("the first 50 rows", large.rawShared, large.shared);
+    benchdb::reportGrowth("open and read 50 rows", small.shared, large.shared);
+    benchdb::report("service form TblServizi: open, insert and apply one row", large.insert, 50, 40 * 1024);
+    benchdb::reportRaw("one insert in a transaction", large.rawInsert, large.insert);
+    benchdb::reportGrowth("open, insert and apply", small.insert, large.insert);
+    return small.failures + large.failures == 0 ? 0 : 2;
 }

@@ -1,5 +1,7 @@
-// The service list on a register of 1,000,000 services: its first screen, and a jump to the last
-// service, next to the mariadb client reading the same rows.
+// The service list on registers of 10,000 and 1,000,000 services: its first screen, the scroll
+// bar dragged to the middle and to the end, and the list shown again (as after Salva or Annulla)
+// with the current service in the middle of the register. Each next to the same statements run
+// raw, and with its growth from the small register to the large one.
 #include "BenchDb.h"
 
 #include "frame/dmMod.h"
@@ -7,68 +9,133 @@
 #include "register/UntElServ.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <cstdio>
+
+namespace {
+
+const char *const kCols = "id,num,centralino,mezzo,data_serv,ora_serv,tipo,num118,cliente,ora_part,luogo,motivo,"
+                          "trasp_a,cs,autista,milite,milite2,ora_posto,stato,ora_caric,trasp_r,destinaz,ora_dest,"
+                          "km,ora_lib,ora_fine,bolla,costo,pagato,deleted";
+
+struct Run {
+    benchdb::Figures first, middle, last, again, rawPage, rawBlocks, rawAgain;
+    long listKb = 0; // a list shown, above what was there before
+    int rows = 0;
+    QString middleNum;
+    int failures = 0;
+};
+
+void settle(reg::TFrmElServ &list)
+{
+    QApplication::processEvents();
+    list.grab(); // the screen painted
+}
+
+Run measure(int services)
+{
+    Run r;
+    benchdb::MainModule mod(services);
+    if (!mod->Database->isOpen()) {
+        r.failures = 1;
+        return r;
+    }
+    // The shared cursors are open from start-up on.
+    mod->TblServizi->open();
+    mod->TblTrasport->open();
+
+    r.first = benchdb::measure(
+        [&] {
+        reg::TFrmElServ list;
+        list.resize(1100, 700);
+        list.show();
+        settle(list);
+        r.rows = list.servicesModel()->rowCount();
+        },
+        7, true); // the first opening of the process pays for fonts and styles: not counted
+
+    const long beforeKb = benchdb::rssKb();
+    reg::TFrmElServ list;
+    list.resize(1100, 700);
+    list.show();
+    settle(list);
+    r.listKb = benchdb::rssKb() - beforeKb;
+    auto *grid = list.findChild<QTableView *>("grdServizi");
+    QScrollBar *bar = grid->verticalScrollBar();
+    // Dragging the bar: every run lands on a place not read before.
+    int k = 0;
+    r.middle = benchdb::measure([&] {
+        bar->setValue(bar->maximum() / 2 + (++k) * 997);
+        settle(list);
+    });
+    const QModelIndex mid = grid->indexAt(QPoint(5, 5));
+    r.middleNum = mid.siblingAtColumn(0).data().toString();
+    r.last = benchdb::measure([&] {
+        bar->setValue(0);
+        settle(list);
+        bar->setValue(bar->maximum());
+        settle(list);
+    });
+    // The current service in the middle, then the list shown again.
+    grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() / 2, 1));
+    const QString current = mod->TblServizi->value("num").toString();
+    r.again = benchdb::measure([&] {
+        list.hide();
+        list.show();
+        settle(list);
+        if (grid->currentIndex().siblingAtColumn(0).data().toString() != current)
+            ++r.failures;
+    });
+    // The raw side, the statements the list sends: at a showing the counts per block, the check of
+    // the last block and the current row's place in its block; for a page placed by the counts,
+    // the page read a few rows into its block and the check of that block.
+    const int half = services / 2, from = half / 1024 * 1024;
+    const QStringList showing = {
+        "SELECT blocco, righe FROM servizi_blocchi WHERE righe <> 0 ORDER BY blocco",
+        "SELECT IFNULL((SELECT righe FROM servizi_blocchi WHERE blocco = m.b), 0), (SELECT COUNT(*) FROM servizi "
+        "WHERE id >= m.b * 1024) FROM (SELECT MAX(id) DIV 1024 AS b FROM servizi) m WHERE m.b IS NOT NULL",
+        QString("SELECT COUNT(*) FROM servizi WHERE id >= %1 AND id < %2").arg(from).arg(half)};
+    const QStringList page = {
+        QString("SELECT %1 FROM servizi WHERE id >= %2 ORDER BY id LIMIT 100 OFFSET %3").arg(kCols).arg(from).arg(half - from),
+        QString("SELECT (SELECT righe FROM servizi_blocchi WHERE blocco = %1), (SELECT COUNT(*) FROM servizi "
+                "WHERE id >= %2 AND id < %3)").arg(from / 1024).arg(from).arg(from + 1024)};
+    r.rawPage = benchdb::rawMeasure(page, services);
+    r.rawBlocks = benchdb::rawMeasure(showing, services);
+    r.rawAgain = benchdb::rawMeasure(showing + page, services);
+    return r;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
-    benchdb::MainModule mod;
-    if (!mod->Database->isOpen())
-        return 1;
-    // The shared cursors are open from start-up on.
-    mod->TblServizi->open();
-    mod->TblTrasport->open();
-    const long baseKb = benchdb::rssKb();
-
-    long firstKb = 0;
-    int rows = 0;
-    QString firstNum;
-    const double firstMs = benchdb::timeMs([&] {
-        reg::TFrmElServ list;
-        list.resize(1100, 700);
-        list.show();
-        list.grab(); // the first screen painted
-        rows = list.servicesModel()->rowCount();
-        firstNum = list.servicesModel()->index(0, 0).data().toString();
-        firstKb = benchdb::rssKb() - baseKb;
-    });
-
-    reg::TFrmElServ list;
-    list.resize(1100, 700);
-    list.show();
-    list.grab();
-    auto *grid = list.findChild<QTableView *>("grdServizi");
-    QString lastNum;
-    long lastKb = 0;
-    const double lastMs = benchdb::timeMs([&] {
-        grid->setCurrentIndex(grid->model()->index(0, 1));
-        QApplication::processEvents();
-        const QModelIndex last = grid->model()->index(grid->model()->rowCount() - 1, 1);
-        grid->setCurrentIndex(last); // also moves the shared cursor to that service
-        grid->scrollToBottom();
-        list.grab();
-        lastNum = mod->TblServizi->value("num").toString();
-        lastKb = benchdb::rssKb() - baseKb;
-    });
-
-    const QString cols = "id,num,tipo,cliente,num118,stato,luogo,luogo_citta,motivo,destinaz,cs,autista,milite,"
-                         "centralino,mezzo,data_serv,ora_serv,note";
-    const double clientFirstMs = benchdb::clientMs(
-        QString("SELECT COUNT(*) FROM servizi; SELECT %1 FROM servizi ORDER BY id LIMIT 100;").arg(cols));
-    const double clientLastMs = benchdb::clientMs(
-        QString("SELECT %1 FROM servizi ORDER BY id DESC LIMIT 100;").arg(cols));
-
-    std::printf("register: %d services (list rows %d, first %s, last %s)\n", benchdb::kServices, rows,
-                qPrintable(firstNum), qPrintable(lastNum));
-    benchdb::report("service list: first screen", firstMs, firstKb, 200, 60 * 1024);
-    benchdb::report("service list: jump to the last service", lastMs, lastKb, 300, 60 * 1024);
-    std::printf("%-58s %8.2f ms (process start included)\n", "mariadb client: count and first 100 rows", clientFirstMs);
-    std::printf("%-58s %8.2f ms (process start included)\n", "mariadb client: last 100 rows", clientLastMs);
-    std::printf("ratio first screen / client: %.2f\n", firstMs / clientFirstMs);
-    std::printf("ratio jump to last / client: %.2f\n", lastMs / clientLastMs);
+    const Run small = measure(benchdb::kSmall);
+    const Run large = measure(benchdb::kServices);
     frame::ModServ = nullptr;
-    return 0;
+
+    std::printf("register: %d services (list rows %d, middle screen from %s)\n", benchdb::kServices, large.rows,
+                qPrintable(large.middleNum));
+    benchdb::report("service list: first screen", large.first, 200, 60 * 1024);
+    benchdb::reportRaw("counts, checks and a page", benchdb::Figures{large.rawBlocks.medianMs + large.rawPage.medianMs,
+                                                                 large.rawBlocks.minMs + large.rawPage.minMs, 0},
+                       large.first);
+    benchdb::reportGrowth("first screen", small.first, large.first);
+    benchdb::report("service list: scroll bar to the middle", large.middle, 50, 16 * 1024);
+    benchdb::reportRaw("a page placed by the counts", large.rawPage, large.middle);
+    benchdb::reportGrowth("scroll to the middle", small.middle, large.middle);
+    benchdb::report("service list: scroll bar to the top, then the end", large.last, 100, 16 * 1024);
+    benchdb::reportGrowth("top then end", small.last, large.last);
+    benchdb::report("service list shown again, current in the middle", large.again, 100, 16 * 1024);
+    benchdb::reportRaw("counts, place of the current, its page", large.rawAgain, large.again);
+    benchdb::reportGrowth("shown again", small.again, large.again);
+    const double perMillionKb =
+        double(large.listKb - small.listKb) * 1e6 / double(benchdb::kServices - benchdb::kSmall);
+    std::printf("%-56s %8ld KB at %d, %8ld KB at %d: %.0f KB per million   target < 2048 KB   %s\n",
+                "memory of the list", small.listKb, benchdb::kSmall, large.listKb, benchdb::kServices, perMillionKb,
+                perMillionKb < 2048 ? "OK" : "OVER TARGET");
+    return small.failures + large.failures == 0 ? 0 : 2;
 }

@@ -13,43 +13,58 @@
 
 #include <cstdio>
 
-int main(int argc, char **argv)
+namespace {
+
+struct Run {
+    benchdb::Figures action, raw;
+    int failures = 0;
+};
+
+Run measure(int services)
 {
-    benchdb::chooseDisplay();
-    QApplication app(argc, argv);
-    benchdb::MainModule mod;
-    if (!mod->Database->isOpen())
-        return 1;
+    Run r;
+    benchdb::MainModule mod(services);
+    if (!mod->Database->isOpen()) {
+        r.failures = 1;
+        return r;
+    }
     frame::TFrmAuto main;
     frame::FrmAuto = &main;
     main.show();
     QApplication::processEvents();
-    const long baseKb = benchdb::rssKb();
-
-    long kb = 0;
-    int failures = 0;
-    const double ms = benchdb::timeMs(
+    r.action = benchdb::measure(
         [&] {
             const int tabs = main.TabControl1->count();
             main.acnNewMission->trigger();
             QApplication::processEvents();
             auto *form = reg::frmServizi;
             if (!form || main.TabControl1->count() != tabs + 1 || !form->isVisible()) {
-                ++failures;
+                ++r.failures;
                 return;
             }
-            kb = benchdb::rssKb() - baseKb;
             // Leave the main window as it was, without storing the service.
             main.closeCurrentFormTab();
             delete form;
         },
-        10);
-    std::printf("register: %d services\n", benchdb::kServices);
-    benchdb::report(QStringLiteral("Nuova Missione: action to the shown service form"), ms, kb, 150, 64 * 1024);
-    const double clientMs = benchdb::clientMs(QStringLiteral("call generate_sequence_number(@num); select @num;"));
-    std::printf("%-58s %8.2f ms   (ratio %.2f)\n", "the same numbering by the mariadb client", clientMs,
-                clientMs > 0 ? ms / clientMs : 0.0);
+        11, true);
     frame::FrmAuto = nullptr;
+    // The numbering, the statement of the action that touches the register.
+    r.raw = benchdb::rawMeasure({"CALL generate_sequence_number(@num)", "SELECT @num"}, services, 11);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchdb::chooseDisplay();
+    QApplication app(argc, argv);
+    const Run small = measure(benchdb::kSmall);
+    const Run large = measure(benchdb::kServices);
     frame::ModServ = nullptr;
-    return failures == 0 ? 0 : 2;
+    std::printf("register: %d services\n", benchdb::kServices);
+    benchdb::report(QStringLiteral("Nuova Missione: action to the shown service form"), large.action, 150, 64 * 1024);
+    benchdb::reportRaw("the numbering", large.raw, large.action);
+    benchdb::reportGrowth("Nuova Missione", small.action, large.action);
+    return small.failures + large.failures == 0 ? 0 : 2;
 }

@@ -213,7 +213,7 @@ int main(int argc, char **argv)
     const QString sql = QStringLiteral("select * from oraridispo where giorno between '%1' and '%1' + interval 6 day;")
                             .arg(monday);
     const double raw = benchdb::clientMs(sql);
-    std::printf("%-58s %8.2f ms   (process start included)\n", "the same week by the mariadb client", raw);
+    std::printf("%-58s %8.2f ms   (median, one client connection)\n", "the same week run raw", raw);
     const QString plan = mariadb(benchdb::database(), ("EXPLAIN " + sql).toUtf8(), false);
     const bool indexed = plan.section(u'\n', 1).split(u'\t').value(5) == QStringLiteral("giorno");
     std::printf("%-58s %s\n", "week statement uses the index on giorno", indexed ? "yes" : "NO");

@@ -305,6 +305,7 @@ create_database() {
 load_schema() {
     local db=$1 init=${SIRPALO_INIT_PASSWORD:-sirpalo}
     client "$db" <"$HERE/schema.sql"
+    client "$db" <"$HERE/servizi_blocchi.sql"
     client "$db" <"$HERE/sequence.sql"
     { printf 'SET @init_password = %s;\n' "$(sql_quote "$init")"; cat "$HERE/lookups.sql"; } | client "$db"
     grant_app_user "$db"
@@ -321,6 +322,7 @@ cmd_createdb() {
         # Made by this or an earlier version: its data stays; its tables, the procedure and the
         # rights of the app user become the current ones.
         client "$db" <"$HERE/upgrade.sql"
+        client "$db" <"$HERE/servizi_blocchi.sql"
         client "$db" <"$HERE/sequence.sql"
         grant_app_user "$db"
         echo "Database $db already has its tables: tables, procedure and rights brought up to date"
@@ -329,7 +331,7 @@ cmd_createdb() {
     load_schema "$db"
     if [ "$extra" = demo ]; then
         # demo.sql sets the size of the register that gen_register.sql then generates.
-        cat "$HERE/demo.sql" "$HERE/gen_register.sql" | client "$db"
+        cat "$HERE/demo.sql" "$HERE/gen_register.sql" "$HERE/gen_persons.sql" "$HERE/servizi_blocchi.sql" | client "$db"
         echo "Database $db created with schema, lookups and demo data"
     else
         echo "Database $db created with schema and lookups"
@@ -355,7 +357,9 @@ cmd_genregister() {
     require_running
     has_schema "$db" || die "database $db has no schema (server.sh createdb $DIR $db)"
     t0=${EPOCHREALTIME/,/.}
-    { printf 'SET @gen_count = %d;\n' "$n"; cat "$HERE/gen_register.sql"; } | client "$db"
+    # The counts per block are rebuilt once at the end rather than by a trigger at every row.
+    { printf 'SET @gen_count = %d;\n' "$n"; echo 'DROP TRIGGER IF EXISTS servizi_blocchi_ins;'
+      cat "$HERE/gen_register.sql" "$HERE/gen_persons.sql" "$HERE/servizi_blocchi.sql"; } | client "$db"
     t1=${EPOCHREALTIME/,/.}
     awk -v n="$n" -v db="$db" -v a="$t0" -v b="$t1" \
         'BEGIN { printf "Generated %d services in %s in %.1f s\n", n, db, b - a }'

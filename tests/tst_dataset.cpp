@@ -384,6 +384,114 @@ private slots:
         QCOMPARE(grid.data(grid.index(28, 1)).toInt(), 31); // column 1 is num
     }
 
+    // Placed by the server's counts per block of ids: every position shows the row that many rows
+    // into the table in key order, with gaps, rows deleted and added by another workstation, rows
+    // deleted in the cache, and counts left wrong behind the program's back.
+    void windowedGridPlacedByBlockCounts()
+    {
+        auto insertIds = [](int from, int to) {
+            testdb::adminSql(kDb, QStringLiteral(
+                                      "INSERT INTO servizi (id,num,tipo,cliente,stato,luogo,luogo_citta,motivo,autista,"
+                                      "centralino,km,mezzo,bolla,data_serv,ora_serv,ora_fine) SELECT seq,seq,'TRASPORTO',"
+                                      "'PRIVATO','REGOLARE','VIA','LORMEZZO (LZ)','MOTIVO','A','C',1,'AMB1','0',"
+                                      "'2026-12-01','10.00','11.00' FROM seq_%1_to_%2;")
+                                      .arg(from)
+                                      .arg(to));
+        };
+        // Gaps inside a block and whole blocks missing; a run across the boundary of two blocks.
+        insertIds(1, 50);
+        insertIds(1000, 1100);
+        insertIds(3000, 3010);
+        insertIds(5000, 5000);
+        auto t = servizi();
+        t->setWindow(10);
+        t->open();
+        WindowedModel grid(t.get());
+        grid.setKeyBlocks("servizi_blocchi", 1024);
+        grid.setPageSize(7);
+        auto expectSame = [&] {
+            QList<int> nums;
+            for (const QString &n : testdb::adminSql(kDb, "SELECT num FROM servizi ORDER BY id;").split('\n', Qt::SkipEmptyParts))
+                nums << n.toInt();
+            for (const RowPtr &p : t->pendingRows())
+                if (p->status == RowStatus::Deleted)
+                    nums.removeOne(p->orig[1].toInt());
+            QCOMPARE(grid.rowCount(), nums.size());
+            // Jumps first (each placed by the counts), then every row.
+            for (int row : {int(nums.size()) / 2, int(nums.size()) - 1, 0, 60, 49, 50, 151})
+                if (row < nums.size())
+                    QCOMPARE(grid.data(grid.index(row, 1)).toInt(), nums[row]);
+            for (int row = 0; row < nums.size(); ++row)
+                QCOMPARE(grid.data(grid.index(row, 1)).toInt(), nums[row]);
+            for (int row : {0, 55, int(nums.size()) - 1}) {
+                QVERIFY(grid.moveTableTo(row));
+                QCOMPARE(grid.rowOfCurrent(), row);
+            }
+        };
+        grid.refresh();
+        QCOMPARE(grid.rowCount(), 50 + 101 + 11 + 1);
+        expectSame();
+
+        // Another workstation deletes across the boundary and adds rows at the end.
+        testdb::adminSql(kDb, "DELETE FROM servizi WHERE id BETWEEN 1020 AND 1030 OR id = 40;");
+        insertIds(6000, 6005);
+        grid.refresh();
+        QCOMPARE(grid.rowCount(), 163 - 12 + 6);
+        expectSame();
+        // And the position of a row not read yet comes from the counts.
+        QVERIFY(t->locate("num", 3005));
+        QCOMPARE(grid.rowOfCurrent(), 49 + 90 + 5);
+
+        // Rows deleted in the cache leave their places.
+        QVERIFY(grid.moveTableTo(45));
+        t->deleteRecord();
+        QVERIFY(grid.moveTableTo(100));
+        t->deleteRecord();
+        QCOMPARE(grid.rowCount(), 157 - 2);
+        expectSame();
+        t->cancelUpdates();
+        grid.refresh();
+
+        // Counts left wrong (the table emptied or restored without its triggers) are rebuilt
+        // as soon as a page placed by them disagrees with the rows.
+        testdb::adminSql(kDb, "UPDATE servizi_blocchi SET righe = righe + 30 WHERE blocco = 0;");
+        grid.refresh();
+        QCOMPARE(grid.rowCount(), 157 + 30);
+        grid.data(grid.index(10, 1));
+        QTRY_COMPARE(grid.rowCount(), 157);
+        expectSame();
+        QCOMPARE(testdb::scalar(kDb, "SELECT righe FROM servizi_blocchi WHERE blocco = 0").toInt(),
+                 count("id < 1024"));
+        // Rows stored without the triggers where new services appear are counted at the next refresh.
+        testdb::adminSql(kDb, "DROP TRIGGER servizi_blocchi_ins;");
+        insertIds(6100, 6102);
+        testdb::adminSql(kDb, "CREATE TRIGGER servizi_blocchi_ins AFTER INSERT ON servizi FOR EACH ROW "
+                              "INSERT INTO servizi_blocchi (blocco, righe) VALUES (NEW.id DIV 1024, 1) "
+                              "ON DUPLICATE KEY UPDATE righe = righe + 1;");
+        grid.refresh();
+        QCOMPARE(grid.rowCount(), 160);
+        expectSame();
+        // An emptied table is empty at the next refresh.
+        t->close();
+        testdb::adminSql(kDb, "TRUNCATE servizi;");
+        t->open();
+        grid.refresh();
+        QCOMPARE(grid.rowCount(), 0);
+    }
+
+    // Without the counts table the grid counts the table as before.
+    void windowedGridWithoutBlockCounts()
+    {
+        insertServices(1, 12);
+        auto t = servizi();
+        t->open();
+        WindowedModel grid(t.get());
+        grid.setKeyBlocks("no_such_counts", 1024);
+        grid.refresh();
+        QCOMPARE(grid.rowCount(), 12);
+        QCOMPARE(grid.data(grid.index(11, 1)).toInt(), 12);
+    }
+
     void insertOnlyTableReadsNothing()
     {
         insertServices(1, 20);

@@ -2,6 +2,7 @@
 
 #include "frame/dmMod.h"
 #include "platform/AutoComplete.h"
+#include "platform/PrefixEnumerator.h"
 #include "platform/Dialogs.h"
 #include "register/UntTrasportato.h"
 #include "register/dmServizi.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -323,6 +325,102 @@ private slots:
         if (column == "paese")
             QVERIFY(got.contains(QString())); // a stored null is one empty suggestion
         QCOMPARE(s.dm->TblTrasport->state(), DsState::Insert); // the new row still starts
+    }
+
+    // The suggestions for a typed text are the values the whole grouped column filtered by that
+    // text gave (ignoring case, in the same order), read from the server a few at a time.
+    void suggestionsByPrefixMatchTheWholeList_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("batch");
+        QTest::newRow("nothing typed: every value, the null first") << "" << 2;
+        QTest::newRow("lower case") << "ro" << 2;
+        QTest::newRow("one batch") << "ROSSI" << 100;
+        QTest::newRow("a blank") << "rossi m" << 1;
+        QTest::newRow("accented letters are not their plain ones") << "PERO" << 1;
+        QTest::newRow("accented typed") << QString::fromUtf8("però") << 3;
+        QTest::newRow("percent sign is literal") << "50%" << 2;
+        QTest::newRow("underscore is literal") << "A_" << 2;
+        QTest::newRow("escape character is literal") << "X!" << 2;
+        QTest::newRow("no match") << "zz" << 2;
+    }
+    void suggestionsByPrefixMatchTheWholeList()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, batch);
+        // Case variants group as one value; so do accented and plain letters, at the server.
+        seed(QString::fromUtf8("(1, 'ROSSI MARIO', 'a', NULL, NULL, 0), (2, 'rossi mario', 'a', NULL, NULL, 0), "
+                               "(3, 'ROSSI MARIA', 'a', NULL, NULL, 0), (4, 'ROSSINI LUCA', 'a', NULL, NULL, 0), "
+                               "(5, 'PERÒ ANNA', 'a', NULL, NULL, 0), (6, 'PERO ANNA', 'a', NULL, NULL, 0), "
+                               "(7, 'PEROTTI ELIA', 'a', NULL, NULL, 0), (8, '50% SCONTO', 'a', NULL, NULL, 0), "
+                               "(9, '500 ALFA', 'a', NULL, NULL, 0), (10, 'A_B', 'a', NULL, NULL, 0), "
+                               "(11, 'AXB', 'a', NULL, NULL, 0), (12, 'X!Y', 'a', NULL, NULL, 0), "
+                               "(13, NULL, 'a', NULL, NULL, 0), (14, 'BIANCHI ANNA', 'a', NULL, NULL, 0), "
+                               "(15, 'Rossi Mario', 'a', NULL, NULL, 0), (16, 'ROSSI  MARIO', 'a', NULL, NULL, 0)"));
+        QStringList whole;
+        for (const QString &line : testdb::adminSql(kDb, "SELECT CONCAT('[', IFNULL(nominativo, ''), ']') FROM trasport "
+                                                         "GROUP BY nominativo;")
+                                       .split('\n', Qt::SkipEmptyParts))
+            whole << line.mid(1, line.size() - 2);
+        QStringList expected;
+        for (const QString &v : whole)
+            if (v.startsWith(typed, Qt::CaseInsensitive))
+                expected << v;
+
+        PrefixEnumerator e(mod->Database, "trasport", "nominativo", batch);
+        e.setPrefix(typed);
+        QStringList got;
+        quint32 fetched = 0;
+        while (e.next(2, got, &fetched) == EnumResult::Ok) {
+        }
+        QCOMPARE(got, expected);
+        // The contract of the list enumerators: reset, skip and clones sharing what was read.
+        QCOMPARE(e.reset(), EnumResult::Ok);
+        QCOMPARE(e.skip(1), expected.isEmpty() ? EnumResult::False : EnumResult::Ok);
+        std::shared_ptr<StringEnumerator> c;
+        QCOMPARE(e.clone(&c), EnumResult::Ok);
+        QStringList rest;
+        c->next(quint32(expected.size()), rest);
+        QCOMPARE(rest, expected.mid(1));
+        QCOMPARE(c->list(), e.list());
+    }
+
+    // Typed into the dialog, the list offers the same values; a few rows are read per key.
+    void typedTextReadsOnlyItsMatches()
+    {
+        QString values;
+        for (int i = 0; i < 300; ++i)
+            values += QString("%1(%2, 'NOME %3', 'VIA %3', NULL, 'PAESE %3', 0)").arg(i ? ", " : "").arg(8000 + i).arg(i, 3, 10, QChar('0'));
+        seed(values);
+        mod->AutoComplete = true;
+        Service s(7060);
+        TFrmCaricato d(&s.form, s.dm);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto *ac = d.edCity->findChild<AutoComplete *>();
+        QVERIFY(ac);
+        QCOMPARE(ac->suggestions().size(), 100); // the first screens of the empty text only
+        QTest::keyClicks(d.edCity, "paese 12");
+        QCOMPARE(ac->suggestions(), QStringList({"PAESE 120", "PAESE 121", "PAESE 122", "PAESE 123", "PAESE 124",
+                                                 "PAESE 125", "PAESE 126", "PAESE 127", "PAESE 128", "PAESE 129"}));
+        QCOMPARE(d.edCity->text(), QString("PAESE 120"));
+        // Up and Down on an empty edit: the list of every value, more read as it scrolls down.
+        d.edCity->selectAll();
+        QTest::keyClick(d.edCity, Qt::Key_Backspace);
+        QCOMPARE(d.edCity->text(), QString());
+        QTest::keyClick(d.edCity, Qt::Key_Down);
+        QVERIFY(ac->listVisible());
+        QCOMPARE(ac->completer()->completionCount(), 100);
+        QScrollBar *bar = ac->completer()->popup()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCOMPARE(ac->completer()->completionCount(), 200);
+        QCOMPARE(ac->completer()->popup()->verticalScrollBar()->value(), bar->value()); // the list stayed
+        for (int i = 0; i < 10 && ac->completer()->completionCount() < 300; ++i) {
+            QTest::qWait(20); // the list lays out its longer range
+            bar->setValue(bar->maximum());
+        }
+        QCOMPARE(ac->completer()->completionCount(), 300);
+        QCOMPARE(ac->suggestions().last(), QString("PAESE 299"));
     }
 
     void emptyRegisterGivesEmptyLists()

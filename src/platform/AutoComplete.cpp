@@ -1,11 +1,13 @@
 #include "platform/AutoComplete.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Errors.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStringListModel>
 
 namespace platform {
@@ -14,6 +16,8 @@ namespace {
 
 // Strings read from the enumerator per call.
 constexpr quint32 kBatch = 64;
+// Strings of a filtering source read for a text at once: a few screens of the list.
+constexpr quint32 kPrefixBatch = 100;
 
 bool typesText(const QKeyEvent *ke)
 {
@@ -39,12 +43,19 @@ void AutoComplete::init(QLineEdit *edit, std::shared_ptr<StringEnumerator> sourc
         throw Error(QStringLiteral("Autocompletamento: nessun elenco di suggerimenti"));
 
     QStringList strings;
-    source->reset();
-    for (;;) {
-        quint32 got = 0;
-        const EnumResult r = source->next(kBatch, strings, &got);
-        if (r != EnumResult::Ok || got == 0)
-            break;
+    byPrefix_ = source->filtersByPrefix();
+    if (byPrefix_) {
+        // The first strings of the empty text: ready for Up and Down, and a check of the source.
+        source->setPrefix(QString());
+        more_ = source->next(kPrefixBatch, strings) == EnumResult::Ok;
+    } else {
+        source->reset();
+        for (;;) {
+            quint32 got = 0;
+            const EnumResult r = source->next(kBatch, strings, &got);
+            if (r != EnumResult::Ok || got == 0)
+                break;
+        }
     }
 
     edit_ = edit;
@@ -60,6 +71,13 @@ void AutoComplete::init(QLineEdit *edit, std::shared_ptr<StringEnumerator> sourc
     // Keys typed while the list is open go to the list first; watch them there too.
     completer_->popup()->installEventFilter(this);
     edit->installEventFilter(this);
+    if (byPrefix_) {
+        QScrollBar *bar = completer_->popup()->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+            if (more_ && value == bar->maximum())
+                guard([this] { loadMore(); });
+        });
+    }
 
     connect(edit, &QLineEdit::textEdited, this, [this] { textEdited(); });
     connect(completer_, qOverload<const QString &>(&QCompleter::activated), this,
@@ -102,6 +120,7 @@ void AutoComplete::textEdited()
     if (!(options_ & AutoAppend) || !typed || text.isEmpty() || edit_->hasSelectedText()
         || edit_->cursorPosition() != text.size())
         return;
+    load(text);
     completer_->setCompletionPrefix(text);
     if (completer_->completionCount() == 0)
         return;
@@ -124,12 +143,50 @@ void AutoComplete::showList(const QString &prefix, bool evenEmpty)
         completer_->popup()->hide();
         return;
     }
+    load(prefix);
     completer_->setCompletionPrefix(prefix);
     if (completer_->completionCount() == 0) {
         completer_->popup()->hide();
         return;
     }
     completer_->complete();
+}
+
+// The matches of `prefix` in the model, from a source that filters by prefix.
+void AutoComplete::load(const QString &prefix)
+{
+    if (!byPrefix_ || prefix == loadedPrefix_)
+        return;
+    QStringList strings;
+    bool more = false;
+    guard([&] {
+        source_->setPrefix(prefix);
+        more = source_->next(kPrefixBatch, strings) == EnumResult::Ok;
+    });
+    loadedPrefix_ = prefix;
+    more_ = more;
+    model_->setStringList(strings);
+}
+
+// The next matches, when the operator scrolls to the end of the list.
+void AutoComplete::loadMore()
+{
+    QStringList strings;
+    more_ = source_->next(kPrefixBatch, strings) == EnumResult::Ok;
+    if (strings.isEmpty())
+        return;
+    QAbstractItemView *popup = completer_->popup();
+    const int scroll = popup->verticalScrollBar()->value();
+    const int current = popup->currentIndex().row();
+    const int at = model_->rowCount();
+    model_->insertRows(at, int(strings.size()));
+    for (int i = 0; i < strings.size(); ++i)
+        model_->setData(model_->index(at + i), strings[i]);
+    // The completer filters its model again: the list stays where the operator was.
+    completer_->setCompletionPrefix(loadedPrefix_);
+    if (current >= 0)
+        popup->setCurrentIndex(popup->model()->index(current, 0));
+    popup->verticalScrollBar()->setValue(scroll);
 }
 
 void AutoComplete::take(const QString &text)

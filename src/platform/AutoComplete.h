@@ -33,13 +33,16 @@ public:
     int options() const { return options_; }
 
     // Attaches to `edit` (and becomes its child when it has no parent) and reads every string of
-    // `source` from its start. The object keeps the enumerator. Throws platform::Error when either
-    // is missing.
+    // `source` from its start; a source that filters by prefix is asked instead, as the operator
+    // types, for the first strings beginning with the text (more as the list scrolls down). The
+    // object keeps the enumerator. Throws platform::Error when either is missing, and what the
+    // source throws when it cannot read.
     void init(QLineEdit *edit, std::shared_ptr<StringEnumerator> source);
 
     QLineEdit *edit() const { return edit_; }
     QCompleter *completer() const { return completer_; }
     const std::shared_ptr<StringEnumerator> &enumerator() const { return source_; }
+    // The strings offered now (for a source that filters by prefix: those read for the last text).
     QStringList suggestions() const;
     // The drop-down list is showing.
     bool listVisible() const;
@@ -51,6 +54,8 @@ private:
     void textEdited();
     void showList(const QString &prefix, bool evenEmpty);
     void take(const QString &text);
+    void load(const QString &prefix);
+    void loadMore();
 
     int options_ = None;
     QPointer<QLineEdit> edit_;
@@ -59,6 +64,9 @@ private:
     QStringListModel *model_ = nullptr;
     bool typed_ = false; // the last key pressed typed a character
     bool busy_ = false;
+    bool byPrefix_ = false; // the source filters: the model holds the matches of loadedPrefix_
+    QString loadedPrefix_;
+    bool more_ = false; // the source may have more matches than the model holds
 };
 
 } // namespace platform

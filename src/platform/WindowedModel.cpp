@@ -5,8 +5,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -41,6 +43,148 @@ int WindowedModel::countServer() const
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+void WindowedModel::setKeyBlocks(const QString &table, int blockSize)
+{
+    blocksTable_ = table;
+    blockSize_ = blockSize;
+}
+
+// The counts per block as the server has them now, less the cached deletions. False when the
+// model has no counts table, or the database lacks it.
+bool WindowedModel::readBlocks()
+{
+    blocks_.clear();
+    useBlocks_ = false;
+    // The counts place rows in key order only.
+    if (blocksTable_.isEmpty() || blockSize_ <= 0 || orderIndex_ >= 0 || descending_)
+        return false;
+    QSqlQuery q(table_->connection()->db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT blocco, righe FROM %1 WHERE righe <> 0 ORDER BY blocco")
+                    .arg(quoteIdentifier(blocksTable_))))
+        return false;
+    QHash<qint64, int> deleted;
+    for (const QVariant &k : deletedKeys_)
+        ++deleted[k.toLongLong() / blockSize_];
+    int total = 0;
+    while (q.next()) {
+        Block b;
+        b.block = q.value(0).toInt();
+        b.rows = q.value(1).toInt() - deleted.value(b.block);
+        b.before = total;
+        if (b.rows <= 0)
+            continue;
+        blocks_.append(b);
+        total += b.rows;
+    }
+    serverRows_ = total;
+    useBlocks_ = true;
+    return true;
+}
+
+// The block holding position `row`: the last whose first position is not after it.
+int WindowedModel::blockAt(int row) const
+{
+    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), row,
+                               [](int r, const Block &b) { return r < b.before; });
+    return int(it - blocks_.begin()) - 1;
+}
+
+// Rows of the table from key `from` up to `key` excluded, less the cached deletions: a range
+// within one block.
+int WindowedModel::countInBlock(const QVariant &key, qint64 from)
+{
+    const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
+    QVariantList vals{from, key};
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 >= ? AND %2 < ?")
+                      .arg(quoteIdentifier(table_->tableDef().name), k);
+    const QString del = deletedClause(vals);
+    if (!del.isEmpty())
+        sql += QStringLiteral(" AND ") + del;
+    QSqlQuery q(table_->connection()->db());
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    for (int i = 0; ok && i < vals.size(); ++i)
+        q.bindValue(i, vals[i]);
+    if (!(ok && q.exec() && q.next()))
+        throw DbError(sqlErrorMessage(q));
+    return q.value(0).toInt();
+}
+
+// A page placed by the counts: the server's count of block `b` must match its rows (a table
+// emptied or restored without its triggers leaves them wrong), else they are rebuilt.
+void WindowedModel::checkBlock(int b)
+{
+    const qint64 from = blockStart(b);
+    QSqlQuery q(table_->connection()->db());
+    q.setForwardOnly(true);
+    bool ok = q.prepare(QStringLiteral("SELECT (SELECT righe FROM %1 WHERE blocco = ?),"
+                                       " (SELECT COUNT(*) FROM %2 WHERE %3 >= ? AND %3 < ?)")
+                            .arg(quoteIdentifier(blocksTable_), quoteIdentifier(table_->tableDef().name),
+                                 quoteIdentifier(table_->fields()[table_->keyIndex()]->name())));
+    if (ok) {
+        q.bindValue(0, blocks_[b].block);
+        q.bindValue(1, from);
+        q.bindValue(2, from + blockSize_);
+    }
+    if (!(ok && q.exec() && q.next()))
+        throw DbError(sqlErrorMessage(q));
+    if (q.value(0).toInt() == q.value(1).toInt() || recountPending_)
+        return;
+    // Out of a view's paint: rebuilt, then counted and shown again.
+    recountPending_ = true;
+    QTimer::singleShot(0, this, [this] { guard([this] { recountBlocks(); }); });
+}
+
+void WindowedModel::recountBlocks()
+{
+    if (!table_ || !table_->isActive())
+        return;
+    rebuildBlocks();
+    refresh();
+    recountPending_ = false;
+}
+
+void WindowedModel::rebuildBlocks()
+{
+    Connection *c = table_->connection();
+    const QString t = quoteIdentifier(blocksTable_);
+    const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
+    c->startTransaction();
+    try {
+        c->execute(QStringLiteral("DELETE FROM %1").arg(t));
+        c->execute(QStringLiteral("INSERT INTO %1 (blocco, righe) SELECT %2 DIV %3, COUNT(*) FROM %4 GROUP BY %2 DIV %3")
+                       .arg(t, k)
+                       .arg(blockSize_)
+                       .arg(quoteIdentifier(table_->tableDef().name)));
+        c->commit();
+    } catch (...) {
+        c->rollback();
+        recountPending_ = false;
+        throw;
+    }
+}
+
+// Whether the count of the block holding the last key matches its rows: rows stored without the
+// triggers (a table restored from a dump) are found at once where new services appear.
+bool WindowedModel::lastBlockRight()
+{
+    const QString t = quoteIdentifier(table_->tableDef().name);
+    const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
+    QSqlQuery q(table_->connection()->db());
+    q.setForwardOnly(true);
+    const QString sql = QStringLiteral("SELECT IFNULL((SELECT righe FROM %1 WHERE blocco = m.b), 0),"
+                                       " (SELECT COUNT(*) FROM %2 WHERE %3 >= m.b * %4)"
+                                       " FROM (SELECT MAX(%3) DIV %4 AS b FROM %2) m WHERE m.b IS NOT NULL")
+                            .arg(quoteIdentifier(blocksTable_), t, k)
+                            .arg(blockSize_);
+    if (!q.exec(sql))
+        throw DbError(sqlErrorMessage(q));
+    if (!q.next())
+        return blocks_.isEmpty(); // an empty table (emptied by TRUNCATE, which fires no trigger)
+    return q.value(0).toInt() == q.value(1).toInt();
+}
+
 void WindowedModel::refresh()
 {
     beginResetModel();
@@ -54,7 +198,12 @@ void WindowedModel::refresh()
         counted_ = false;
         if (table_ && table_->isActive()) {
             rebuildIndex();
-            serverRows_ = std::max(0, countServer() - int(deletedKeys_.size()));
+            if (readBlocks() && !lastBlockRight()) {
+                rebuildBlocks();
+                readBlocks();
+            }
+            if (!useBlocks_)
+                serverRows_ = std::max(0, countServer() - int(deletedKeys_.size()));
             counted_ = true;
         }
     } catch (...) {
@@ -232,6 +381,16 @@ QList<RowPtr> WindowedModel::readPage(int number)
             return runSelect(where, vals, true, n, 0);
         }
     }
+    if (useBlocks_) {
+        // By the counts: from the first key of the block holding the page, a few rows in.
+        const int b = blockAt(start);
+        if (b < 0)
+            return {};
+        const int offset = start - blocks_[b].before;
+        QList<RowPtr> rows = runSelect(key + QStringLiteral(" >= ?"), {blockStart(b)}, false, n, offset);
+        checkBlock(b);
+        return rows;
+    }
     if (start <= serverRows_ / 2)
         return runSelect({}, {}, false, n, start);
     return runSelect({}, {}, true, n, serverRows_ - (start + n));
@@ -349,6 +508,15 @@ int WindowedModel::rowOfCurrent()
         for (int i = 0; i < p.rows.size(); ++i)
             if (p.rows[i]->orig[ki] == key)
                 return p.number * pageSize_ + i;
+    if (useBlocks_) {
+        // Not read yet: the rows of the blocks before its own, and those before it in its own.
+        const qint64 kb = key.toLongLong() / blockSize_;
+        auto it = std::lower_bound(blocks_.begin(), blocks_.end(), kb,
+                                   [](const Block &b, qint64 v) { return b.block < v; });
+        const int before = it == blocks_.end() ? serverRows_ : it->before;
+        const int pos = before + countInBlock(key, kb * blockSize_);
+        return pos < serverRows_ ? pos : -1;
+    }
     // Not read yet: its position is the number of rows before it.
     QVariantList vals;
     QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(quoteIdentifier(table_->tableDef().name))

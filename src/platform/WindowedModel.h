@@ -31,6 +31,11 @@ public:
     // Descending shows the highest first.
     // The server needs an index on the field for a large table. Set before the first refresh().
     void setOrderField(const QString &field, bool descending = false);
+    // Places rows by the counts of `table` (columns blocco, righe: the rows whose key divided by
+    // `blockSize` is blocco, kept by the server) instead of counting the whole table: a refresh and
+    // a jump to any position then read a few rows whatever the table's size. Without the table
+    // (an older database), or in another order than the key's, the model counts as before.
+    void setKeyBlocks(const QString &table, int blockSize);
     Table *table() const { return table_; }
 
     // Counts again and forgets the pages read (after the server's rows changed).
@@ -68,6 +73,14 @@ private:
     QString beyondClause(const RowPtr &r, bool before, QVariantList &vals) const;
     QString orderClause(bool descending) const;
     int countServer() const;
+    bool readBlocks();
+    int blockAt(int row) const;
+    qint64 blockStart(int b) const { return qint64(blocks_[b].block) * blockSize_; }
+    int countInBlock(const QVariant &key, qint64 from);
+    void checkBlock(int b);
+    void recountBlocks();
+    void rebuildBlocks();
+    bool lastBlockRight();
 
     QPointer<Table> table_;
     int pageSize_ = 100;
@@ -83,6 +96,17 @@ private:
     QHash<QString, RowPtr> pendingByKey_;
     int pagesRead_ = 0;
     int syncing_ = 0;
+    // The counts per block of keys, as of the last refresh, less the cached deletions.
+    struct Block {
+        int block = 0;
+        int rows = 0;
+        int before = 0; // rows in the blocks before it
+    };
+    QString blocksTable_;
+    int blockSize_ = 0;
+    bool useBlocks_ = false;
+    bool recountPending_ = false;
+    QList<Block> blocks_;
     QPointer<QTableView> view_;
     void showCurrentInView();
 };

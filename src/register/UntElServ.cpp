@@ -173,6 +173,8 @@ TFrmElServ::TFrmElServ(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmElServ
                                 "Ora fine missione", "Num. Bolla",       "Costo del servizio", "Pagato",
                                 "ANNULLATO"};
     servicesModel_ = new WindowedModel(mod->TblServizi, this);
+    // Placed by the server's counts per block of ids (db/servizi_blocchi.sql): no whole count.
+    servicesModel_->setKeyBlocks(QStringLiteral("servizi_blocchi"), 1024);
     servicesModel_->setColumns(cols);
     servicesModel_->setTitles(titles);
     const int numCol = 0, deletedCol = int(cols.size()) - 1;

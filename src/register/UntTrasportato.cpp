@@ -2,6 +2,7 @@
 
 #include "frame/dmMod.h"
 #include "platform/AutoComplete.h"
+#include "platform/PrefixEnumerator.h"
 #include "platform/Binder.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
@@ -140,22 +141,23 @@ void TFrmCaricato::FormShow()
 
 void TFrmCaricato::Completamento(QLineEdit *edit, const QString &column)
 {
-    FStrings = std::make_shared<QStringList>();
-    {
-        // The column is one of this dialog's data fields, never typed by the operator.
-        frame::ScratchQuery q(QStringLiteral("select %1 from trasport group by %1;").arg(column), dmServizio->QryFind);
-        q->open();
-        for (q->first(); !q->eof(); q->next())
-            FStrings->append(q->fields().constFirst()->asString());
-    }
-
     // A dialog shown again prepares its edits afresh.
     for (AutoComplete *old : edit->findChildren<AutoComplete *>(Qt::FindDirectChildrenOnly))
         delete old;
+    // The stored values are asked for by the text typed, through the column's index: opening the
+    // dialog and each key read a few rows whatever the register's size. The column is one of this
+    // dialog's data fields, never typed by the operator.
+    FEnumStrings = std::make_shared<PrefixEnumerator>(dmServizio->TblTrasport->connection(),
+                                                      QStringLiteral("trasport"), column.toLower());
     FAutoComplete = new AutoComplete(edit);
-    FEnumStrings = std::make_shared<StringEnumerator>(std::shared_ptr<const QStringList>(FStrings));
     FAutoComplete->setOptions(AutoComplete::AutoSuggest | AutoComplete::AutoAppend | AutoComplete::UpDownKeyDropsList);
-    FAutoComplete->init(edit, FEnumStrings);
+    try {
+        FAutoComplete->init(edit, FEnumStrings);
+    } catch (...) {
+        delete FAutoComplete;
+        throw;
+    }
+    FStrings = FEnumStrings->list();
 }
 
 void TFrmCaricato::acnNewExecute()

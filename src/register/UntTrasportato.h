@@ -71,7 +71,7 @@ public:
     void acnSaveUpdate(); // Save and Undo
 
     // The suggestion objects of the edit prepared last (null once the dialog has closed).
-    const std::shared_ptr<QStringList> &suggestionList() const { return FStrings; }
+    const std::shared_ptr<const QStringList> &suggestionList() const { return FStrings; }
     platform::AutoComplete *autoComplete() const { return FAutoComplete; }
 
 protected:
@@ -84,7 +84,7 @@ private:
 
     Ui::TFrmCaricato *ui;
     TdmdServizi *dmServizio;
-    std::shared_ptr<QStringList> FStrings;
+    std::shared_ptr<const QStringList> FStrings;
     std::shared_ptr<platform::StringEnumerator> FEnumStrings;
     QPointer<platform::AutoComplete> FAutoComplete;
 };

@@ -1,0 +1,168 @@
+// The transported-persons dialog with suggestions, on registers of 10,000 and 1,000,000 services
+// with realistic persons: opening it (its three edits prepared), and each key typed into the name
+// up to the updated suggestions; the memory it takes above the same dialog without suggestions.
+// Next to the same prefix statements run raw, and with the growth from the small register.
+#include "BenchDb.h"
+
+#include "frame/dmMod.h"
+#include "platform/AutoComplete.h"
+#include "register/UntTrasportato.h"
+#include "register/dmServizi.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct Run {
+    benchdb::Figures open, key, raw;
+    long withKb = 0, withoutKb = 0;
+    QString typed;
+    int failures = 0;
+};
+
+// A key pressed and released in `w`, as the operator types it.
+void press(QWidget *w, int key, const QString &text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &up);
+}
+
+struct Service {
+    QWidget form;
+    reg::TdmdServizi *dm;
+    Service()
+    {
+        form.setObjectName("frmServizi");
+        dm = new reg::TdmdServizi(&form);
+        dm->OpenDatasets();
+        dm->TblServizi->append();
+        dm->TblServizi->setValue("num", 9999999);
+    }
+    ~Service() { dm->CloseDatasets(); }
+};
+
+long dialogKb(Service &s)
+{
+    const long before = benchdb::rssKb();
+    auto *d = new reg::TFrmCaricato(&s.form, s.dm);
+    d->show();
+    QApplication::processEvents();
+    const long kb = benchdb::rssKb() - before;
+    d->close();
+    delete d;
+    return kb;
+}
+
+Run measure(int services)
+{
+    Run r;
+    benchdb::MainModule mod(services);
+    if (!mod->Database->isOpen()) {
+        r.failures = 1;
+        return r;
+    }
+    Service s;
+    mod->AutoComplete = false;
+    dialogKb(s); // fonts and styles loaded once
+    r.withoutKb = dialogKb(s);
+    mod->AutoComplete = true;
+    r.withKb = dialogKb(s);
+
+    r.open = benchdb::measure(
+        [&] {
+            reg::TFrmCaricato d(&s.form, s.dm);
+            d.show();
+            QApplication::processEvents();
+            if (!d.edName->findChild<platform::AutoComplete *>())
+                ++r.failures;
+            d.close();
+        },
+        7, true);
+
+    // A stored name, typed a key at a time from an empty edit.
+    QSqlDatabase raw = benchdb::rawConnection(services);
+    QSqlQuery q(raw);
+    q.exec("SELECT nominativo FROM trasport WHERE nominativo LIKE 'MAR%' ORDER BY nominativo LIMIT 1 OFFSET 500");
+    r.typed = q.next() ? q.value(0).toString().left(12) : QStringLiteral("MARINI MARIO");
+    reg::TFrmCaricato d(&s.form, s.dm);
+    d.show();
+    QApplication::processEvents();
+    auto *ac = d.edName->findChild<platform::AutoComplete *>();
+    QList<double> keys;
+    for (int run = 0; run < 5; ++run) {
+        d.edName->selectAll();
+        press(d.edName, Qt::Key_Backspace);
+        for (const QChar c : r.typed) {
+            QElapsedTimer t;
+            t.start();
+            press(d.edName, c == u' ' ? Qt::Key_Space : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+            QApplication::processEvents(); // the list painted
+            keys << t.nsecsElapsed() / 1e6;
+        }
+        if (!ac || ac->suggestions().value(0).compare(r.typed, Qt::CaseInsensitive) < 0)
+            ++r.failures;
+    }
+    // A look at the dialog and its list, into a folder named by SIRPALO_GRAB_DIR.
+    if (const QString grab = qEnvironmentVariable("SIRPALO_GRAB_DIR"); !grab.isEmpty() && ac) {
+        d.grab().save(QStringLiteral("%1/persons-%2.png").arg(grab).arg(services));
+        ac->completer()->popup()->grab().save(QStringLiteral("%1/persons-list-%2.png").arg(grab).arg(services));
+    }
+    std::sort(keys.begin(), keys.end());
+    r.key.medianMs = keys[keys.size() / 2];
+    r.key.minMs = keys.first();
+    d.close();
+
+    // Raw: the statement of each key's prefix.
+    QList<double> rawKeys;
+    for (int i = 1; i <= r.typed.size(); ++i) {
+        const QString like = r.typed.left(i) + u'%';
+        const benchdb::Figures f = benchdb::rawMeasure(
+            {"SELECT nominativo FROM trasport WHERE nominativo LIKE ? ESCAPE '!' GROUP BY nominativo "
+             "ORDER BY nominativo LIMIT 100"},
+            services, 5, {like});
+        rawKeys << f.medianMs;
+    }
+    std::sort(rawKeys.begin(), rawKeys.end());
+    r.raw.medianMs = rawKeys[rawKeys.size() / 2];
+    r.raw.minMs = rawKeys.first();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchdb::chooseDisplay();
+    QApplication app(argc, argv);
+    const Run small = measure(benchdb::kSmall);
+    const Run large = measure(benchdb::kServices);
+    frame::ModServ = nullptr;
+    QSqlDatabase raw = benchdb::rawConnection();
+    QSqlQuery q(raw);
+    q.exec("SELECT COUNT(DISTINCT nominativo), COUNT(DISTINCT indirizzo), COUNT(DISTINCT paese) FROM trasport");
+    q.next();
+    std::printf("register: %d services; persons: %s names, %s addresses, %s towns; typed \"%s\"\n",
+                benchdb::kServices, qPrintable(q.value(0).toString()), qPrintable(q.value(1).toString()),
+                qPrintable(q.value(2).toString()), qPrintable(large.typed));
+    benchdb::report("persons dialog opened, suggestions prepared", large.open, 50, 64 * 1024);
+    benchdb::reportGrowth("opening", small.open, large.open);
+    benchdb::report("a key typed in the name, suggestions updated", large.key, 20, 16 * 1024);
+    benchdb::reportRaw("the key's prefix statement", large.raw, large.key);
+    benchdb::reportGrowth("a key typed", small.key, large.key);
+    const long extra = large.withKb - large.withoutKb;
+    std::printf("%-56s %8ld KB (%ld with, %ld without; %ld at %d)   target < 10240 KB   %s\n",
+                "memory of the suggestions above the dialog", extra, large.withKb, large.withoutKb,
+                small.withKb - small.withoutKb, benchdb::kSmall, extra < 10240 ? "OK" : "OVER TARGET");
+    return small.failures + large.failures == 0 ? 0 : 2;
+}
