@@ -387,6 +387,7 @@ QList<RowPtr> WindowedModel::readPage(int number)
         if (b < 0)
             return {};
         const int offset = start - blocks_[b].before;
+        const QString key = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
         QList<RowPtr> rows = runSelect(key + QStringLiteral(" >= ?"), {blockStart(b)}, false, n, offset);
         checkBlock(b);
         return rows;
