@@ -145,6 +145,19 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    // Browsing keeps the details disabled, yet their values are drawn in the normal text colour.
+    void browsedValuesReadAsNormalText()
+    {
+        auto *name = form->findChild<QLineEdit *>("COGNOME");
+        QVERIFY(!name->isEnabled());
+        const QPalette pal = name->palette();
+        QCOMPARE(pal.color(QPalette::Disabled, QPalette::Text), pal.color(QPalette::Active, QPalette::Text));
+        auto *label = form->findChild<QWidget *>("TabGen")->findChild<QLabel *>();
+        QVERIFY(label);
+        QCOMPARE(label->palette().color(QPalette::Disabled, QPalette::WindowText),
+                 label->palette().color(QPalette::Active, QPalette::WindowText));
+    }
+
     // Nuovo, then Annulla answered No keeps everything typed; Yes discards the row.
     void newThenUndo()
     {

@@ -10,6 +10,7 @@
 #include "platform/Errors.h"
 
 #include <QAction>
+#include <QPalette>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
@@ -106,6 +107,12 @@ void RegistryForm::setDetails(QWidget *details, const QList<QWidget *> &containe
     containers_.clear();
     for (QWidget *c : containers)
         containers_ << c;
+    // Browsing shows the details disabled: their values keep the normal text colour, so that they
+    // read as plainly as in an edit, while the greyed fields still tell that nothing can be typed.
+    QPalette pal = details->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, pal.color(QPalette::Active, role));
+    details->setPalette(pal);
     ui->detailsLayout->addWidget(details, 1);
     if (frame::ModServ)
         Binder::bind(details, frame::ModServ);
