@@ -1,6 +1,7 @@
 #include "frame/UntIntro.h"
 
 #include "frame/dmMod.h"
+#include "frame/Startup.h"
 #include "ui_UntIntro.h"
 
 #include <QCloseEvent>
@@ -44,6 +45,7 @@ QPixmap startupPicture()
 TFrmIntro::TFrmIntro(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmIntro)
 {
     ui->setupUi(this);
+    startupTrace("intro: setupUi");
     Panel1 = ui->Panel1;
     Image1 = ui->Image1;
     Label1 = ui->Label1;
@@ -52,6 +54,7 @@ TFrmIntro::TFrmIntro(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmIntro)
     setAttribute(Qt::WA_DeleteOnClose); // released once its close has finished
     setFixedSize(500, 302);
     Image1->setPixmap(startupPicture());
+    startupTrace("intro: picture");
     Image1->installEventFilter(this);
     Label1->setText(QStringLiteral("Version ") + (ModServ ? ModServ->Versione : QString()));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
