@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QTimer>
 
@@ -18,6 +19,11 @@ TFrmIntro *FrmIntro = nullptr;
 
 QPixmap startupPicture()
 {
+    // Drawn once for the splash and the about box, both made at start-up.
+    static const QString key = QStringLiteral("sirpalo-startup-picture");
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     QPixmap pix(500, 300);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
@@ -39,6 +45,8 @@ QPixmap startupPicture()
     QFont sub(QStringLiteral("Arial"), 12);
     p.setFont(sub);
     p.drawText(QRect(212, 150, 280, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Registro servizi"));
+    p.end();
+    QPixmapCache::insert(key, pix);
     return pix;
 }
 
