@@ -141,6 +141,17 @@ QStringList startupStatements(const QString &program, const QProcessEnvironment 
     return statements;
 }
 
+// The password of the benchmark server's user, from the data source ensureRegister wrote.
+QString serverPassword()
+{
+    QFile f(QString::fromLocal8Bit(qgetenv("ODBCINI")));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("PASSWORD="))
+                return QString::fromUtf8(line.mid(9));
+    return QStringLiteral("sirpalo");
+}
+
 // Milliseconds of `statements` run in one connection, every row read; one time per run.
 std::vector<double> runRaw(const QStringList &statements, int runs)
 {
@@ -151,8 +162,7 @@ std::vector<double> runRaw(const QStringList &statements, int runs)
         db.setPort(benchdb::port());
         db.setDatabaseName(benchdb::database());
         db.setUserName(QStringLiteral("sirpalo"));
-        const QByteArray pw = qgetenv("SIRPALO_DB_PASSWORD");
-        db.setPassword(pw.isEmpty() ? QStringLiteral("sirpalo") : QString::fromUtf8(pw));
+        db.setPassword(serverPassword());
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
         for (int i = 0; i <= runs; ++i) { // the first run warms up
@@ -200,15 +210,18 @@ int main(int argc, char *argv[])
 
         launch(program, env); // warm-up: files in the page cache, server buffers filled
         launch(QStringLiteral(SIRPALO_EMPTY_WINDOW), env);
-        std::vector<Launch> prog, empty;
+        QProcessEnvironment labelEnv = env;
+        labelEnv.insert(QStringLiteral("SIRPALO_EMPTY_WINDOW_LABEL"), QStringLiteral("1"));
+        std::vector<Launch> prog, empty, label;
         for (int i = 0; i < runs; ++i) {
             prog.push_back(launch(program, env));
             empty.push_back(launch(QStringLiteral(SIRPALO_EMPTY_WINDOW), env));
+            label.push_back(launch(QStringLiteral(SIRPALO_EMPTY_WINDOW), labelEnv));
         }
         const QStringList statements = startupStatements(program, env);
         const std::vector<double> raw = runRaw(statements, runs);
 
-        const Figures p = figures(prog), e = figures(empty);
+        const Figures p = figures(prog), e = figures(empty), l = figures(label);
         const double ratio = p.medianMs / e.medianMs;
         const double extraMb = p.rssMb - e.rssMb;
         std::printf("services in the register: %ld; %d runs of each program after one warm-up, offscreen\n", services,
@@ -218,6 +231,8 @@ int main(int argc, char *argv[])
                     p.minMs, p.rssMb, p.peakMb);
         std::printf("%-40s %6.0f ms %6.0f ms %11.1f MB %7.1f MB\n", "empty Qt Widgets window, same launch", e.medianMs,
                     e.minMs, e.rssMb, e.peakMb);
+        std::printf("%-40s %6.0f ms %6.0f ms %11.1f MB %7.1f MB\n", "  for reference: the same with one label", l.medianMs,
+                    l.minMs, l.rssMb, l.peakMb);
         std::printf("%-40s %6.1f ms %6.1f ms\n",
                     qPrintable(QStringLiteral("its %1 start-up statements, raw").arg(statements.size())), median(raw),
                     *std::min_element(raw.begin(), raw.end()));

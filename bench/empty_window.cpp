@@ -1,6 +1,9 @@
 // The yardstick of bench_startup: an empty Qt Widgets main window, started and announced as the
 // program is (one line "SIRPALO READY" on standard output once the window is on the screen).
+// With SIRPALO_EMPTY_WINDOW_LABEL set, the window holds one line of text: for reference only, the
+// cost of the first text any program draws.
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 #include <QWindow>
@@ -12,6 +15,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Sirpalo"));
+    if (qEnvironmentVariableIsSet("SIRPALO_EMPTY_WINDOW_LABEL"))
+        window.setCentralWidget(new QLabel(QStringLiteral("Sirpalo"), &window));
     window.showMaximized();
     QTimer poll;
     poll.setInterval(1);

@@ -9,6 +9,7 @@
 #include "frame/dmMod.h"
 #include "frame/untAuto.h"
 #include "platform/Dialogs.h"
+#include "platform/LazyIconStyle.h"
 #include "platform/SingleInstance.h"
 #include "register/UntElServ.h"
 #include "register/UntReport.h"
@@ -17,9 +18,12 @@
 #include "registries/untDispoMezzi.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
@@ -36,8 +40,24 @@ std::function<void(const QString &)> &recorder()
     return r;
 }
 
+// Start-up timings on standard error, only when SIRPALO_STARTUP_TRACE is set: milliseconds since
+// the application object was made, at each step.
+QElapsedTimer &traceClock()
+{
+    static QElapsedTimer t;
+    return t;
+}
+
+void trace(const QString &event)
+{
+    static const bool on = qEnvironmentVariableIsSet("SIRPALO_STARTUP_TRACE");
+    if (on && traceClock().isValid())
+        std::fprintf(stderr, "startup %7.1f ms  %s\n", traceClock().nsecsElapsed() / 1e6, qPrintable(event));
+}
+
 void record(const QString &event)
 {
+    trace(event);
     if (recorder())
         recorder()(event);
 }
@@ -72,6 +92,7 @@ void announceReady()
             return;
         poll->stop();
         poll->deleteLater();
+        trace(QStringLiteral("ready"));
         std::fputs("SIRPALO READY\n", stdout);
         std::fflush(stdout);
     });
@@ -79,6 +100,8 @@ void announceReady()
 }
 
 } // namespace
+
+void startupTrace(const char *event) { trace(QString::fromLatin1(event)); }
 
 void setStartupRecorder(std::function<void(const QString &)> r) { recorder() = std::move(r); }
 
@@ -92,6 +115,7 @@ void createProgram(const QString &appPath)
     createForm(FrmIntro, "FrmIntro");
     if (FrmIntro) {
         FrmIntro->show();
+        trace(QStringLiteral("intro shown"));
         FrmIntro->repaint();
     }
     progress(5);
@@ -164,6 +188,7 @@ int runApplication(const QString &appPath, const QString &instanceTitle)
         FrmAuto->showMaximized();
         if (FrmIntro)
             FrmIntro->raise(); // stays in front until its timer or a click closes it
+        trace(QStringLiteral("shown"));
         announceReady();
         rc = QApplication::exec();
     }
@@ -190,8 +215,13 @@ bool installItalianTranslations()
 
 int runProgram(int argc, char *argv[])
 {
+    traceClock().start();
     QApplication app(argc, argv);
+    // Standard pictures read when first drawn, not when each form is made.
+    QApplication::setStyle(new platform::LazyIconStyle(QStyleFactory::create(QApplication::style()->name())));
+    trace(QStringLiteral("application"));
     installItalianTranslations();
+    trace(QStringLiteral("translations"));
     return runApplication();
 }
 

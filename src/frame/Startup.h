@@ -25,6 +25,9 @@ bool installItalianTranslations();
 
 // Observes start-up: called with the name of each created object ("ModServ", "FrmAuto", ...)
 // and with "progress <n>" for each splash step. Empty: nothing is recorded.
+// A start-up timing on standard error when SIRPALO_STARTUP_TRACE is set; otherwise nothing.
+void startupTrace(const char *event);
+
 void setStartupRecorder(std::function<void(const QString &)> recorder);
 
 } // namespace frame

@@ -1,6 +1,7 @@
 #include "frame/UntIntro.h"
 
 #include "frame/dmMod.h"
+#include "frame/Startup.h"
 #include "ui_UntIntro.h"
 
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QTimer>
 
@@ -17,6 +19,11 @@ TFrmIntro *FrmIntro = nullptr;
 
 QPixmap startupPicture()
 {
+    // Drawn once for the splash and the about box, both made at start-up.
+    static const QString key = QStringLiteral("sirpalo-startup-picture");
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     QPixmap pix(500, 300);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
@@ -38,12 +45,15 @@ QPixmap startupPicture()
     QFont sub(QStringLiteral("Arial"), 12);
     p.setFont(sub);
     p.drawText(QRect(212, 150, 280, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Registro servizi"));
+    p.end();
+    QPixmapCache::insert(key, pix);
     return pix;
 }
 
 TFrmIntro::TFrmIntro(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmIntro)
 {
     ui->setupUi(this);
+    startupTrace("intro: setupUi");
     Panel1 = ui->Panel1;
     Image1 = ui->Image1;
     Label1 = ui->Label1;
@@ -52,6 +62,7 @@ TFrmIntro::TFrmIntro(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmIntro)
     setAttribute(Qt::WA_DeleteOnClose); // released once its close has finished
     setFixedSize(500, 302);
     Image1->setPixmap(startupPicture());
+    startupTrace("intro: picture");
     Image1->installEventFilter(this);
     Label1->setText(QStringLiteral("Version ") + (ModServ ? ModServ->Versione : QString()));
     if (const QScreen *screen = QGuiApplication::primaryScreen())

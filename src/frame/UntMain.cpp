@@ -22,6 +22,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
+#include "frame/Startup.h"
 #include <QUrl>
 
 namespace frame {
@@ -263,6 +264,7 @@ void TFrmMain::RefreshQuery()
     ModServ->qryMezziActive->open();
     ModServ->qryLast10Service->close();
     ModServ->qryLast10Service->open();
+    startupTrace("main: opened");
     fitColumns();
 }
 
@@ -319,8 +321,11 @@ void TFrmMain::FormShow()
     lblDescription->setPlainText(QStringLiteral("n/a"));
     gridMezziAttivi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     gridMezziAttivi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // its room is kept in the widths
+    startupTrace("main: show");
     RefreshRss();
+    startupTrace("main: feeds");
     RefreshQuery();
+    startupTrace("main: queries");
 }
 
 void TFrmMain::Timer1Timer()

@@ -8,6 +8,7 @@
 #include "frame/UntMain.h"
 #include "frame/UntPassword.h"
 #include "frame/UntStrade.h"
+#include "frame/Startup.h"
 #include "frame/untChangePassword.h"
 #include "frame/dmMod.h"
 #include "platform/Dialogs.h"
@@ -63,7 +64,9 @@ QIcon actionPicture(const QStyle *style, int index)
 
 TFrmAuto::TFrmAuto(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmAuto)
 {
+    startupTrace("auto: begin");
     ui->setupUi(this);
+    startupTrace("auto: setupUi");
     TabControl1 = ui->TabControl1;
     tabArea = ui->tabArea;
     SB = ui->SB;
@@ -174,7 +177,9 @@ TFrmAuto::~TFrmAuto()
 
 void TFrmAuto::FormCreate()
 {
+    startupTrace("auto: ui");
     ModServ->OpenDatasets();
+    startupTrace("auto: datasets");
     BuildMapMenus();
     QString name;
     ReadIniString(QStringLiteral("OPTIONS"), QStringLiteral("NOME ASSOCIAZIONE"), name);
