@@ -1,5 +1,9 @@
 #include "register/FrameMetrics.h"
 
+#include <algorithm>
+
+#include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -35,6 +39,23 @@ void fitTimeEdits(QWidget *frame)
     for (QLineEdit *e : frame->findChildren<QLineEdit *>())
         if (!e->property("editMask").toString().isEmpty())
             fitEdit(e, QStringLiteral("00.00 "), true);
+}
+
+void compactMargins(QWidget *frame)
+{
+    const int side = 2;
+    auto narrow = [side](QLayout *l) {
+        if (!l)
+            return;
+        const QMargins m = l->contentsMargins();
+        l->setContentsMargins(std::min(m.left(), side), m.top(), std::min(m.right(), side), m.bottom());
+    };
+    if (QLayout *own = frame->layout()) {
+        const QMargins m = own->contentsMargins();
+        own->setContentsMargins(0, m.top(), 0, m.bottom()); // the form around has margins of its own
+    }
+    for (QGroupBox *box : frame->findChildren<QGroupBox *>())
+        narrow(box->layout());
 }
 
 void dressStampButtons(std::initializer_list<QToolButton *> buttons)
