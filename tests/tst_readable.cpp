@@ -347,7 +347,7 @@ private slots:
                                   .arg(type)
                                   .arg(form->minimumSizeHint().width())
                                   .arg(page->viewport()->width());
-        if (!QStringList{"118"}.contains(type))
+        if (QStringList{"STAZIONAMENTO", "AUTOMEDICA", "GUARDIA MEDICA"}.contains(type))
             QEXPECT_FAIL("", "still wider than the tab area at 1024x768", Abort);
         // The layouts settle after the frame's first show.
         QTRY_VERIFY2(form->minimumSizeHint().width() <= page->viewport()->width(), qPrintable(sizes));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -54,8 +55,12 @@ void compactMargins(QWidget *frame)
         const QMargins m = own->contentsMargins();
         own->setContentsMargins(0, m.top(), 0, m.bottom()); // the form around has margins of its own
     }
-    for (QGroupBox *box : frame->findChildren<QGroupBox *>())
+    for (QGroupBox *box : frame->findChildren<QGroupBox *>()) {
         narrow(box->layout());
+        // Caption, required mark and value close together, as the 118 frame lays them out.
+        if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+            grid->setHorizontalSpacing(std::min(grid->horizontalSpacing(), 4));
+    }
 }
 
 void dressStampButtons(std::initializer_list<QToolButton *> buttons)
