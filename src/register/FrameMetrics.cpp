@@ -1,5 +1,10 @@
 #include "register/FrameMetrics.h"
 
+#include <algorithm>
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -35,6 +40,27 @@ void fitTimeEdits(QWidget *frame)
     for (QLineEdit *e : frame->findChildren<QLineEdit *>())
         if (!e->property("editMask").toString().isEmpty())
             fitEdit(e, QStringLiteral("00.00 "), true);
+}
+
+void compactMargins(QWidget *frame)
+{
+    const int side = 2;
+    auto narrow = [side](QLayout *l) {
+        if (!l)
+            return;
+        const QMargins m = l->contentsMargins();
+        l->setContentsMargins(std::min(m.left(), side), m.top(), std::min(m.right(), side), m.bottom());
+    };
+    if (QLayout *own = frame->layout()) {
+        const QMargins m = own->contentsMargins();
+        own->setContentsMargins(0, m.top(), 0, m.bottom()); // the form around has margins of its own
+    }
+    for (QGroupBox *box : frame->findChildren<QGroupBox *>()) {
+        narrow(box->layout());
+        // Caption, required mark and value close together, as the 118 frame lays them out.
+        if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+            grid->setHorizontalSpacing(std::min(grid->horizontalSpacing(), 4));
+    }
 }
 
 void dressStampButtons(std::initializer_list<QToolButton *> buttons)

@@ -19,6 +19,8 @@ int editWidthFor(const QLineEdit *edit, const QString &sample);
 void fitEdit(QLineEdit *edit, const QString &sample, bool fixed = false);
 // Every time edit of `frame` (an edit with a time mask) as wide as a time.
 void fitTimeEdits(QWidget *frame);
+// The frame's own side margins dropped and those inside its group boxes narrowed, so that three columns of boxes fit the tab area of a small screen.
+void compactMargins(QWidget *frame);
 // The time-stamp buttons: the clock icon and the hint of what they do.
 void dressStampButtons(std::initializer_list<QToolButton *> buttons);
 

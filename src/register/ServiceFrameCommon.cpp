@@ -5,6 +5,7 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "register/FrameMetrics.h"
 #include "register/UntCliente.h"
 #include "register/UntOspedale.h"
 #include "register/UntTrasportato.h"
@@ -352,6 +353,7 @@ void ServiceFrameCommon::fitControls()
     if (fitted_ || !frame_)
         return;
     fitted_ = true;
+    compactMargins(frame_);
     for (QLineEdit *e : frame_->findChildren<QLineEdit *>()) {
         const int chars = e->property("minChars").toInt();
         if (chars <= 0)
