@@ -33,6 +33,37 @@
 
 namespace kit {
 
+// What every frame test opens once: a fresh database with three volunteers, the main module over
+// it with the shared datasets open, and the home page that a save refreshes. False when the module
+// cannot be opened.
+inline bool openFrameTestModule(testdb::MainModule &mod, const QString &database)
+{
+    testdb::freshDatabase(database);
+    testdb::adminSql(database, "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('ROSSI', 0, 0), "
+                               "('BIANCHI', 0, 0), ('VERDI', 0, 0);");
+    if (!mod.open(database, "[FEED]\nFEEDRSS=False\n"))
+        return false;
+    mod->OpenDatasets();
+    frame::FrmMain = new frame::TFrmMain;
+    return true;
+}
+
+// After each test: the forms it left open closed, any transaction it left rolled back.
+inline void closeFrameTestForms(testdb::MainModule &mod, testdb::OpenWindows<reg::TfrmServizi> &forms)
+{
+    forms.closeAll();
+    if (mod->Database->inTransaction())
+        mod->Database->rollback();
+}
+
+inline void closeFrameTestModule(testdb::MainModule &mod)
+{
+    delete frame::FrmMain;
+    frame::FrmMain = nullptr;
+    mod->CloseDatasets();
+    mod.reset();
+}
+
 // The frame of `form` as its own class; null when it shows another one.
 template <class F> F *frameOf(reg::TfrmServizi *form) { return qobject_cast<F *>(form->FrameServizio()); }
 

@@ -41,29 +41,10 @@ class TstFrameGuardiaMed : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        testdb::freshDatabase(kDb);
-        testdb::adminSql(kDb, "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('ROSSI', 0, 0), ('BIANCHI', 0, 0),"
-                              "('VERDI', 0, 0);");
-        QVERIFY(mod.open(kDb, "[FEED]\nFEEDRSS=False\n"));
-        mod->OpenDatasets();
-        frame::FrmMain = new frame::TFrmMain;
-    }
+    void initTestCase() { QVERIFY(kit::openFrameTestModule(mod, kDb)); }
     void init() { messages.clear(); }
-    void cleanup()
-    {
-        forms.closeAll();
-        if (mod->Database->inTransaction())
-            mod->Database->rollback();
-    }
-    void cleanupTestCase()
-    {
-        delete frame::FrmMain;
-        frame::FrmMain = nullptr;
-        mod->CloseDatasets();
-        mod.reset();
-    }
+    void cleanup() { kit::closeFrameTestForms(mod, forms); }
+    void cleanupTestCase() { kit::closeFrameTestModule(mod); }
 
     void layout()
     {
