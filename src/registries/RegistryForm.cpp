@@ -10,10 +10,13 @@
 #include "platform/Errors.h"
 
 #include <QAction>
-#include <QPalette>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPalette>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace registries {
 
@@ -118,6 +121,26 @@ void RegistryForm::setDetails(QWidget *details, const QList<QWidget *> &containe
         Binder::bind(details, frame::ModServ);
     Binder::bind(details, this);
     DisableDetails();
+}
+
+void RegistryForm::fitEditsToColumns(QWidget *details)
+{
+    const QFontMetrics fm = fontMetrics();
+    for (QLineEdit *e : details->findChildren<QLineEdit *>()) {
+        const bool masked = !e->property("editMask").toString().isEmpty();
+        const int chars = masked ? 10 : std::clamp(e->maxLength() == 32767 ? 10 : e->maxLength(), 8, 40);
+        e->setMinimumWidth(fm.horizontalAdvance(QString(chars, masked ? QLatin1Char('0') : QLatin1Char('N'))) + 14);
+    }
+}
+
+void RegistryForm::followCurrentRow(const std::function<void()> &show)
+{
+    if (!table_)
+        return;
+    connect(table_, &Dataset::currentChanged, this, show);
+    connect(table_, &Dataset::rowsReset, this, show);
+    connect(table_, &Dataset::stateChanged, this, show);
+    show();
 }
 
 QHBoxLayout *RegistryForm::searchLine() const { return ui->searchLine; }

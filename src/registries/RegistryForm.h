@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 class QHBoxLayout;
 class QLabel;
@@ -63,6 +65,13 @@ public:
     virtual void undoChanges();  // Annulla
     virtual void saveChanges();  // Salva
     virtual void exitForm();     // the exit button
+    // The toolbar's handlers by the names the staff and templates registries give them.
+    void sbNewClick() { newRecord(); }
+    void sbEditClick() { modifyRecord(); }
+    void sbDelClick() { deleteRecord(); }
+    void sbundoClick() { undoChanges(); }
+    void sbsaveClick() { saveChanges(); }
+    void sbExitClick() { exitForm(); }
     virtual void search();       // the search button (and Enter in the search edit, where asked)
     void chooseFromList();       // double-click or Enter in the list
     void EnableDetails();
@@ -88,6 +97,12 @@ protected:
     void setSearchOnEnter(bool on) { searchOnEnter_ = on; }
     QHBoxLayout *searchLine() const; // the search line, for a registry that adds its own controls
     QLabel *searchLabel() const;
+    // Gives every line edit of `details` room for its column's width in characters (8 to 40 of
+    // them; a masked edit, a date, ten digits). A registry then widens or narrows its own edits.
+    void fitEditsToColumns(QWidget *details);
+    // Runs `show` now and whenever the cursor moves, is read again or changes state: what a
+    // registry shows beside its bound controls follows the current row.
+    void followCurrentRow(const std::function<void()> &show);
 
     // The key of the row selected in the list, located exactly in the cursor by LocateSelectedRow.
     // By default the list is the cursor itself: the current row's key.

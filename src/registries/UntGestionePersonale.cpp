@@ -37,12 +37,8 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
     F = ui->F;
 
     // Edits as wide as their columns, in the font's capitals; dates as wide as a date.
+    fitEditsToColumns(details);
     const QFontMetrics fm = fontMetrics();
-    for (QLineEdit *e : details->findChildren<QLineEdit *>()) {
-        const bool date = !e->property("editMask").toString().isEmpty();
-        const int chars = date ? 10 : std::clamp(e->maxLength() == 32767 ? 10 : e->maxLength(), 8, 40);
-        e->setMinimumWidth(fm.horizontalAdvance(QString(chars, date ? QLatin1Char('0') : QLatin1Char('N'))) + 12);
-    }
     for (QComboBox *c : details->findChildren<QComboBox *>())
         c->setMinimumWidth(fm.horizontalAdvance(QString(22, QLatin1Char('N'))));
 
@@ -50,13 +46,7 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
     resize(sizeHint().expandedTo(QSize(fm.horizontalAdvance(QString(70, QLatin1Char('N'))), fm.height() * 34)));
     setSearchField(QStringLiteral("cognome"));
 
-    if (Table *t = table()) {
-        auto dataChange = [this] { dtsVolunteerDataChange(); };
-        connect(t, &Dataset::currentChanged, this, dataChange);
-        connect(t, &Dataset::rowsReset, this, dataChange);
-        connect(t, &Dataset::stateChanged, this, dataChange);
-        dtsVolunteerDataChange();
-    }
+    followCurrentRow([this] { dtsVolunteerDataChange(); });
 
     // The list of every person by name, read a page at a time.
     if (frame::ModServ) {

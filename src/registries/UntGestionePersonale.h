@@ -22,12 +22,6 @@ public:
     explicit TFrmInsertVol(QWidget *parent = nullptr);
     ~TFrmInsertVol() override;
 
-    void sbNewClick() { newRecord(); }
-    void sbEditClick() { modifyRecord(); }
-    void sbDelClick() { deleteRecord(); }
-    void sbundoClick() { undoChanges(); }
-    void sbsaveClick() { saveChanges(); }
-    void sbExitClick() { exitForm(); }
     void acnSearchExecute() { search(); }
     void dtsVolunteerStateChange() { stateChange(); }
     // Shows the sex of the person shown; while a row is edited the radio buttons keep their setting.

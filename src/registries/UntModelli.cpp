@@ -49,8 +49,7 @@ TFrmModelli::TFrmModelli(QWidget *parent)
     // Edits as wide as their columns; times, numbers and the postcode as wide as they can be.
     const QFontMetrics fm = fontMetrics();
     auto width = [&fm](int chars, QChar c) { return fm.horizontalAdvance(QString(chars, c)) + 14; };
-    for (QLineEdit *e : details->findChildren<QLineEdit *>())
-        e->setMinimumWidth(width(std::clamp(e->maxLength() == 32767 ? 10 : e->maxLength(), 8, 40), QLatin1Char('N')));
+    fitEditsToColumns(details);
     for (QLineEdit *e : {ui->ora_serv, ui->ora_fine})
         e->setMinimumWidth(width(5, QLatin1Char('0')));
     ui->CAP->setMinimumWidth(width(6, QLatin1Char('0')));
@@ -68,12 +67,8 @@ TFrmModelli::TFrmModelli(QWidget *parent)
     connect(ui->btnOspedaliFrom, &QToolButton::clicked, this, [this] { guard([this] { btnOspedaliFromClick(); }); });
     connect(ui->btnOspedaliTo, &QToolButton::clicked, this, [this] { guard([this] { btnOspedaliToClick(); }); });
 
+    followCurrentRow([this] { dtsVolunteerDataChange(); });
     if (Table *t = table()) {
-        auto dataChange = [this] { dtsVolunteerDataChange(); };
-        connect(t, &Dataset::currentChanged, this, dataChange);
-        connect(t, &Dataset::rowsReset, this, dataChange);
-        connect(t, &Dataset::stateChanged, this, dataChange);
-        dtsVolunteerDataChange();
 
         // The list is the registry itself: selecting a row makes it the current template.
         auto *model = new DatasetModel(t, DBGrid1);

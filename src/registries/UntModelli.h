@@ -19,12 +19,6 @@ public:
     explicit TFrmModelli(QWidget *parent = nullptr);
     ~TFrmModelli() override;
 
-    void sbNewClick() { newRecord(); }
-    void sbEditClick() { modifyRecord(); }
-    void sbDelClick() { deleteRecord(); }
-    void sbundoClick() { undoChanges(); }
-    void sbsaveClick() { saveChanges(); }
-    void sbExitClick() { exitForm(); }
     void acnSearchExecute() { search(); }
     void dtsVolunteerStateChange() { stateChange(); }
     // Shows the leg of the template shown; while a row is edited the radio buttons keep their setting.

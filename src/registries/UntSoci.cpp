@@ -132,8 +132,7 @@ TFrmSoci::TFrmSoci(QWidget *parent)
 
     const QFontMetrics fm = fontMetrics();
     auto width = [&fm](int chars, QChar c) { return fm.horizontalAdvance(QString(chars, c)) + 14; };
-    for (QLineEdit *e : details->findChildren<QLineEdit *>())
-        e->setMinimumWidth(width(std::clamp(e->maxLength() == 32767 ? 10 : e->maxLength(), 8, 40), QLatin1Char('N')));
+    fitEditsToColumns(details);
     for (QLineEdit *e : {ui->TESSERA, ui->VALIDITA, ui->ZONA, ui->CAP}) {
         e->setMinimumWidth(width(7, QLatin1Char('0')));
         e->setMaximumWidth(width(10, QLatin1Char('0')));
