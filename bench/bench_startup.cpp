@@ -33,14 +33,14 @@ struct Launch {
 
 // The program in a folder of the benchmark's own, beside the servizi.ini written for it (the
 // program reads its settings from its own folder). A hard link: the same file as the build's.
-QString placeProgram(const QString &folder)
+QString placeProgram(const QString &folder, int services)
 {
     const QString exe = QDir(folder).filePath(QStringLiteral("sirpalo"));
     QFile::remove(exe);
     if (::link(SIRPALO_PROGRAM, QFile::encodeName(exe).constData()) != 0
         && !QFile::copy(QStringLiteral(SIRPALO_PROGRAM), exe))
         throw std::runtime_error("cannot place the program in " + folder.toStdString());
-    benchdb::writeSettings(folder, QStringLiteral("[OPTIONS]\nNOME ASSOCIAZIONE=Banco di prova\n"));
+    benchdb::writeSettings(folder, QStringLiteral("[OPTIONS]\nNOME ASSOCIAZIONE=Banco di prova\n"), services);
     return exe;
 }
 
@@ -153,14 +153,14 @@ QString serverPassword()
 }
 
 // Milliseconds of `statements` run in one connection, every row read; one time per run.
-std::vector<double> runRaw(const QStringList &statements, int runs)
+std::vector<double> runRaw(const QStringList &statements, const QString &database, int runs)
 {
     std::vector<double> times;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("raw"));
         db.setHostName(QStringLiteral("127.0.0.1"));
         db.setPort(benchdb::port());
-        db.setDatabaseName(benchdb::database());
+        db.setDatabaseName(database);
         db.setUserName(QStringLiteral("sirpalo"));
         db.setPassword(serverPassword());
         if (!db.open())
@@ -198,7 +198,7 @@ int main(int argc, char *argv[])
         for (const char *sub : {"", "/tmp", "/run"})
             QDir().mkpath(folder + QLatin1String(sub));
         QFile::setPermissions(folder + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString program = placeProgram(folder);
+        const QString program = placeProgram(folder, int(services));
 
         // Both programs alike: no display, temporary and runtime folders of their own (so neither
         // meets a running program's single-instance socket).
@@ -219,7 +219,7 @@ int main(int argc, char *argv[])
             label.push_back(launch(QStringLiteral(SIRPALO_EMPTY_WINDOW), labelEnv));
         }
         const QStringList statements = startupStatements(program, env);
-        const std::vector<double> raw = runRaw(statements, runs);
+        const std::vector<double> raw = runRaw(statements, benchdb::database(int(services)), runs);
 
         const Figures p = figures(prog), e = figures(empty), l = figures(label);
         const double ratio = p.medianMs / e.medianMs;
