@@ -14,7 +14,7 @@ build="$here/build"
 
 packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql qt6-translations-l10n qt6-webengine-dev
-          libgl-dev libsodium-dev unixodbc unixodbc-dev odbc-mariadb
+          libgl-dev libsodium-dev libfontconfig-dev unixodbc unixodbc-dev odbc-mariadb
           mariadb-server mariadb-client xvfb xauth python3)
 
 install_missing() {

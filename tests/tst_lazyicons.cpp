@@ -32,9 +32,16 @@ private slots:
     void samePicturesAsTheBaseStyle_data()
     {
         QTest::addColumn<int>("picture");
-        for (QStyle::StandardPixmap p : {QStyle::SP_FileIcon, QStyle::SP_DirHomeIcon, QStyle::SP_DialogSaveButton,
-                                         QStyle::SP_DialogCancelButton, QStyle::SP_MessageBoxQuestion,
-                                         QStyle::SP_BrowserReload, QStyle::SP_ArrowBack, QStyle::SP_MediaPlay})
+        // Every picture the program uses (a button is laid out as if it had its picture before it
+        // is read), and one more.
+        using S = QStyle;
+        for (S::StandardPixmap p :
+             {S::SP_ArrowBack, S::SP_BrowserReload, S::SP_ComputerIcon, S::SP_DialogApplyButton, S::SP_DialogCancelButton,
+              S::SP_DialogCloseButton, S::SP_DialogResetButton, S::SP_DialogSaveButton, S::SP_DirHomeIcon, S::SP_DirIcon,
+              S::SP_DirLinkIcon, S::SP_DriveHDIcon, S::SP_DriveNetIcon, S::SP_FileDialogContentsView,
+              S::SP_FileDialogDetailedView, S::SP_FileDialogInfoView, S::SP_FileDialogListView, S::SP_FileDialogNewFolder,
+              S::SP_FileIcon, S::SP_MessageBoxCritical, S::SP_MessageBoxQuestion, S::SP_MessageBoxWarning,
+              S::SP_TrashIcon, S::SP_MediaPlay})
             QTest::newRow(qPrintable(QString::number(int(p)))) << int(p);
     }
     void samePicturesAsTheBaseStyle()

@@ -322,6 +322,9 @@ private slots:
                     return;
                 }
                 seen = true;
+                // Shown: the small pictures are there (read at the first showing).
+                QVERIFY(!about.findChild<QLabel *>("Image2")->pixmap().isNull());
+                about.grab().save(QCoreApplication::applicationDirPath() + "/tst_mainwindow-about.png");
                 if (byEscape)
                     QTest::keyClick(&about, Qt::Key_Escape);
                 else

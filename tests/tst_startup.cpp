@@ -377,6 +377,20 @@ private slots:
         QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(splash->Panel1->size(), QSize(496, 298));
+        // As drawn: a black frame two pixels wide round the picture, the picture whole (not cut
+        // or stretched) above the bar, the version in white over it.
+        const QImage shot = splash->grab().toImage();
+        QVERIFY(shot.save(QCoreApplication::applicationDirPath() + "/tst_startup-splash.png"));
+        for (const QPoint p : {QPoint(0, 0), QPoint(1, 150), QPoint(499, 301), QPoint(250, 300)})
+            QCOMPARE(shot.pixelColor(p), QColor(Qt::black));
+        QCOMPARE(shot.pixelColor(2, 2), frame::startupPicture(splash->Image1->size()).toImage().pixelColor(0, 0));
+        QVERIFY(shot.pixelColor(250, 5).blue() > 100 && shot.pixelColor(250, 5).red() < 60); // the sky
+        const QRect version = splash->Label1->geometry().translated(splash->Panel1->pos());
+        bool white = false;
+        for (int y = version.top(); y <= version.bottom() && !white; ++y)
+            for (int x = version.left(); x <= version.right() && !white; ++x)
+                white = shot.pixelColor(x, y).lightness() > 240;
+        QVERIFY(white);
         QVERIFY(splash->Timer1->isActive());
         QCOMPARE(splash->Timer1->interval(), 5000);
         QTest::mouseClick(splash->Image1, Qt::LeftButton);

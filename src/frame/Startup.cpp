@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -29,6 +30,10 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <thread>
+
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 
 namespace frame {
 
@@ -216,13 +221,23 @@ bool installItalianTranslations()
 int runProgram(int argc, char *argv[])
 {
     traceClock().start();
+    // What the first connection and the first text need, made ready while the application and
+    // the windows are set up: the database driver's libraries and the font configuration.
+    std::thread preload([] {
+        const QByteArray driver = QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                                                    + QStringLiteral("/sqldrivers/libqsqlmysql.so"));
+        dlopen(driver.constData(), RTLD_NOW | RTLD_LOCAL); // the driver opens the same library
+        FcInit();
+    });
     QApplication app(argc, argv);
     // Standard pictures read when first drawn, not when each form is made.
     QApplication::setStyle(new platform::LazyIconStyle(QStyleFactory::create(QApplication::style()->name())));
     trace(QStringLiteral("application"));
     installItalianTranslations();
     trace(QStringLiteral("translations"));
-    return runApplication();
+    const int rc = runApplication();
+    preload.join();
+    return rc;
 }
 
 } // namespace frame

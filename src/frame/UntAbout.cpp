@@ -22,16 +22,29 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent), ui(new Ui::TfrmAbout)
     Button1 = ui->Button1;
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(502, 509);
+    setBackground(this, Qt::white);
+    QPalette text = lblVersion->palette();
+    text.setColor(QPalette::WindowText, Qt::white);
+    lblVersion->setPalette(text);
     ui->Image1->setPixmap(startupPicture());
-    const QStyle::StandardPixmap smalls[] = {QStyle::SP_ComputerIcon, QStyle::SP_DriveNetIcon,
-                                             QStyle::SP_FileDialogInfoView};
-    QLabel *images[] = {ui->Image2, ui->Image3, ui->Image4};
-    for (int i = 0; i < 3; ++i)
-        images[i]->setPixmap(style()->standardIcon(smalls[i]).pixmap(48, 48));
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     FormCreate();
+}
+
+void TfrmAbout::showEvent(QShowEvent *e)
+{
+    // The small pictures are read when the box is first shown, not while the program starts.
+    if (!picturesRead_) {
+        picturesRead_ = true;
+        const QStyle::StandardPixmap smalls[] = {QStyle::SP_ComputerIcon, QStyle::SP_DriveNetIcon,
+                                                 QStyle::SP_FileDialogInfoView};
+        QLabel *images[] = {ui->Image2, ui->Image3, ui->Image4};
+        for (int i = 0; i < 3; ++i)
+            images[i]->setPixmap(style()->standardIcon(smalls[i]).pixmap(48, 48));
+    }
+    QDialog::showEvent(e);
 }
 
 TfrmAbout::~TfrmAbout()

@@ -24,10 +24,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void FormCreate();
     Ui::TfrmAbout *ui;
+    bool picturesRead_ = false;
 };
 
 extern TfrmAbout *frmAbout;

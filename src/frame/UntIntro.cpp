@@ -17,20 +17,22 @@ namespace frame {
 
 TFrmIntro *FrmIntro = nullptr;
 
-QPixmap startupPicture()
+QPixmap startupPicture(const QSize &size)
 {
-    // Drawn once for the splash and the about box, both made at start-up.
-    static const QString key = QStringLiteral("sirpalo-startup-picture");
+    // Drawn once for each size: the splash and the about box are both made at start-up.
+    const QString key = QStringLiteral("sirpalo-startup-picture-%1x%2").arg(size.width()).arg(size.height());
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
-    QPixmap pix(500, 300);
+    QPixmap pix(size);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
+    // Drawn on a 500 by 300 plan, scaled as drawn: no picture is resampled.
+    p.scale(size.width() / 500.0, size.height() / 300.0);
     QLinearGradient sky(0, 0, 0, 300);
     sky.setColorAt(0, QColor(0x10, 0x3a, 0x7a));
     sky.setColorAt(1, QColor(0x3c, 0x8d, 0xd8));
-    p.fillRect(pix.rect(), sky);
+    p.fillRect(QRect(0, 0, 500, 300), sky);
     // The association's emblem: a white disc with a red cross.
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
@@ -50,6 +52,14 @@ QPixmap startupPicture()
     return pix;
 }
 
+void setBackground(QWidget *w, const QColor &colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
 TFrmIntro::TFrmIntro(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmIntro)
 {
     ui->setupUi(this);
@@ -61,7 +71,14 @@ TFrmIntro::TFrmIntro(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmIntro)
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose); // released once its close has finished
     setFixedSize(500, 302);
-    Image1->setPixmap(startupPicture());
+    // Colours by palette: a style sheet would put every widget of the splash through the slower
+    // style sheet style.
+    setBackground(this, Qt::black);
+    setBackground(Panel1, Qt::white);
+    QPalette text = Label1->palette();
+    text.setColor(QPalette::WindowText, Qt::white);
+    Label1->setPalette(text);
+    Image1->setPixmap(startupPicture(Image1->size()));
     startupTrace("intro: picture");
     Image1->installEventFilter(this);
     Label1->setText(QStringLiteral("Version ") + (ModServ ? ModServ->Versione : QString()));
@@ -88,7 +105,7 @@ void TFrmIntro::SplashUpdate(unsigned char percent)
     if (closed_)
         return;
     ProgressBar1->setValue(percent);
-    repaint();
+    ProgressBar1->repaint(); // the only part that changed
 }
 
 void TFrmIntro::Timer1Timer() { close(); }

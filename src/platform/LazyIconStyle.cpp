@@ -31,7 +31,9 @@ public:
         return icon().availableSizes(mode, state);
     }
     QString iconName() override { return icon().name(); }
-    bool isNull() override { return icon().isNull(); }
+    // A tool button asks while it is laid out, long before it is drawn: the base styles have
+    // every standard picture the program uses, so it is not read for this.
+    bool isNull() override { return read_ ? icon_.isNull() : false; }
     QString key() const override { return QStringLiteral("StandardIconEngine"); }
     QIconEngine *clone() const override { return new StandardIconEngine(*this); }
 

@@ -43,7 +43,6 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
         c->setMinimumWidth(fm.horizontalAdvance(QString(22, QLatin1Char('N'))));
 
     setDetails(details, {ui->TabGen, ui->TabSocio, ui->TabTurni, ui->TabNote}, ui->COGNOME);
-    resize(sizeHint().expandedTo(QSize(fm.horizontalAdvance(QString(70, QLatin1Char('N'))), fm.height() * 34)));
     setSearchField(QStringLiteral("cognome"));
 
     followCurrentRow([this] { dtsVolunteerDataChange(); });
@@ -75,6 +74,12 @@ TFrmInsertVol::~TFrmInsertVol()
 
 void TFrmInsertVol::showEvent(QShowEvent *e)
 {
+    if (!e->spontaneous() && !sized_) {
+        // Sized when first shown: measuring every page is not work for the program's start.
+        sized_ = true;
+        const QFontMetrics fm = fontMetrics();
+        resize(sizeHint().expandedTo(QSize(fm.horizontalAdvance(QString(70, QLatin1Char('N'))), fm.height() * 34)));
+    }
     if (!e->spontaneous())
         centreOnScreen(this);
     RegistryForm::showEvent(e);

@@ -41,6 +41,7 @@ protected:
 
 private:
     Ui::TFrmInsertVol *ui;
+    bool sized_ = false;
     platform::WindowedModel *listModel_ = nullptr;
 };
 
