@@ -232,6 +232,36 @@ private slots:
         QTRY_VERIFY(pf.isNull());
     }
 
+    // The commit's answer is lost (the server stored it), and the link is down again when the
+    // next "Registra" asks whether the service is stored: nothing is stored a second time, the
+    // form still says the outcome is unknown, and once the server answers the save finds it.
+    void linkDownDuringTheStoredCheck()
+    {
+        TfrmServizi *f = mission();
+        QPointer<TfrmServizi> pf = f;
+        endVehiclePeriod(f);
+        const QString n = f->getNumeroScheda();
+        proxy->loseNextCommitAnswer();
+        f->BtnSave->click();
+        QCOMPARE(stored(n), 1);
+
+        messages.clear();
+        proxy->setRefusing(true);
+        proxy->cutAll();
+        f->BtnSave->click();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.contains("non è noto se è stato registrato"), qPrintable(messages[0].text));
+        QVERIFY(!pf.isNull());
+        proxy->setRefusing(false);
+
+        messages.clear();
+        f->BtnSave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+        QCOMPARE(stored(n), 1);
+        QCOMPARE(persons(n), 1);
+        QTRY_VERIFY(pf.isNull());
+    }
+
     // The commit's answer is lost but the server had not stored it (the link broke first): the
     // next "Registra" stores the service once.
     void unknownOutcomeNotStoredIsStoredOnRetry()
