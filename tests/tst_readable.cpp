@@ -343,14 +343,15 @@ private slots:
         QCoreApplication::processEvents();
         QScrollArea *page = main->pageOf(form);
         QVERIFY(page);
-        const QString sizes = QString("%1 needs %2 px, the tab area has %3")
-                                  .arg(type)
-                                  .arg(form->minimumSizeHint().width())
-                                  .arg(page->viewport()->width());
-        if (QStringList{"STAZIONAMENTO", "AUTOMEDICA", "GUARDIA MEDICA"}.contains(type))
-            QEXPECT_FAIL("", "still wider than the tab area at 1024x768", Abort);
+        // Measured when the check gives up, after the layouts had their time to settle.
+        auto sizes = [&] {
+            return QString("%1 needs %2 px, the tab area has %3")
+                .arg(type)
+                .arg(form->minimumSizeHint().width())
+                .arg(page->viewport()->width());
+        };
         // The layouts settle after the frame's first show.
-        QTRY_VERIFY2(form->minimumSizeHint().width() <= page->viewport()->width(), qPrintable(sizes));
+        QTRY_VERIFY2(form->minimumSizeHint().width() <= page->viewport()->width(), qPrintable(sizes()));
         QTRY_COMPARE(page->horizontalScrollBar()->maximum(), 0);
         grab(main, "fit_" + QString(type).replace(' ', '_'));
     }
