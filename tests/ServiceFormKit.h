@@ -122,7 +122,8 @@ inline QString keyBeside(QWidget *button)
     return label ? label->text() : QString();
 }
 
-// The text of the caption in column 0 of the grid row that holds `w` (directly or in a row layout).
+// The text of the caption in column 0 of the grid row that holds `w` (directly or in a row layout);
+// for a control that spans the caption column, the caption on the row above it.
 inline QString captionOf(QWidget *w)
 {
     for (QGridLayout *g : w->window()->findChildren<QGridLayout *>()) {
@@ -133,7 +134,7 @@ inline QString captionOf(QWidget *w)
                 continue;
             int row, column, rs, cs;
             g->getItemPosition(i, &row, &column, &rs, &cs);
-            QLayoutItem *cap = g->itemAtPosition(row, 0);
+            QLayoutItem *cap = g->itemAtPosition(column == 0 && row > 0 ? row - 1 : row, 0);
             if (auto *l = cap && cap->widget() ? qobject_cast<QLabel *>(cap->widget()) : nullptr)
                 return l->text();
             if (cap && cap->layout()) // the free time's two captions, one shown at a time

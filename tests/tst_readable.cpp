@@ -17,7 +17,9 @@
 #include "ui_svrFrame118.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -26,6 +28,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -63,6 +66,61 @@ void checkColumns(const QTableView *grid, int from, int to, int firstRow, int la
                                                                   .arg(need)
                                                                   .arg(grid->columnWidth(c))));
         }
+    }
+}
+
+// Every caption, button and lookup of `frame` in sight shows its text whole (a lookup has room
+// for its longest value, unless it is made a set number of characters wide on purpose, as the
+// 118 frame's list of posts), lies inside its parent and within the frame's width; no two of its
+// boxes overlap.
+void checkControlsWhole(QWidget *frame)
+{
+    // Empty when `w` lies inside its parent and the frame's width.
+    auto outside = [frame](const QWidget *w) {
+        if (!w->parentWidget()->rect().contains(w->geometry()))
+            return w->objectName() + " clipped by its box";
+        if (w->mapTo(frame, QPoint(w->width(), 0)).x() > frame->width())
+            return w->objectName() + " past the right edge";
+        return QString();
+    };
+    for (const QLabel *l : frame->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(frame) || l->text().isEmpty())
+            continue;
+        QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()),
+                 qPrintable(QString("'%1' in %2 px").arg(l->text()).arg(l->width())));
+        QVERIFY2(outside(l).isEmpty(), qPrintable(outside(l)));
+    }
+    for (const QAbstractButton *b : frame->findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(frame))
+            continue;
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(QString("'%1' in %2 px").arg(b->text()).arg(b->width())));
+        QVERIFY2(outside(b).isEmpty(), qPrintable(outside(b)));
+    }
+    for (const QComboBox *c : frame->findChildren<QComboBox *>()) {
+        if (!c->isVisibleTo(frame))
+            continue;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        opt.frame = c->hasFrame();
+        const int room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width() - 2;
+        const QFontMetrics fm(c->font());
+        const bool wholeValues = c->sizeAdjustPolicy() != QComboBox::AdjustToMinimumContentsLengthWithIcon;
+        for (int i = 0; wholeValues && i < c->count(); ++i)
+            QVERIFY2(fm.horizontalAdvance(c->itemText(i)) <= room,
+                     qPrintable(QString("%1: '%2' in %3 px").arg(c->objectName(), c->itemText(i)).arg(room)));
+        QVERIFY2(outside(c).isEmpty(), qPrintable(outside(c)));
+    }
+    QList<const QGroupBox *> boxes;
+    for (const QGroupBox *b : frame->findChildren<QGroupBox *>())
+        if (b->isVisibleTo(frame))
+            boxes << b;
+    for (const QGroupBox *a : boxes) {
+        const QRect ra(a->mapTo(frame, QPoint()), a->size());
+        for (const QGroupBox *b : boxes)
+            if (a != b && !a->isAncestorOf(b) && !b->isAncestorOf(a))
+                QVERIFY2(!ra.intersects(QRect(b->mapTo(frame, QPoint()), b->size())),
+                         qPrintable(a->objectName() + " overlaps " + b->objectName()));
     }
 }
 
@@ -320,7 +378,8 @@ private slots:
     }
 
     // At 1024x768 every service type's form fits the tab area's width: nothing hides past the
-    // right edge (the outcome, the other vehicles, "Registra") waiting for a sideways scroll.
+    // right edge (the outcome, the other vehicles, "Registra") waiting for a sideways scroll, and
+    // nothing was squeezed to get there: captions and the longest value of every lookup whole.
     void serviceFormsFitTheWidth_data()
     {
         QTest::addColumn<QString>("type");
@@ -343,15 +402,19 @@ private slots:
         QCoreApplication::processEvents();
         QScrollArea *page = main->pageOf(form);
         QVERIFY(page);
-        const QString sizes = QString("%1 needs %2 px, the tab area has %3")
-                                  .arg(type)
-                                  .arg(form->minimumSizeHint().width())
-                                  .arg(page->viewport()->width());
-        if (QStringList{"STAZIONAMENTO", "AUTOMEDICA", "GUARDIA MEDICA"}.contains(type))
-            QEXPECT_FAIL("", "still wider than the tab area at 1024x768", Abort);
+        // Measured when the check gives up, after the layouts had their time to settle.
+        auto sizes = [&] {
+            return QString("%1 needs %2 px, the tab area has %3")
+                .arg(type)
+                .arg(form->minimumSizeHint().width())
+                .arg(page->viewport()->width());
+        };
         // The layouts settle after the frame's first show.
-        QTRY_VERIFY2(form->minimumSizeHint().width() <= page->viewport()->width(), qPrintable(sizes));
+        QTRY_VERIFY2(form->minimumSizeHint().width() <= page->viewport()->width(), qPrintable(sizes()));
         QTRY_COMPARE(page->horizontalScrollBar()->maximum(), 0);
+        checkControlsWhole(frame);
+        if (QTest::currentTestFailed())
+            return;
         grab(main, "fit_" + QString(type).replace(' ', '_'));
     }
 };
