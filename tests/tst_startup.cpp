@@ -10,6 +10,7 @@
 #include "platform/SingleInstance.h"
 
 #include <QDir>
+#include <memory>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -297,6 +298,55 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         first.waitForFinished(5000);
+    }
+
+    // Three starts at the same moment: one instance runs, the other two end (the start lock
+    // lets one start at a time look for a running instance), also when an instance that was
+    // killed left its lock file behind.
+    void simultaneousStartsGiveOneInstance()
+    {
+        const QString exe = QCoreApplication::applicationDirPath() + "/../sirpalo";
+        if (!QFile::exists(exe))
+            QSKIP("the program is not built next to the tests");
+        QTemporaryDir home;
+        const QProcessEnvironment env = programEnvironment(home);
+        const QString lock = home.filePath("run/sirpalo/sirpalo.sock.lock");
+        QVERIFY(QDir().mkpath(QFileInfo(lock).path()));
+        QFile::setPermissions(QFileInfo(lock).path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile stale(lock);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("12345\n");
+        stale.close();
+
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < 3; ++i) {
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->setProcessEnvironment(env);
+            starts.back()->start(exe, {});
+        }
+        int ended = 0;
+        QElapsedTimer t;
+        t.start();
+        while (ended < 2 && t.elapsed() < 20000) {
+            ended = 0;
+            for (auto &p : starts)
+                ended += p->state() == QProcess::NotRunning ? 1 : 0;
+            QTest::qWait(50);
+        }
+        QCOMPARE(ended, 2);
+        QTest::qWait(500);
+        int running = 0;
+        for (auto &p : starts) {
+            if (p->state() == QProcess::Running)
+                ++running;
+            else
+                QCOMPARE(p->exitCode(), 0);
+        }
+        QCOMPARE(running, 1);
+        for (auto &p : starts) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
     }
 
     // A listener of another user on the program's name no longer ends every start silently.

@@ -8,6 +8,7 @@
 #include "frame/untChangePassword.h"
 #include "frame/dmMod.h"
 #include "frame/untAuto.h"
+#include "platform/Connection.h"
 #include "platform/Dialogs.h"
 #include "platform/LazyIconStyle.h"
 #include "platform/SingleInstance.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -32,7 +32,6 @@
 #include <cstdio>
 #include <thread>
 
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 namespace frame {
@@ -221,22 +220,19 @@ bool installItalianTranslations()
 int runProgram(int argc, char *argv[])
 {
     traceClock().start();
-    // What the first connection and the first text need, made ready while the application and
-    // the windows are set up: the database driver's libraries and the font configuration.
-    std::thread preload([] {
-        const QByteArray driver = QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath)
-                                                    + QStringLiteral("/sqldrivers/libqsqlmysql.so"));
-        dlopen(driver.constData(), RTLD_NOW | RTLD_LOCAL); // the driver opens the same library
-        FcInit();
-    });
+    // The font configuration, which the first text needs, is read while the application is set up.
+    std::thread fonts([] { FcInit(); });
     QApplication app(argc, argv);
     // Standard pictures read when first drawn, not when each form is made.
     QApplication::setStyle(new platform::LazyIconStyle(QStyleFactory::create(QApplication::style()->name())));
     trace(QStringLiteral("application"));
+    // Not beside the application's own plugins: one library loads at a time.
+    platform::Connection::preloadDriver();
     installItalianTranslations();
     trace(QStringLiteral("translations"));
     const int rc = runApplication();
-    preload.join();
+    fonts.join();
+    platform::Connection::waitForDriver();
     return rc;
 }
 

@@ -6,10 +6,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QSqlDriver>
 
 #include <algorithm>
+#include <thread>
+
+#include <dlfcn.h>
 
 #include <odbcinst.h>
 
@@ -187,8 +192,38 @@ void Connection::throwFailure(const QSqlError &e)
     throw DbError(sqlErrorText(e));
 }
 
+namespace {
+std::thread &driverLoader()
+{
+    static std::thread t;
+    return t;
+}
+} // namespace
+
+void Connection::preloadDriver()
+{
+    if (driverLoader().joinable())
+        return;
+    driverLoader() = std::thread([] {
+        const QByteArray file = QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                                                  + QStringLiteral("/sqldrivers/libqsqlmysql.so"));
+        // Kept loaded: the driver opens the same library. Its client library is set up here
+        // (the driver's own call then finds it done), never while a connection is made.
+        if (void *lib = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL))
+            if (auto init = reinterpret_cast<int (*)(int, char **, char **)>(dlsym(lib, "mysql_server_init")))
+                init(0, nullptr, nullptr);
+    });
+}
+
+void Connection::waitForDriver()
+{
+    if (driverLoader().joinable())
+        driverLoader().join();
+}
+
 QSqlDatabase Connection::openLink(const QString &linkName, int readTimeout)
 {
+    waitForDriver();
     if (alias_.isEmpty() && driver_.isEmpty())
         throw DbError(QStringLiteral("Alias o driver per il database non impostati."));
     const Target t = resolve();

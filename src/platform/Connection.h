@@ -64,6 +64,10 @@ public:
     [[noreturn]] void throwFailure(const QSqlError &e);
     // The connection that owns a driver (of its main or long-statement link), null when none.
     static Connection *ofDriver(const QSqlDriver *driver);
+    // Loads the database driver's libraries and sets up its client library on a thread of its
+    // own, so that the first open() finds them ready; open() waits for that thread.
+    static void preloadDriver();
+    static void waitForDriver();
     // True when the error says the link to the server broke.
     static bool isLinkError(const QSqlError &e);
 

@@ -5,12 +5,16 @@
 
 #include <QDir>
 #include <QLocalServer>
-#include <QLockFile>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QLocalSocket>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
-#include <unistd.h>
 #endif
 
 namespace platform {
@@ -33,6 +37,32 @@ QString SingleInstance::serverName(const QString &title)
 }
 
 namespace {
+// Held while a start looks for a running instance and begins to listen; the system releases it
+// when the process ends, however it ends.
+class StartLock {
+public:
+    StartLock(const QString &path, int timeoutMs)
+    {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return; // no lock: two starts at the same moment may both listen, nothing worse
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && waited.elapsed() < timeoutMs)
+            QThread::msleep(5);
+    }
+    ~StartLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    StartLock(const StartLock &) = delete;
+    StartLock &operator=(const StartLock &) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // Whether the process at the other end of `socket` runs as this user.
 bool peerIsThisUser(const QLocalSocket &socket)
 {
@@ -76,8 +106,7 @@ bool SingleInstance::listen()
     if (name_.isEmpty())
         return false;
     // Two starts at the same moment: the second waits until the first listens, then finds it.
-    QLockFile lock(name_ + QStringLiteral(".lock"));
-    lock.tryLock(5000);
+    const StartLock lock(name_ + QStringLiteral(".lock"), 5000);
     foundRunning_ = notifyRunning();
     if (foundRunning_)
         return false;
