@@ -242,6 +242,40 @@ private slots:
         QVERIFY(!mod->TblServizi->updatesPending());
     }
 
+    // The last row of the register appends, not the last row on screen.
+    void downAppendsOnlyAfterTheLastService()
+    {
+        WindowedGrid *g = services();
+        WindowedModel *m = list->servicesModel();
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        const int rows = m->rowCount();
+        g->setFocus();
+        g->scrollToRow(100, QAbstractItemView::PositionAtTop);
+        const int bottom = 100 + g->visibleRows() - 1;
+        g->setCurrentRow(bottom, 1);
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(m->rowCount(), rows);
+        QCOMPARE(mod->TblServizi->state(), DsState::Browse);
+        QCOMPARE(g->currentRow(), bottom + 1);
+        QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), bottom + 2);
+
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(g->currentRow(), rows - 1);
+        QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(),
+                 scalar("SELECT num FROM servizi ORDER BY id DESC LIMIT 1").toInt());
+        QCOMPARE(m->rowCount(), rows);
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(m->rowCount(), rows + 1);
+        QCOMPARE(mod->TblServizi->state(), DsState::Insert);
+        QCOMPARE(g->currentRow(), rows);
+        QVERIFY(g->viewport()->rect().contains(g->visualRect(g->currentIndex())));
+        QCOMPARE(g->model()->headerData(g->currentIndex().row(), Qt::Vertical).toInt(), rows + 1);
+        mod->TblServizi->cancel();
+        QCOMPARE(m->rowCount(), rows);
+        QVERIFY(!mod->TblServizi->updatesPending());
+    }
+
     void failedSaveKeepsTheChanges()
     {
         WindowedModel *m = list->servicesModel();

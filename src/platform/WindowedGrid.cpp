@@ -130,6 +130,11 @@ void WindowedGrid::reshape(int row, int rows)
 {
     if (!window_ || moving_)
         return;
+    if (!selectionModel() || model() != window_) { // being set up: nothing current yet
+        window_->setSize(rows);
+        window_->setOffset(row);
+        return;
+    }
     row = std::clamp(row, 0, std::max(0, totalRows() - visibleRows()));
     if (row == firstRow() && rows == window_->size())
         return;
