@@ -323,16 +323,22 @@ private slots:
         QCOMPARE(bar()->maximum(), kRows - large);
         expectShown(100, kRows);
         expectCurrent(100 + small - 1);
-        // Smaller again with the current row at the bottom: off the window, and the table stays on it.
+        // Smaller again with the current row at the bottom: the rows move up to keep it on screen.
         grid->setCurrentRow(100 + large - 1, 2);
         grid->resize(400, 300);
         QTRY_COMPARE(grid->visibleRows(), small);
         QCOMPARE(grid->model()->rowCount(), small + 1);
+        expectCurrent(100 + large - 1);
+        QCOMPARE(grid->currentIndex().column(), 2);
+        expectShown(100 + large - small, kRows);
+        // Scrolled away from it, a resize leaves the rows where they are.
+        bar()->setValue(200);
+        grid->resize(400, 250);
+        QTRY_VERIFY(grid->visibleRows() < small);
+        expectShown(200, kRows);
         QCOMPARE(tableNum(), numAt(100 + large - 1));
-        QCOMPARE(grid->currentRow(), -1);
-        expectShown(100, kRows);
         bar()->setValue(kRows);
-        expectShown(kRows - small, kRows);
+        expectShown(kRows - grid->visibleRows(), kRows);
     }
 };
 

@@ -222,7 +222,12 @@ void WindowedGrid::updateGeometries()
     keepingBar([this] { QTableView::updateGeometries(); });
     const int rows = visibleRows() + 1;
     if (rows != window_->size()) {
-        reshape(firstRow(), rows);
+        // A current row on screen stays on screen when the grid gets shorter.
+        int first = firstRow();
+        const int current = currentRow();
+        if (current >= first + rows - 1)
+            first = current - rows + 2;
+        reshape(first, rows);
         keepingBar([this] { QTableView::updateGeometries(); });
     }
     laying_ = false;
