@@ -229,6 +229,38 @@ private slots:
         expectCurrent(11);
     }
 
+    // The row under the last one shown whole, chosen: its service becomes current, then shown.
+    void partlyShownRowChosen_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("by the mouse") << true;
+        QTest::newRow("by the program") << false;
+    }
+    void partlyShownRowChosen()
+    {
+        QFETCH(bool, click);
+        open(kRows);
+        // Half of a row under the last one shown whole.
+        const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+        grid->resize(grid->width(), grid->height() + (rowHeight / 2 - grid->viewport()->height() % rowHeight + rowHeight) % rowHeight);
+        QTRY_COMPARE(grid->viewport()->height() % rowHeight, rowHeight / 2);
+        bar()->setValue(40);
+        const int rows = grid->visibleRows();
+        const QModelIndex partly = grid->model()->index(rows, 1);
+        QVERIFY(partly.isValid());
+        if (click) {
+            QRect r = grid->visualRect(partly).intersected(grid->viewport()->rect());
+            QVERIFY(!r.isEmpty());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        } else {
+            grid->setCurrentIndex(partly);
+        }
+        QCOMPARE(tableNum(), numAt(40 + rows));
+        QTRY_COMPARE(grid->firstRow(), 41);
+        expectCurrent(40 + rows);
+        expectShown(41, kRows);
+    }
+
     void editInProgressWrittenWhenTheWheelScrolls()
     {
         open(kRows);

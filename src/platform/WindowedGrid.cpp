@@ -113,11 +113,31 @@ void WindowedGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
     if (moving_)
         return; // the current cell placed after a move stays where the move put it
     const int row = firstRow() + index.row();
+    if (telling_ && (index.row() >= visibleRows() || hint != EnsureVisible)) {
+        // A new current cell not shown whole: the window moves once everyone (the table too)
+        // has heard of the cell, as moving it now would change the cell they are told of.
+        const int column = index.column();
+        QMetaObject::invokeMethod(
+            this,
+            [this, row, column, hint] {
+                if (window_ && currentRow() == row)
+                    scrollTo(window_->indexOf(row, column), hint);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     scrollToRow(row, hint);
     // Across, as any grid does.
     const QModelIndex i = window_->indexOf(row, index.column());
     if (i.isValid())
         keepingBar([&] { QTableView::scrollTo(i, EnsureVisible); });
+}
+
+void WindowedGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    telling_ = true;
+    QTableView::currentChanged(current, previous);
+    telling_ = false;
 }
 
 void WindowedGrid::moveWindow(int row)
@@ -236,11 +256,9 @@ void WindowedGrid::updateGeometries()
 
 void WindowedGrid::doItemsLayout()
 {
-    if (!window_) {
-        QTableView::doItemsLayout();
-        return;
-    }
-    keepingBar([this] { QTableView::doItemsLayout(); });
+    QTableView::doItemsLayout(); // lays out through updateGeometries()
+    if (window_)
+        verticalHeader()->setOffset(0);
 }
 
 void WindowedGrid::scrollContentsBy(int dx, int dy)

@@ -44,6 +44,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
+protected slots:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
 private:
     // Starts the window at `row`: an open editor written and closed first, then the view's current
     // cell put on the table's current row when the window holds it.
@@ -65,6 +68,7 @@ private:
     GridWindow *window_ = nullptr;
     bool moving_ = false;
     bool laying_ = false;
+    bool telling_ = false; // the selection model is telling of a new current cell
     bool wholeRows_ = false; // the current row was selected whole
     int column_ = 0; // the current cell's column, kept while the current row is off screen
 };

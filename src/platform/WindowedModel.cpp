@@ -280,6 +280,7 @@ void WindowedModel::setOrderField(const QString &field, bool descending)
     orderIndex_ = field.isEmpty() ? -1 : table_->fieldByName(field)->index();
     descending_ = descending;
     pages_.clear();
+    placedAt_ = -1;
 }
 
 QString WindowedModel::orderClause(bool descending) const
