@@ -52,6 +52,7 @@ void wheel(QAbstractScrollArea *view, int notches)
 
 class TstWindowedGrid : public QObject {
     Q_OBJECT
+    testdb::MessageRecorder messages;
     std::unique_ptr<Connection> conn;
     std::unique_ptr<Table> table;
     std::unique_ptr<WindowedModel> model;
@@ -227,6 +228,26 @@ private slots:
         bar()->setValue(300);
         QTest::keyClick(grid.get(), Qt::Key_Down);
         expectCurrent(11);
+    }
+
+    // A row that cannot be posted keeps the table on it, and the view goes back to it.
+    void refusedMoveAcrossTheEdgeKeepsTheRow()
+    {
+        open(kRows);
+        messages.clear();
+        grid->scrollToRow(100, QAbstractItemView::PositionAtTop);
+        const int bottom = 100 + grid->visibleRows() - 1;
+        grid->setCurrentRow(bottom, 1);
+        table->edit();
+        table->setValue("centralino", QVariant()); // required
+        QTest::keyClick(grid.get(), Qt::Key_Down);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].text.contains("centralino", Qt::CaseInsensitive));
+        QCOMPARE(table->state(), DsState::Edit);
+        QTRY_VERIFY(grid->selectionModel()->isSelected(grid->currentIndex()));
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 1);
+        expectCurrent(bottom);
+        table->cancel();
     }
 
     // The row under the last one shown whole, chosen: its service becomes current, then shown.

@@ -586,9 +586,14 @@ void WindowedModel::linkView(QAbstractItemView *view, ViewRows rows)
         if (syncing_ || !cur.isValid())
             return;
         ++syncing_;
-        guard([&] { moveTableTo(viewRows_.position(cur)); });
+        bool moved = false;
+        guard([&] { moved = moveTableTo(viewRows_.position(cur)); });
         --syncing_;
         showCurrentInView(); // a refused move (a row that cannot be posted) puts the view back
+        if (!moved) {
+            // and selects the row again once the view has done selecting the refused one.
+            QMetaObject::invokeMethod(this, [this] { showCurrentInView(true); }, Qt::QueuedConnection);
+        }
     });
     connect(table_, &Dataset::currentChanged, this, [this] {
         if (!syncing_)
@@ -607,13 +612,13 @@ void WindowedModel::holdingView(const std::function<void()> &f)
     --syncing_;
 }
 
-void WindowedModel::showCurrentInView()
+void WindowedModel::showCurrentInView(bool select)
 {
     if (!view_ || !view_->selectionModel())
         return;
     int row = -1;
     guard([&] { row = rowOfCurrent(); });
-    if (row < 0 || viewRows_.currentPosition() == row)
+    if (row < 0 || (!select && viewRows_.currentPosition() == row))
         return;
     ++syncing_;
     viewRows_.showCurrent(row, std::max(0, view_->currentIndex().column()));

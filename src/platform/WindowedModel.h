@@ -125,7 +125,8 @@ private:
     QList<Block> blocks_;
     QPointer<QAbstractItemView> view_;
     ViewRows viewRows_;
-    void showCurrentInView();
+    // The view's current row on the table's, selected again when `select` even if it is there.
+    void showCurrentInView(bool select = false);
     // The position last found for the table's current row, until the rows change.
     std::weak_ptr<RowData> placedRow_;
     int placedAt_ = -1;
