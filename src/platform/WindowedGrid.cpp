@@ -42,6 +42,8 @@ void WindowedGrid::setSourceModel(WindowedModel *model)
     updateBar();
 }
 
+WindowedModel *WindowedGrid::sourceModel() const { return source_; }
+
 int WindowedGrid::totalRows() const { return window_ ? window_->total() : 0; }
 
 int WindowedGrid::firstRow() const { return window_ ? window_->offset() : 0; }
@@ -150,7 +152,7 @@ void WindowedGrid::reshape(int row, int rows)
 {
     if (!window_ || moving_)
         return;
-    if (!selectionModel() || model() != window_) { // being set up: nothing current yet
+    if (!source_ || !selectionModel() || model() != window_) { // being set up: nothing current yet
         window_->setSize(rows);
         window_->setOffset(row);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
 
 #include <functional>
@@ -20,7 +21,7 @@ public:
 
     // Shows `model` (called by WindowedModel::attachView).
     void setSourceModel(WindowedModel *model);
-    WindowedModel *sourceModel() const { return source_; }
+    WindowedModel *sourceModel() const;
     GridWindow *rowWindow() const { return window_; }
 
     // Rows in the whole register.
@@ -64,7 +65,7 @@ private:
     void keepingBar(const std::function<void()> &f);
     int tableRow() const;
 
-    WindowedModel *source_ = nullptr;
+    QPointer<WindowedModel> source_;
     GridWindow *window_ = nullptr;
     bool moving_ = false;
     bool laying_ = false;
