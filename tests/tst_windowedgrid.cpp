@@ -210,6 +210,22 @@ private slots:
             QCOMPARE(grid->firstRow(), wanted);
     }
 
+    // Tab from the last cell of the bottom row goes on to the first cell of the next service.
+    void tabCrossesTheWindowEdge()
+    {
+        open(kRows);
+        grid->setTabKeyNavigation(true);
+        const int bottom = grid->visibleRows() - 1;
+        const int lastColumn = grid->model()->columnCount() - 1;
+        grid->setCurrentRow(bottom, lastColumn);
+        QTest::keyClick(grid.get(), Qt::Key_Tab);
+        expectCurrent(bottom + 1);
+        QCOMPARE(grid->currentIndex().column(), 0);
+        QTest::keyClick(grid.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+        expectCurrent(bottom);
+        QCOMPARE(grid->currentIndex().column(), lastColumn);
+    }
+
     void barAwayAndBackKeepsTheCursor()
     {
         open(kRows);
