@@ -5,12 +5,13 @@
 #include "BenchDb.h"
 
 #include "frame/dmMod.h"
+#include "platform/WindowedGrid.h"
 #include "platform/WindowedModel.h"
 #include "register/UntElServ.h"
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QTableView>
+#include <QHeaderView>
 
 #include <cstdio>
 
@@ -24,6 +25,7 @@ struct Run {
     benchdb::Figures first, middle, last, again, rawPage, rawBlocks, rawAgain;
     long listKb = 0; // a list shown, above what was there before
     int rows = 0;
+    int gridRows = 0; // rows the grid's view keeps
     QString middleNum;
     int failures = 0;
 };
@@ -62,7 +64,7 @@ Run measure(int services)
     list.show();
     settle(list);
     r.listKb = benchdb::rssKb() - beforeKb;
-    auto *grid = list.findChild<QTableView *>("grdServizi");
+    auto *grid = list.findChild<platform::WindowedGrid *>("grdServizi");
     QScrollBar *bar = grid->verticalScrollBar();
     // Dragging the bar: every run lands on a place not read before.
     int k = 0;
@@ -70,6 +72,7 @@ Run measure(int services)
         bar->setValue(bar->maximum() / 2 + (++k) * 997);
         settle(list);
     });
+    r.gridRows = grid->verticalHeader()->count();
     const QModelIndex mid = grid->indexAt(QPoint(5, 5));
     r.middleNum = mid.siblingAtColumn(0).data().toString();
     r.last = benchdb::measure([&] {
@@ -79,7 +82,7 @@ Run measure(int services)
         settle(list);
     });
     // The current service in the middle, then the list shown again.
-    grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() / 2, 1));
+    grid->setCurrentRow(grid->totalRows() / 2, 1);
     const QString current = mod->TblServizi->value("num").toString();
     r.again = benchdb::measure([&] {
         list.hide();
@@ -117,8 +120,8 @@ int main(int argc, char **argv)
     const Run large = measure(benchdb::kServices);
     frame::ModServ = nullptr;
 
-    std::printf("register: %d services (list rows %d, middle screen from %s)\n", benchdb::kServices, large.rows,
-                qPrintable(large.middleNum));
+    std::printf("register: %d services (list rows %d, rows held by the grid %d, middle screen from %s)\n",
+                benchdb::kServices, large.rows, large.gridRows, qPrintable(large.middleNum));
     benchdb::report("service list: first screen", large.first, 200, 60 * 1024);
     benchdb::reportRaw("counts, checks and a page", benchdb::Figures{large.rawBlocks.medianMs + large.rawPage.medianMs,
                                                                  large.rawBlocks.minMs + large.rawPage.minMs, 0},

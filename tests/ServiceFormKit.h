@@ -9,6 +9,7 @@
 #include "frame/UntMain.h"
 #include "frame/dmMod.h"
 #include "platform/Dataset.h"
+#include "platform/WindowedGrid.h"
 #include "platform/WindowedModel.h"
 #include "register/UntElServ.h"
 #include "register/UntReport.h"
@@ -177,13 +178,19 @@ inline std::map<QString, QString> listedService(int num)
     auto *list = new reg::TFrmElServ;
     reg::FrmElServ = list;
     list->show();
-    platform::WindowedModel *m = list->servicesModel();
-    for (int r = m->rowCount() - 1; r >= 0; --r) {
-        if (m->index(r, 0).data().toString() != QString::number(num))
-            continue;
-        for (int c = 0; c < m->columnCount(); ++c)
-            shown[m->headerData(c, Qt::Horizontal).toString()] = m->index(r, c).data().toString();
-        break;
+    // Looked for from the end, a screen at a time, as the operator would: the grid holds the rows
+    // on screen only.
+    auto *grid = list->findChild<platform::WindowedGrid *>("grdServizi");
+    const QAbstractItemModel *m = grid->model();
+    for (int top = grid->totalRows() - 1; top >= 0 && shown.empty(); top -= grid->visibleRows()) {
+        grid->scrollToRow(top, QAbstractItemView::PositionAtBottom);
+        for (int r = m->rowCount() - 1; r >= 0; --r) {
+            if (m->index(r, 0).data().toString() != QString::number(num))
+                continue;
+            for (int c = 0; c < m->columnCount(); ++c)
+                shown[m->headerData(c, Qt::Horizontal).toString()] = m->index(r, c).data().toString();
+            break;
+        }
     }
     delete list;
     return shown;

@@ -4,14 +4,17 @@
 #include "frame/UntMain.h"
 #include "frame/dmMod.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowedGrid.h"
 #include "platform/WindowedModel.h"
 #include "register/UntElServ.h"
 #include "register/UntReport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -52,6 +55,7 @@ class TstElServ : public QObject {
     MsgButton answer = mbYes;
 
     QTableView *grid(const char *name) const { return list->findChild<QTableView *>(name); }
+    WindowedGrid *services() const { return list->findChild<WindowedGrid *>("grdServizi"); }
     void click(const char *name) { list->findChild<QToolButton *>(name)->click(); }
     // "&Salva"; gives the details of the error dialog it showed (empty when none).
     QString save()
@@ -79,11 +83,10 @@ class TstElServ : public QObject {
     // Selects the row of service `num` in the list (services are listed in key order).
     int selectService(int num)
     {
-        QTableView *g = grid("grdServizi");
         const int row = scalar(QString("SELECT COUNT(*) FROM servizi WHERE id < (SELECT id FROM servizi WHERE num=%1)")
                                    .arg(num))
                             .toInt();
-        g->setCurrentIndex(g->model()->index(row, 1));
+        services()->setCurrentRow(row, 1);
         return row;
     }
 
@@ -131,8 +134,14 @@ private slots:
         QCOMPARE(m->index(171, 0).data().toString(), QString("172"));
         QVERIFY(m->pagesRead() - before <= 3);
         // The last row becomes the shared cursor's current row.
-        grid("grdServizi")->setCurrentIndex(m->index(kServices - 1, 2));
+        services()->setCurrentRow(kServices - 1, 2);
         QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), kServices);
+        // The grid holds the rows on screen only, whatever the register's length.
+        WindowedGrid *g = services();
+        QVERIFY(g->visibleRows() >= 10);
+        QVERIFY(g->model()->rowCount() <= g->visibleRows() + 2);
+        QCOMPARE(g->verticalHeader()->count(), g->model()->rowCount());
+        QCOMPARE(g->verticalScrollBar()->maximum(), kServices - g->visibleRows());
         QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable) || grid("grdServizi")->itemDelegate());
     }
 
@@ -215,21 +224,55 @@ private slots:
 
     void newRowAtTheEndAbandonedWhenLeavingTheGrid()
     {
-        QTableView *g = grid("grdServizi");
+        WindowedGrid *g = services();
         WindowedModel *m = list->servicesModel();
         list->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(list));
         const int rows = m->rowCount();
         g->setFocus();
-        g->setCurrentIndex(m->index(rows - 1, 1));
+        g->setCurrentRow(rows - 1, 1);
         QTest::keyClick(g, Qt::Key_Down); // on the last row: a new row
         QCOMPARE(m->rowCount(), rows + 1);
         QCOMPARE(mod->TblServizi->state(), DsState::Insert);
-        QCOMPARE(g->currentIndex().row(), rows);
+        QCOMPARE(g->currentRow(), rows);
         QVERIFY(m->index(rows, 0).data().toString().isEmpty());
         list->findChild<QPlainTextEdit *>("DBMemo1")->setFocus();
         QTRY_COMPARE(m->rowCount(), rows);
         QCOMPARE(mod->TblServizi->state(), DsState::Browse);
+        QVERIFY(!mod->TblServizi->updatesPending());
+    }
+
+    // The last row of the register appends, not the last row on screen.
+    void downAppendsOnlyAfterTheLastService()
+    {
+        WindowedGrid *g = services();
+        WindowedModel *m = list->servicesModel();
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        const int rows = m->rowCount();
+        g->setFocus();
+        g->scrollToRow(100, QAbstractItemView::PositionAtTop);
+        const int bottom = 100 + g->visibleRows() - 1;
+        g->setCurrentRow(bottom, 1);
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(m->rowCount(), rows);
+        QCOMPARE(mod->TblServizi->state(), DsState::Browse);
+        QCOMPARE(g->currentRow(), bottom + 1);
+        QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), bottom + 2);
+
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(g->currentRow(), rows - 1);
+        QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(),
+                 scalar("SELECT num FROM servizi ORDER BY id DESC LIMIT 1").toInt());
+        QCOMPARE(m->rowCount(), rows);
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(m->rowCount(), rows + 1);
+        QCOMPARE(mod->TblServizi->state(), DsState::Insert);
+        QCOMPARE(g->currentRow(), rows);
+        QVERIFY(g->viewport()->rect().contains(g->visualRect(g->currentIndex())));
+        QCOMPARE(g->model()->headerData(g->currentIndex().row(), Qt::Vertical).toInt(), rows + 1);
+        mod->TblServizi->cancel();
+        QCOMPARE(m->rowCount(), rows);
         QVERIFY(!mod->TblServizi->updatesPending());
     }
 
@@ -291,7 +334,7 @@ private slots:
         WindowedModel *m = list->servicesModel();
         QCOMPARE(m->rowCount(), kServices + 1);
         QCOMPARE(m->index(kServices, 0).data().toString(), QString("5000"));
-        grid("grdServizi")->setCurrentIndex(m->index(kServices, 3));
+        services()->setCurrentRow(kServices, 3);
         QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), 5000);
         QCOMPARE(list->findChild<QPlainTextEdit *>("DBMemo1")->toPlainText(), QString());
     }

@@ -283,12 +283,33 @@ private slots:
         }
         list->fitInto(QRect(0, 0, 1024, 740));
         QCoreApplication::processEvents();
-        const int top = grid->rowAt(0), bottom = grid->rowAt(grid->viewport()->height() - 1);
-        QVERIFY(top >= 0 && bottom > top);
+        // The grid holds the rows on screen (at the register's end, the last one fully shown).
+        const int top = grid->rowAt(0), bottom = m->rowCount() - 1;
+        QVERIFY(top == 0 && bottom > top);
+        QVERIFY(grid->visualRect(m->index(bottom - 1, 0)).bottom() < grid->viewport()->height());
         checkColumns(grid, 0, m->columnCount() - 1, top, bottom);
         checkColumns(persons, 0, persons->model()->columnCount() - 1, 0, persons->model()->rowCount() - 1);
         QVERIFY(list->findChild<QPlainTextEdit *>("DBMemo1")->tabChangesFocus());
         grab(list, "elserv");
+
+        // Scrolled to the middle: every row title shows its whole position, and a click there
+        // makes the service under it current.
+        QScrollBar *bar = grid->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), num);
+        QCOMPARE(m->headerData(0, Qt::Vertical).toInt(), bar->value() + 1);
+        const QHeaderView *titles = grid->verticalHeader();
+        QFont bold = titles->font();
+        bold.setBold(true); // the current row's title
+        const int titleMargin = grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles);
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString title = m->headerData(r, Qt::Vertical).toString();
+            QVERIFY2(QFontMetrics(bold).horizontalAdvance(title) + 2 * titleMargin <= titles->width(), qPrintable(title));
+        }
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(5, 1)).center());
+        QCOMPARE(grid->currentIndex().row(), 5);
+        QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), m->index(5, 0).data().toInt());
+        grab(list, "elserv_middle");
         list->hide();
     }
 

@@ -4,6 +4,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/WindowedGrid.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -188,6 +189,7 @@ bool WindowedModel::lastBlockRight()
 void WindowedModel::refresh()
 {
     beginResetModel();
+    placedAt_ = -1;
     pages_.clear();
     serverRows_ = 0;
     deletedKeys_.clear();
@@ -217,6 +219,7 @@ void WindowedModel::refresh()
 // the deletions to skip and the insertions shown at the end.
 void WindowedModel::rebuildIndex()
 {
+    placedAt_ = -1;
     loadedByKey_.clear();
     pendingByKey_.clear();
     deletedKeys_.clear();
@@ -277,6 +280,7 @@ void WindowedModel::setOrderField(const QString &field, bool descending)
     orderIndex_ = field.isEmpty() ? -1 : table_->fieldByName(field)->index();
     descending_ = descending;
     pages_.clear();
+    placedAt_ = -1;
 }
 
 QString WindowedModel::orderClause(bool descending) const
@@ -499,6 +503,16 @@ int WindowedModel::rowOfCurrent()
     const RowPtr cur = table_->loadedRow(table_->currentIndex());
     if (!cur)
         return -1;
+    if (placedAt_ >= 0 && placedRow_.lock() == cur)
+        return placedAt_;
+    const int pos = findRow(cur);
+    placedRow_ = cur;
+    placedAt_ = pos;
+    return pos;
+}
+
+int WindowedModel::findRow(const RowPtr &cur)
+{
     if (cur->status == RowStatus::Inserted) {
         const int t = tail_.indexOf(cur);
         return t < 0 ? -1 : serverRows_ + t;
@@ -555,15 +569,31 @@ QVariant WindowedModel::valueAt(int row, int fi) const
 
 void WindowedModel::attachView(QTableView *view)
 {
-    view_ = view;
+    if (auto *grid = qobject_cast<WindowedGrid *>(view)) {
+        grid->setSourceModel(this);
+        return;
+    }
     view->setModel(this);
+    linkView(view, {[](const QModelIndex &i) { return i.row(); }, [view] { return view->currentIndex().row(); },
+                    [this, view](int row, int column) { view->setCurrentIndex(index(row, column)); }});
+}
+
+void WindowedModel::linkView(QAbstractItemView *view, ViewRows rows)
+{
+    view_ = view;
+    viewRows_ = std::move(rows);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &cur) {
         if (syncing_ || !cur.isValid())
             return;
         ++syncing_;
-        guard([&] { moveTableTo(cur.row()); });
+        bool moved = false;
+        guard([&] { moved = moveTableTo(viewRows_.position(cur)); });
         --syncing_;
         showCurrentInView(); // a refused move (a row that cannot be posted) puts the view back
+        if (!moved) {
+            // and selects the row again once the view has done selecting the refused one.
+            QMetaObject::invokeMethod(this, [this] { showCurrentInView(true); }, Qt::QueuedConnection);
+        }
     });
     connect(table_, &Dataset::currentChanged, this, [this] {
         if (!syncing_)
@@ -575,16 +605,23 @@ void WindowedModel::attachView(QTableView *view)
     });
 }
 
-void WindowedModel::showCurrentInView()
+void WindowedModel::holdingView(const std::function<void()> &f)
+{
+    ++syncing_;
+    f();
+    --syncing_;
+}
+
+void WindowedModel::showCurrentInView(bool select)
 {
     if (!view_ || !view_->selectionModel())
         return;
     int row = -1;
     guard([&] { row = rowOfCurrent(); });
-    if (row < 0 || view_->currentIndex().row() == row)
+    if (row < 0 || (!select && viewRows_.currentPosition() == row))
         return;
     ++syncing_;
-    view_->setCurrentIndex(index(row, std::max(0, view_->currentIndex().column())));
+    viewRows_.showCurrent(row, std::max(0, view_->currentIndex().column()));
     --syncing_;
 }
 

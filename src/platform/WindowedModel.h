@@ -11,6 +11,7 @@
 #include <functional>
 #include <list>
 
+class QAbstractItemView;
 class QTableView;
 
 namespace platform {
@@ -48,8 +49,22 @@ public:
     QVariant rowValue(int row, int fi);
     int pagesRead() const { return pagesRead_; }
     // Shows the model in `view` and keeps the view's current row and the table's current row
-    // together in both directions.
+    // together in both directions. A windowed grid shows it through a window of rows.
     void attachView(QTableView *view);
+    // How a view places the model's rows: the position of a view's index, the position of the
+    // view's current row (-1 when none), and making a position the view's current row, shown.
+    struct ViewRows {
+        std::function<int(const QModelIndex &)> position;
+        std::function<int()> currentPosition;
+        std::function<void(int row, int column)> showCurrent;
+    };
+    // Keeps the current rows of `view` (already showing the model, or a window of it) and of the
+    // table together in both directions: a row chosen in the view becomes the table's current row
+    // (the view goes back when the table refuses to move), and the table's current row, moved or
+    // counted again, becomes the view's.
+    void linkView(QAbstractItemView *view, ViewRows rows);
+    // Runs `f` (which does not throw) with the view's current row changed without the table following.
+    void holdingView(const std::function<void()> &f);
 
     int rowCount(const QModelIndex &parent = {}) const override;
 
@@ -63,6 +78,7 @@ private:
         QList<RowPtr> rows;
     };
     void tableRowsReset();
+    int findRow(const RowPtr &row);
     void rebuildIndex();
     const RowPtr *serverRow(int row);
     Page *page(int number);
@@ -107,8 +123,13 @@ private:
     bool useBlocks_ = false;
     bool recountPending_ = false;
     QList<Block> blocks_;
-    QPointer<QTableView> view_;
-    void showCurrentInView();
+    QPointer<QAbstractItemView> view_;
+    ViewRows viewRows_;
+    // The view's current row on the table's, selected again when `select` even if it is there.
+    void showCurrentInView(bool select = false);
+    // The position last found for the table's current row, until the rows change.
+    std::weak_ptr<RowData> placedRow_;
+    int placedAt_ = -1;
 };
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/WindowedGrid.h"
 #include "platform/WindowedModel.h"
 
 #include <QApplication>
@@ -74,8 +75,7 @@ protected:
             guard([this] { addRow_(); });
             return true;
         }
-        if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier && grid_->model()
-            && grid_->currentIndex().row() == grid_->model()->rowCount() - 1) {
+        if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier && onLastRow()) {
             guard([this] {
                 if (ds_->state() != DsState::Insert || ds_->modified())
                     ds_->append();
@@ -95,6 +95,14 @@ protected:
     }
 
 private:
+    // On the last row of the whole register, not of the rows on screen.
+    bool onLastRow() const
+    {
+        if (auto *g = qobject_cast<WindowedGrid *>(grid_))
+            return g->currentRow() >= 0 && g->currentRow() == g->totalRows() - 1;
+        return grid_->model() && grid_->currentIndex().row() == grid_->model()->rowCount() - 1;
+    }
+
     QTableView *grid_;
     Dataset *ds_;
     std::function<void()> addRow_;
@@ -118,15 +126,6 @@ void fitColumns(QTableView *grid, int firstRow, int rows)
             w = std::max(w, fm.horizontalAdvance(m->index(r, c).data().toString()) + margin);
         grid->setColumnWidth(c, w);
     }
-}
-
-// The rows a grid shows, from its first visible row (from `fallback` while it is not laid out).
-std::pair<int, int> rowsOnScreen(const QTableView *grid, int fallback)
-{
-    const int rowHeight = std::max(1, grid->verticalHeader()->defaultSectionSize());
-    const int rows = std::max(30, grid->viewport()->height() / rowHeight + 1);
-    const int top = grid->rowAt(0);
-    return {top >= 0 ? top : std::max(0, fallback), rows};
 }
 
 void setupEditGrid(QTableView *grid)
@@ -258,17 +257,17 @@ void TFrmElServ::fitInto(const QRect &avail)
 
 void TFrmElServ::showCurrentService()
 {
-    QTableView *grid = ui->grdServizi;
+    WindowedGrid *grid = ui->grdServizi;
     int row = -1;
     guard([&] { row = servicesModel_->rowOfCurrent(); });
     if (row >= 0) {
-        // The grid stands on the service that the notes and the persons below show.
-        const QModelIndex i = servicesModel_->index(row, std::max(0, grid->currentIndex().column()));
-        grid->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        grid->scrollTo(i, QAbstractItemView::PositionAtCenter);
+        // The grid stands, in its middle, on the service that the notes and the persons below show.
+        grid->scrollToRow(row, QAbstractItemView::PositionAtCenter);
+        grid->setCurrentRow(row, std::max(0, grid->currentIndex().column()),
+                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    const auto [top, rows] = rowsOnScreen(grid, row);
-    guard([&, top = top, rows = rows] { fitColumns(grid, top, rows); });
+    // The grid holds the rows on screen only: the columns fit them.
+    guard([grid] { fitColumns(grid, 0, grid->model()->rowCount()); });
 }
 
 void TFrmElServ::btnApplyClick()
