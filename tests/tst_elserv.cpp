@@ -326,6 +326,29 @@ private slots:
         QVERIFY(!mod->TblServizi->isEditing());
     }
 
+    // A longer value brought on screen by the bar widens its column; going back narrows nothing.
+    void longerValueScrolledIntoViewWidensItsColumn()
+    {
+        const QString longer = "ASSOCIAZIONE SPORTIVA LORMEZZO"; // as long as the column allows
+        testdb::adminSql(kDb, QString("UPDATE servizi SET cliente = '%1' WHERE num = 200;").arg(longer));
+        selectService(5);
+        list->hide();
+        list->show();
+        WindowedGrid *g = services();
+        QCoreApplication::processEvents();
+        const int col = columnOf(g->model(), "Cliente");
+        const int needed = QFontMetrics(g->font()).horizontalAdvance(longer);
+        QVERIFY(g->columnWidth(col) < needed); // not on screen yet
+        const int row = selectService(200); // by code: the grid scrolls to it
+        QCOMPARE(g->model()->index(row - g->firstRow(), col).data().toString(), longer);
+        QTRY_VERIFY(g->columnWidth(col) >= needed);
+        const int widened = g->columnWidth(col);
+        g->scrollToRow(0, QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        QCOMPARE(g->columnWidth(col), widened);
+        testdb::adminSql(kDb, "UPDATE servizi SET cliente = 'PRIVATO' WHERE num = 200;");
+    }
+
     void serviceStoredLaterIsListed()
     {
         testdb::adminSql(kDb, serviceInsert("5000", "NUOVO") + ";");

@@ -306,6 +306,9 @@ private slots:
             const QString title = m->headerData(r, Qt::Vertical).toString();
             QVERIFY2(QFontMetrics(bold).horizontalAdvance(title) + 2 * titleMargin <= titles->width(), qPrintable(title));
         }
+        // Longer values brought on screen widen their columns.
+        QCoreApplication::processEvents();
+        checkColumns(grid, 0, m->columnCount() - 1, 0, m->rowCount() - 1);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(5, 1)).center());
         QCOMPARE(grid->currentIndex().row(), 5);
         QCOMPARE(mod->TblServizi->fieldByName("num")->asInteger(), m->index(5, 0).data().toInt());

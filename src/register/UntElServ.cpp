@@ -109,8 +109,8 @@ private:
 };
 
 // Each column as wide as its title and the values of the rows on screen need; the rows of a large
-// register are never all read for this.
-void fitColumns(QTableView *grid, int firstRow, int rows)
+// register are never all read for this. Growing only: no column gets narrower.
+void fitColumns(QTableView *grid, int firstRow, int rows, bool growOnly = false)
 {
     const QAbstractItemModel *m = grid->model();
     if (!m)
@@ -124,7 +124,8 @@ void fitColumns(QTableView *grid, int firstRow, int rows)
         int w = std::max(grid->horizontalHeader()->sectionSizeHint(c), grid->horizontalHeader()->defaultSectionSize());
         for (int r = std::max(0, firstRow); r < last; ++r)
             w = std::max(w, fm.horizontalAdvance(m->index(r, c).data().toString()) + margin);
-        grid->setColumnWidth(c, w);
+        if (!growOnly || w > grid->columnWidth(c))
+            grid->setColumnWidth(c, w);
     }
 }
 
@@ -190,6 +191,15 @@ TFrmElServ::TFrmElServ(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmElServ
     servicesModel_->attachView(ui->grdServizi);
     ui->grdServizi->setItemDelegate(new ReadOnlyColumns({numCol}, ui->grdServizi));
     new GridKeys(ui->grdServizi, mod->TblServizi, [mod] { mod->TblServizi->append(); });
+    // Rows brought on screen by the bar or the keys may hold longer values: their columns widen
+    // (once the rows have settled; never narrower, so the columns do not jump while scrolling).
+    auto *widen = new QTimer(this);
+    widen->setSingleShot(true);
+    widen->setInterval(0);
+    connect(widen, &QTimer::timeout, this, [grid = ui->grdServizi] {
+        guard([grid] { fitColumns(grid, 0, grid->model()->rowCount(), true); });
+    });
+    connect(ui->grdServizi->model(), &QAbstractItemModel::dataChanged, widen, qOverload<>(&QTimer::start));
 
     // Transported persons of the selected service (bound by the binder from the .ui).
     setupEditGrid(ui->grdTrasportati);
