@@ -310,7 +310,7 @@ private slots:
             QSKIP("the program is not built next to the tests");
         QTemporaryDir home;
         const QProcessEnvironment env = programEnvironment(home);
-        const QString lock = home.filePath("run/sirpalo/sirpalo.sock.lock");
+        const QString lock = home.filePath("run/sirpalo/sirpalo.sock.start");
         QVERIFY(QDir().mkpath(QFileInfo(lock).path()));
         QFile::setPermissions(QFileInfo(lock).path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile stale(lock);

@@ -106,7 +106,7 @@ bool SingleInstance::listen()
     if (name_.isEmpty())
         return false;
     // Two starts at the same moment: the second waits until the first listens, then finds it.
-    const StartLock lock(name_ + QStringLiteral(".lock"), 5000);
+    const StartLock lock(name_ + QStringLiteral(".start"), 5000);
     foundRunning_ = notifyRunning();
     if (foundRunning_)
         return false;
