@@ -68,6 +68,18 @@ inline void closeFrameTestModule(testdb::MainModule &mod)
 // The frame of `form` as its own class; null when it shows another one.
 template <class F> F *frameOf(reg::TfrmServizi *form) { return qobject_cast<F *>(form->FrameServizio()); }
 
+// A new service form with the service type `type` chosen, and the widgets of its frame `F` (null
+// when the form shows another frame).
+template <class F>
+auto openWithFrame(testdb::OpenWindows<reg::TfrmServizi> &forms, const char *type)
+    -> std::pair<reg::TfrmServizi *, decltype(std::declval<F>().ui)>
+{
+    reg::TfrmServizi *f = forms.open();
+    testdb::choose(f->TIPO, type);
+    F *frame = frameOf<F>(f);
+    return {f, frame ? frame->ui : nullptr};
+}
+
 // The operator picks the first item of `cb` that starts with `text`.
 inline void pick(QComboBox *cb, const QString &text)
 {

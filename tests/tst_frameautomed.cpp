@@ -33,10 +33,7 @@ class TstFrameAutoMed : public QObject {
 
     std::pair<TfrmServizi *, Ui::TFrameAutoMed *> medicalCar()
     {
-        TfrmServizi *f = forms.open();
-        testdb::choose(f->TIPO, "AUTOMEDICA");
-        auto *frame = kit::frameOf<TFrameAutoMed>(f);
-        return {f, frame ? frame->ui : nullptr};
+        return kit::openWithFrame<reg::TFrameAutoMed>(forms, "AUTOMEDICA");
     }
 
 private slots:

@@ -32,12 +32,7 @@ class TstFrameGuardiaMed : public QObject {
     // A new service form with the doctor frame chosen.
     std::pair<TfrmServizi *, Ui::TFrameGuardiaMedica *> doctorRun()
     {
-        TfrmServizi *f = forms.open();
-        testdb::choose(f->TIPO, "GUARDIA MEDICA");
-        auto *frame = kit::frameOf<TFrameGuardiaMedica>(f);
-        if (!frame)
-            return {f, nullptr};
-        return {f, frame->ui};
+        return kit::openWithFrame<reg::TFrameGuardiaMedica>(forms, "GUARDIA MEDICA");
     }
 
 private slots:

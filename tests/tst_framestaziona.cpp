@@ -30,10 +30,7 @@ class TstFrameStaziona : public QObject {
 
     std::pair<TfrmServizi *, Ui::TFrameStaziona *> standby()
     {
-        TfrmServizi *f = forms.open();
-        testdb::choose(f->TIPO, "STAZIONAMENTO");
-        auto *frame = kit::frameOf<TFrameStaziona>(f);
-        return {f, frame ? frame->ui : nullptr};
+        return kit::openWithFrame<reg::TFrameStaziona>(forms, "STAZIONAMENTO");
     }
 
     static QList<QWidget *> destinationControls(Ui::TFrameStaziona *ui)
