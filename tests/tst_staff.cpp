@@ -369,6 +369,20 @@ private slots:
     }
 
     // "Gestione Personale" asks the GESTVOL password and then shows this form modally.
+    // As the operator sees it at its first showing: each page in a picture (build/tests).
+    void grabPages()
+    {
+        QTabWidget *pages = form->PageVol;
+        QVERIFY(pages);
+        reshow();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QVERIFY(form->grab().save(QCoreApplication::applicationDirPath() + QString("/tst_staff-page%1.png").arg(i)));
+        }
+        pages->setCurrentIndex(0);
+    }
+
     void passwordOpensTheForm()
     {
         frame::TFrmAuto w;
