@@ -35,13 +35,41 @@ WindowedModel::WindowedModel(Table *table, QObject *parent) : FieldGridModel(tab
     connect(table, &Dataset::stateChanged, this, repaint);
 }
 
-int WindowedModel::countServer() const
+QSqlQuery WindowedModel::run(const QString &sql, const QVariantList &vals) const
 {
     QSqlQuery q(table_->connection()->db());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(table_->tableDef().name))))
+    bool ok;
+    if (vals.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        for (int i = 0; ok && i < vals.size(); ++i)
+            q.bindValue(i, vals[i]);
+        ok = ok && q.exec();
+    }
+    if (!ok)
         throw DbError(sqlErrorMessage(q));
-    return q.next() ? q.value(0).toInt() : 0;
+    return q;
+}
+
+int WindowedModel::countOf(const QString &sql, const QVariantList &vals) const
+{
+    QSqlQuery q = run(sql, vals);
+    if (!q.next())
+        throw DbError(sqlErrorMessage(q));
+    return q.value(0).toInt();
+}
+
+QString WindowedModel::withoutDeleted(const QString &sql, QVariantList &vals) const
+{
+    const QString del = deletedClause(vals);
+    return del.isEmpty() ? sql : sql + QStringLiteral(" AND ") + del;
+}
+
+int WindowedModel::countServer() const
+{
+    return countOf(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(table_->tableDef().name)));
 }
 
 void WindowedModel::setKeyBlocks(const QString &table, int blockSize)
@@ -59,11 +87,12 @@ bool WindowedModel::readBlocks()
     // The counts place rows in key order only.
     if (blocksTable_.isEmpty() || blockSize_ <= 0 || orderIndex_ >= 0 || descending_)
         return false;
-    QSqlQuery q(table_->connection()->db());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT blocco, righe FROM %1 WHERE righe <> 0 ORDER BY blocco")
-                    .arg(quoteIdentifier(blocksTable_))))
+    QSqlQuery q;
+    try {
+        q = run(QStringLiteral("SELECT blocco, righe FROM %1 WHERE righe <> 0 ORDER BY blocco").arg(quoteIdentifier(blocksTable_)));
+    } catch (const DbError &) {
         return false;
+    }
     QHash<qint64, int> deleted;
     for (const QVariant &k : deletedKeys_)
         ++deleted[k.toLongLong() / blockSize_];
@@ -97,19 +126,10 @@ int WindowedModel::countInBlock(const QVariant &key, qint64 from)
 {
     const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
     QVariantList vals{from, key};
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 >= ? AND %2 < ?")
-                      .arg(quoteIdentifier(table_->tableDef().name), k);
-    const QString del = deletedClause(vals);
-    if (!del.isEmpty())
-        sql += QStringLiteral(" AND ") + del;
-    QSqlQuery q(table_->connection()->db());
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (int i = 0; ok && i < vals.size(); ++i)
-        q.bindValue(i, vals[i]);
-    if (!(ok && q.exec() && q.next()))
-        throw DbError(sqlErrorMessage(q));
-    return q.value(0).toInt();
+    const QString sql = withoutDeleted(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 >= ? AND %2 < ?").arg(quoteIdentifier(table_->tableDef().name), k),
+        vals);
+    return countOf(sql, vals);
 }
 
 // A page placed by the counts: the server's count of block `b` must match its rows (a table
@@ -117,18 +137,12 @@ int WindowedModel::countInBlock(const QVariant &key, qint64 from)
 void WindowedModel::checkBlock(int b)
 {
     const qint64 from = blockStart(b);
-    QSqlQuery q(table_->connection()->db());
-    q.setForwardOnly(true);
-    bool ok = q.prepare(QStringLiteral("SELECT (SELECT righe FROM %1 WHERE blocco = ?),"
-                                       " (SELECT COUNT(*) FROM %2 WHERE %3 >= ? AND %3 < ?)")
-                            .arg(quoteIdentifier(blocksTable_), quoteIdentifier(table_->tableDef().name),
-                                 quoteIdentifier(table_->fields()[table_->keyIndex()]->name())));
-    if (ok) {
-        q.bindValue(0, blocks_[b].block);
-        q.bindValue(1, from);
-        q.bindValue(2, from + blockSize_);
-    }
-    if (!(ok && q.exec() && q.next()))
+    QSqlQuery q = run(QStringLiteral("SELECT (SELECT righe FROM %1 WHERE blocco = ?),"
+                                     " (SELECT COUNT(*) FROM %2 WHERE %3 >= ? AND %3 < ?)")
+                          .arg(quoteIdentifier(blocksTable_), quoteIdentifier(table_->tableDef().name),
+                               quoteIdentifier(table_->fields()[table_->keyIndex()]->name())),
+                      {blocks_[b].block, from, from + blockSize_});
+    if (!q.next())
         throw DbError(sqlErrorMessage(q));
     if (q.value(0).toInt() == q.value(1).toInt() || recountPending_)
         return;
@@ -172,15 +186,12 @@ bool WindowedModel::lastBlockRight()
 {
     const QString t = quoteIdentifier(table_->tableDef().name);
     const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
-    QSqlQuery q(table_->connection()->db());
-    q.setForwardOnly(true);
     const QString sql = QStringLiteral("SELECT IFNULL((SELECT righe FROM %1 WHERE blocco = m.b), 0),"
                                        " (SELECT COUNT(*) FROM %2 WHERE %3 >= m.b * %4)"
                                        " FROM (SELECT MAX(%3) DIV %4 AS b FROM %2) m WHERE m.b IS NOT NULL")
                             .arg(quoteIdentifier(blocksTable_), t, k)
                             .arg(blockSize_);
-    if (!q.exec(sql))
-        throw DbError(sqlErrorMessage(q));
+    QSqlQuery q = run(sql);
     if (!q.next())
         return blocks_.isEmpty(); // an empty table (emptied by TRUNCATE, which fires no trigger)
     return q.value(0).toInt() == q.value(1).toInt();
@@ -351,15 +362,7 @@ QList<RowPtr> WindowedModel::runSelect(const QString &where, const QVariantList 
     sql += QStringLiteral(" LIMIT %1").arg(limit);
     if (offset > 0)
         sql += QStringLiteral(" OFFSET %1").arg(offset);
-    QSqlQuery q(table_->connection()->db());
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (int i = 0; ok && i < vals.size(); ++i)
-        q.bindValue(i, vals[i]);
-    if (ok)
-        ok = q.exec();
-    if (!ok)
-        throw DbError(sqlErrorMessage(q));
+    QSqlQuery q = run(sql, vals);
     QList<RowPtr> rows = table_->readRows(q);
     if (descending)
         std::reverse(rows.begin(), rows.end());
@@ -536,17 +539,8 @@ int WindowedModel::findRow(const RowPtr &cur)
     QVariantList vals;
     QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(quoteIdentifier(table_->tableDef().name))
                   + beyondClause(cur, true, vals);
-    const QString del = deletedClause(vals);
-    if (!del.isEmpty())
-        sql += QStringLiteral(" AND ") + del;
-    QSqlQuery q(table_->connection()->db());
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    for (int i = 0; ok && i < vals.size(); ++i)
-        q.bindValue(i, vals[i]);
-    if (!(ok && q.exec() && q.next()))
-        throw DbError(sqlErrorMessage(q));
-    const int pos = q.value(0).toInt();
+    sql = withoutDeleted(sql, vals);
+    const int pos = countOf(sql, vals);
     return pos < serverRows_ ? pos : -1;
 }
 

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
+#include <QSqlQuery>
 #include <QStringList>
 
 #include <functional>
@@ -88,6 +89,12 @@ private:
     // The rows after (or before) `r` in the model's order.
     QString beyondClause(const RowPtr &r, bool before, QVariantList &vals) const;
     QString orderClause(bool descending) const;
+    // Runs `sql` with `vals` bound in order on the table's connection.
+    QSqlQuery run(const QString &sql, const QVariantList &vals = {}) const;
+    // The number in the first column of the single row `sql` gives.
+    int countOf(const QString &sql, const QVariantList &vals = {}) const;
+    // `sql` (a condition already in place) restricted to rows not deleted in the cache.
+    QString withoutDeleted(const QString &sql, QVariantList &vals) const;
     int countServer() const;
     bool readBlocks();
     int blockAt(int row) const;
