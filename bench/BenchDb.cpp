@@ -117,9 +117,9 @@ MainModule::~MainModule()
         frame::ModServ = nullptr;
 }
 
-long statusKb(const char *key)
+long statusKb(const char *key, qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray prefix = QByteArray(key) + ':';

@@ -52,7 +52,8 @@ private:
     std::unique_ptr<frame::TModServ> mod_;
 };
 
-long statusKb(const char *key); // kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM")
+// Kilobytes of a line of /proc/<pid>/status ("VmRSS", "VmHWM"); this process's without a pid.
+long statusKb(const char *key, qint64 pid = 0);
 long rssKb();                   // resident memory of this process
 
 // Times of several runs of one action.

@@ -13,9 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,18 +41,6 @@ QString placeProgram(const QString &folder, int services)
     return exe;
 }
 
-long procStatusKb(qint64 pid, const char *key)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // Starts `program` and waits for its ready line; the process is ended right after. What the
 // program writes on standard error is shown only when it never gets ready.
 Launch launch(const QString &program, const QProcessEnvironment &env)
@@ -78,8 +63,8 @@ Launch launch(const QString &program, const QProcessEnvironment &env)
     }
     Launch l;
     l.ms = t.nsecsElapsed() / 1e6;
-    l.rssKb = procStatusKb(p.processId(), "VmRSS");
-    l.peakKb = procStatusKb(p.processId(), "VmHWM");
+    l.rssKb = benchdb::statusKb("VmRSS", p.processId());
+    l.peakKb = benchdb::statusKb("VmHWM", p.processId());
     p.kill();
     p.waitForFinished();
     return l;
@@ -141,49 +126,6 @@ QStringList startupStatements(const QString &program, const QProcessEnvironment 
     return statements;
 }
 
-// The password of the benchmark server's user, from the data source ensureRegister wrote.
-QString serverPassword()
-{
-    QFile f(QString::fromLocal8Bit(qgetenv("ODBCINI")));
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.startsWith("PASSWORD="))
-                return QString::fromUtf8(line.mid(9));
-    return QStringLiteral("sirpalo");
-}
-
-// Milliseconds of `statements` run in one connection, every row read; one time per run.
-std::vector<double> runRaw(const QStringList &statements, const QString &database, int runs)
-{
-    std::vector<double> times;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("raw"));
-        db.setHostName(QStringLiteral("127.0.0.1"));
-        db.setPort(benchdb::port());
-        db.setDatabaseName(database);
-        db.setUserName(QStringLiteral("sirpalo"));
-        db.setPassword(serverPassword());
-        if (!db.open())
-            throw std::runtime_error(db.lastError().text().toStdString());
-        for (int i = 0; i <= runs; ++i) { // the first run warms up
-            QElapsedTimer t;
-            t.start();
-            for (const QString &s : statements) {
-                QSqlQuery q(db);
-                q.setForwardOnly(true);
-                if (!q.exec(s))
-                    throw std::runtime_error((s + QStringLiteral(": ") + q.lastError().text()).toStdString());
-                while (q.next()) {
-                }
-            }
-            if (i > 0)
-                times.push_back(t.nsecsElapsed() / 1e6);
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    return times;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -219,7 +161,7 @@ int main(int argc, char *argv[])
             label.push_back(launch(QStringLiteral(SIRPALO_EMPTY_WINDOW), labelEnv));
         }
         const QStringList statements = startupStatements(program, env);
-        const std::vector<double> raw = runRaw(statements, benchdb::database(int(services)), runs);
+        const benchdb::Figures raw = benchdb::rawMeasure(statements, int(services), runs);
 
         const Figures p = figures(prog), e = figures(empty), l = figures(label);
         const double ratio = p.medianMs / e.medianMs;
@@ -234,8 +176,8 @@ int main(int argc, char *argv[])
         std::printf("%-40s %6.0f ms %6.0f ms %11.1f MB %7.1f MB\n", "  for reference: the same with one label", l.medianMs,
                     l.minMs, l.rssMb, l.peakMb);
         std::printf("%-40s %6.1f ms %6.1f ms\n",
-                    qPrintable(QStringLiteral("its %1 start-up statements, raw").arg(statements.size())), median(raw),
-                    *std::min_element(raw.begin(), raw.end()));
+                    qPrintable(QStringLiteral("its %1 start-up statements, raw").arg(statements.size())), raw.medianMs,
+                    raw.minMs);
         std::printf("time: %.2f x the empty window (target <= 1.5 x)\n", ratio);
         std::printf("memory: %.1f MB above the empty window (target <= 40 MB)\n", extraMb);
         std::printf("statements the program sent during start-up:\n");
