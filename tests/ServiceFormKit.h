@@ -89,24 +89,7 @@ inline void pick(QComboBox *cb, const QString &text)
     emit cb->activated(i);
 }
 
-// Types into a line edit as the operator would, replacing its text; characters outside ASCII go
-// as key events with text.
-inline void typeInto(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClicks(edit, QString(c));
-        } else {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &release);
-        }
-    }
-}
+using testdb::typeInto;
 
 // The focus leaves `w` as when the operator tabs away.
 inline void leave(QWidget *w)

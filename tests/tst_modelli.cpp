@@ -48,13 +48,7 @@ class TstModelli : public QObject {
     MsgButton answer = mbYes;
 
     Table *templates() const { return mod->TblModelli; }
-    template <class W> W *child(const char *name) const
-    {
-        W *w = form->findChild<W *>(name);
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
-    }
+    template <class W> W *child(const char *name) const { return testdb::childOf<W>(&*form, name); }
     void type(const char *edit, const QString &text)
     {
         auto *e = child<QLineEdit>(edit);

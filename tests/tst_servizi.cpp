@@ -32,23 +32,7 @@ const QString kDb = QStringLiteral("tst_servizi");
 QString sqlText(const QString &sql) { return testdb::scalar(kDb, sql).toString(); }
 int sqlInt(const QString &sql) { return testdb::scalar(kDb, sql).toInt(); }
 
-// Types into a line edit as the operator would; characters outside ASCII go as key events with text.
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClicks(edit, QString(c));
-        } else {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &release);
-        }
-    }
-}
+using testdb::typeInto;
 } // namespace
 
 // The service form: naming of forms and modules, type selection, time stamps, registration with

@@ -47,13 +47,7 @@ class TstSoci : public QObject {
     MsgButton answer = mbYes;
 
     Table *members() const { return mod->TblSoci; }
-    template <class W> W *child(const char *name) const
-    {
-        W *w = form->findChild<W *>(name);
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
-    }
+    template <class W> W *child(const char *name) const { return testdb::childOf<W>(&*form, name); }
     void type(const char *edit, const QString &text)
     {
         auto *e = child<QLineEdit>(edit);
