@@ -207,9 +207,18 @@ private slots:
 
     // The server stores the service but its answer to the commit is lost: the form says the
     // outcome is unknown and keeps the service; the next "Registra" finds it stored and closes
-    // the form without a second copy.
+    // the form without a second copy. Also when the link is down again as that "Registra" asks
+    // whether the service is stored: nothing is stored a second time, the form still says the
+    // outcome is unknown, and once the server answers the save finds it.
+    void commitAnswerLostGivesOneCopy_data()
+    {
+        QTest::addColumn<bool>("downDuringCheck");
+        QTest::newRow("server answers the check") << false;
+        QTest::newRow("link down during the check") << true;
+    }
     void commitAnswerLostGivesOneCopy()
     {
+        QFETCH(bool, downDuringCheck);
         TfrmServizi *f = mission();
         QPointer<TfrmServizi> pf = f;
         endVehiclePeriod(f);
@@ -224,35 +233,16 @@ private slots:
         QVERIFY(!pf.isNull());
         QCOMPARE(stored(n), 1); // the server did store it
 
-        messages.clear();
-        f->BtnSave->click();
-        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
-        QCOMPARE(stored(n), 1);
-        QCOMPARE(persons(n), 1);
-        QTRY_VERIFY(pf.isNull());
-    }
-
-    // The commit's answer is lost (the server stored it), and the link is down again when the
-    // next "Registra" asks whether the service is stored: nothing is stored a second time, the
-    // form still says the outcome is unknown, and once the server answers the save finds it.
-    void linkDownDuringTheStoredCheck()
-    {
-        TfrmServizi *f = mission();
-        QPointer<TfrmServizi> pf = f;
-        endVehiclePeriod(f);
-        const QString n = f->getNumeroScheda();
-        proxy->loseNextCommitAnswer();
-        f->BtnSave->click();
-        QCOMPARE(stored(n), 1);
-
-        messages.clear();
-        proxy->setRefusing(true);
-        proxy->cutAll();
-        f->BtnSave->click();
-        QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].text.contains("non è noto se è stato registrato"), qPrintable(messages[0].text));
-        QVERIFY(!pf.isNull());
-        proxy->setRefusing(false);
+        if (downDuringCheck) {
+            messages.clear();
+            proxy->setRefusing(true);
+            proxy->cutAll();
+            f->BtnSave->click();
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].text.contains("non è noto se è stato registrato"), qPrintable(messages[0].text));
+            QVERIFY(!pf.isNull());
+            proxy->setRefusing(false);
+        }
 
         messages.clear();
         f->BtnSave->click();
