@@ -199,7 +199,12 @@ TFrmElServ::TFrmElServ(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmElServ
     connect(widen, &QTimer::timeout, this, [grid = ui->grdServizi] {
         guard([grid] { fitColumns(grid, 0, grid->model()->rowCount(), true); });
     });
-    connect(ui->grdServizi->model(), &QAbstractItemModel::dataChanged, widen, qOverload<>(&QTimer::start));
+    // The row titles change exactly when other rows come on screen (not at each edit).
+    connect(ui->grdServizi->model(), &QAbstractItemModel::headerDataChanged, widen,
+            [widen](Qt::Orientation o) {
+                if (o == Qt::Vertical)
+                    widen->start();
+            });
 
     // Transported persons of the selected service (bound by the binder from the .ui).
     setupEditGrid(ui->grdTrasportati);
