@@ -23,9 +23,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent), ui(new Ui::TfrmAbout)
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(502, 509);
     setBackground(this, Qt::white);
-    QPalette text = lblVersion->palette();
-    text.setColor(QPalette::WindowText, Qt::white);
-    lblVersion->setPalette(text);
+    setTextColour(lblVersion, Qt::white);
     ui->Image1->setPixmap(startupPicture());
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -60,6 +60,13 @@ void setBackground(QWidget *w, const QColor &colour)
     w->setAutoFillBackground(true);
 }
 
+void setTextColour(QWidget *w, const QColor &colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
 TFrmIntro::TFrmIntro(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmIntro)
 {
     ui->setupUi(this);
@@ -75,9 +82,7 @@ TFrmIntro::TFrmIntro(QWidget *parent) : QWidget(parent), ui(new Ui::TFrmIntro)
     // style sheet style.
     setBackground(this, Qt::black);
     setBackground(Panel1, Qt::white);
-    QPalette text = Label1->palette();
-    text.setColor(QPalette::WindowText, Qt::white);
-    Label1->setPalette(text);
+    setTextColour(Label1, Qt::white);
     Image1->setPixmap(startupPicture(Image1->size()));
     startupTrace("intro: picture");
     Image1->installEventFilter(this);

@@ -14,8 +14,9 @@ namespace frame {
 
 // The start-up picture shown by the splash and the about box (500 by 300).
 QPixmap startupPicture(const QSize &size = QSize(500, 300));
-// Fills `w` with `colour`.
+// Fills `w` with `colour`; draws its text in `colour`.
 void setBackground(QWidget *w, const QColor &colour);
+void setTextColour(QWidget *w, const QColor &colour);
 
 // The splash window: the start-up picture, the version and a progress bar. It closes itself
 // 5000 ms after its creation (once the event loop runs) or on a click on the picture, and is
