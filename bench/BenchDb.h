@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // A private server with a large generated register, shared by every benchmark: the register is
 // generated once and reused by later runs.
@@ -16,6 +17,13 @@ namespace benchdb {
 
 constexpr int kServices = 1000000;
 constexpr int kSmall = 10000; // the register the growth is measured from
+
+// `measure` run on the small register, then on the large one (each run closes its main module).
+template <class Run> std::pair<Run, Run> onBothRegisters(Run (*measure)(int))
+{
+    Run small = measure(kSmall);
+    return {small, measure(kServices)};
+}
 
 QString dir();      // folder of the benchmark server, in the build tree (bench/server)
 QString socketPath();

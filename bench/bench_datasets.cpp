@@ -87,9 +87,7 @@ int main(int argc, char **argv)
 {
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
-    const Run small = measure(benchdb::kSmall);
-    const Run large = measure(benchdb::kServices);
-    frame::ModServ = nullptr;
+    const auto [small, large] = benchdb::onBothRegisters(measure);
 
     std::printf("register: %d services\n", benchdb::kServices);
     benchdb::report("shared TblServizi: open and read the first 50 rows", large.shared, 50, 40 * 1024);

@@ -116,9 +116,7 @@ int main(int argc, char **argv)
 {
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
-    const Run small = measure(benchdb::kSmall);
-    const Run large = measure(benchdb::kServices);
-    frame::ModServ = nullptr;
+    const auto [small, large] = benchdb::onBothRegisters(measure);
 
     std::printf("register: %d services (list rows %d, rows held by the grid %d, middle screen from %s)\n",
                 benchdb::kServices, large.rows, large.gridRows, qPrintable(large.middleNum));

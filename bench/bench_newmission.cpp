@@ -59,9 +59,7 @@ int main(int argc, char **argv)
 {
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
-    const Run small = measure(benchdb::kSmall);
-    const Run large = measure(benchdb::kServices);
-    frame::ModServ = nullptr;
+    const auto [small, large] = benchdb::onBothRegisters(measure);
     std::printf("register: %d services\n", benchdb::kServices);
     benchdb::report(QStringLiteral("Nuova Missione: action to the shown service form"), large.action, 150, 64 * 1024);
     benchdb::reportRaw("the numbering", large.raw, large.action);

@@ -145,9 +145,7 @@ int main(int argc, char **argv)
 {
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
-    const Run small = measure(benchdb::kSmall);
-    const Run large = measure(benchdb::kServices);
-    frame::ModServ = nullptr;
+    const auto [small, large] = benchdb::onBothRegisters(measure);
     QSqlDatabase raw = benchdb::rawConnection();
     QSqlQuery q(raw);
     q.exec("SELECT COUNT(DISTINCT nominativo), COUNT(DISTINCT indirizzo), COUNT(DISTINCT paese) FROM trasport");
