@@ -39,7 +39,8 @@ void ensureRegister(int services = kServices);
 // Writes servizi.ini into `folder` naming the benchmark database, with `extraIni` at its end.
 void writeSettings(const QString &folder, const QString &extraIni = {}, int services = kServices);
 
-// Runs offscreen when there is no display: call it before the QApplication is made.
+// Runs offscreen when there is no display, with a runtime folder in the build tree when the
+// session has none: call it before the QApplication is made.
 void chooseDisplay();
 
 // The main data module over the benchmark register (ensureRegister), made from settings in a
