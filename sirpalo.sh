@@ -16,14 +16,18 @@ packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql qt6-translations-l10n qt6-webengine-dev
           libgl-dev libsodium-dev libfontconfig-dev unixodbc unixodbc-dev odbc-mariadb
           mariadb-server mariadb-client xvfb xauth python3)
+# What only the running program uses: the small calculator xcalc (in x11-apps), one of those that
+# "Calcolatrice" looks for.
+run_packages=(x11-apps)
 
+# install_missing PACKAGE...: installs those not installed yet.
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
+    echo "Installing the Debian packages that are missing (a few minutes): ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
@@ -37,14 +41,27 @@ case "$build_jobs" in
     ''|*[!0-9]*|0) echo "SIRPALO_JOBS must be a positive number, not '$build_jobs'" >&2; exit 2 ;;
 esac
 
-# build_tree [TARGET]: the whole tree, or one target.
+# build_tree [TARGET]: the whole tree, or one target. The compiler's lines go to build/build.log;
+# the terminal shows how far the build is, and the end of the log when it fails.
 build_tree() {
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" -j"$build_jobs" ${1:+--target "$1"}
+    local log="$build/build.log"
+    mkdir -p "$build"
+    echo "Building the program (several minutes on a first run; details in $log)..."
+    if ! { cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+           cmake --build "$build" -j"$build_jobs" ${1:+--target "$1"}; } 2>&1 | tee "$log" |
+            awk '/^\[[0-9]+\/[0-9]+\]/ {
+                     split(substr($1, 2), n, "/"); p = int(n[1] * 10 / n[2]) * 10
+                     if (p > shown) { printf "  %d%%", p; shown = p; fflush() }
+                 }
+                 END { if (shown) print "" }'; then
+        echo "The build failed; the end of $log:" >&2
+        tail -n 40 "$log" >&2
+        return 1
+    fi
 }
 
 cmd_run() {
-    install_missing
+    install_missing "${packages[@]}" "${run_packages[@]}"
     build_tree sirpalo
     local data="${SIRPALO_DATA:-$HOME/.sirpalo}" port="${SIRPALO_DB_PORT:-3407}" dbpass
     mkdir -p "$data"
@@ -88,6 +105,7 @@ BASE_INDIRIZZO=PIAZZA DEL MUNICIPIO 1
 INI
     fi
     local status=0
+    echo "Starting Sirpalo; the database server stops when it ends."
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         echo "No display: running under a virtual X server."
         ODBCINI="$data/odbc.ini" xvfb-run -a "$build/sirpalo" || status=$?
@@ -99,7 +117,7 @@ INI
 }
 
 cmd_test() {
-    install_missing
+    install_missing "${packages[@]}"
     build_tree
     ctest --test-dir "$build" --output-on-failure -j"$build_jobs"
 }

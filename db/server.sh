@@ -7,7 +7,8 @@
 #   server.sh stop DIR                   clean shutdown (TERM, then KILL, as a last resort)
 #   server.sh status DIR                 "running" (exit 0) or "stopped" (exit 3)
 #   server.sh createdb DIR DBNAME [demo] create DBNAME and load the schema if it has none; an
-#                                        existing one gets the current procedure and grants
+#                                        existing one (also one loaded from a dump) gets the
+#                                        tables it lacks, the current procedure, triggers and grants
 #   server.sh freshdb DIR DBNAME         drop and re-create DBNAME with schema and lookups
 #   server.sh genregister DIR DBNAME N   replace the register of DBNAME with N generated services
 #   server.sh genstaff DIR DBNAME N      replace the staff of DBNAME with N generated people
@@ -176,12 +177,14 @@ ensure_app_user() {
 
 # The rights of the app user on database $1, and no more: reading and writing rows, the
 # numbering procedure, TRUNCATE of the register for the maintenance reset (DROP on those three
-# tables only), and what the dump tool needs (LOCK TABLES, SHOW VIEW, TRIGGER).
+# tables only), and what the dump tool needs (LOCK TABLES, SHOW VIEW; the program's dumps leave
+# the triggers out, so no TRIGGER, which earlier versions granted).
 grant_app_user() {
     local db=$1 host table sql=""
     for host in localhost 127.0.0.1; do
-        sql+="GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE, LOCK TABLES, SHOW VIEW, TRIGGER"
+        sql+="GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE, LOCK TABLES, SHOW VIEW"
         sql+=" ON \`$db\`.* TO '$APP_USER'@'$host';"
+        sql+="REVOKE TRIGGER ON \`$db\`.* FROM '$APP_USER'@'$host';"
         for table in servizi trasport sequence; do
             sql+="GRANT DROP ON \`$db\`.\`$table\` TO '$APP_USER'@'$host';"
         done
@@ -302,36 +305,78 @@ create_database() {
 }
 
 # Schema, numbering procedure and lookup rows; the initial section password travels on stdin.
-load_schema() {
+load_tables() {
     local db=$1 init=${SIRPALO_INIT_PASSWORD:-sirpalo}
     client "$db" <"$HERE/schema.sql"
     client "$db" <"$HERE/servizi_blocchi.sql"
     client "$db" <"$HERE/sequence.sql"
     { printf 'SET @init_password = %s;\n' "$(sql_quote "$init")"; cat "$HERE/lookups.sql"; } | client "$db"
-    grant_app_user "$db"
+}
+
+load_schema() {
+    load_tables "$1"
+    grant_app_user "$1"
+}
+
+# The tables of a new database, one per line.
+schema_tables() { sed -n 's/^CREATE TABLE \([A-Za-z0-9_]*\).*/\1/p' "$HERE/schema.sql"; }
+
+# The tables of a new database that $1 lacks, one per line.
+missing_tables() {
+    local db=$1 t have
+    have=$(client -N -B -e "SELECT LOWER(TABLE_NAME) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '$db'")
+    for t in $(schema_tables); do
+        grep -qx "${t,,}" <<<"$have" || echo "$t"
+    done
+}
+
+# A dump of some tables loaded into an empty database: the tables it lacks are made as a new
+# database has them, with their lookup rows, copied from a scratch database; those it has stay
+# as they are.
+add_missing_tables() {
+    local db=$1 missing=$2 scratch="${1}__new" t sql=""
+    [ -n "$missing" ] || return 0
+    client -e "DROP DATABASE IF EXISTS \`$scratch\`"
+    create_database "$scratch"
+    load_tables "$scratch"
+    for t in $missing; do
+        sql+="CREATE TABLE \`$db\`.\`$t\` LIKE \`$scratch\`.\`$t\`;"
+        sql+="INSERT INTO \`$db\`.\`$t\` SELECT * FROM \`$scratch\`.\`$t\`;"
+    done
+    client <<<"$sql" || { client -e "DROP DATABASE IF EXISTS \`$scratch\`"; die "cannot add the tables of $db"; }
+    client -e "DROP DATABASE \`$scratch\`"
+    echo "Database $db lacked tables, now made as in a new database:" $missing
 }
 
 cmd_createdb() {
     set_dir "${1:-}"
-    local db=${2:-} extra=${3:-}
+    local db=${2:-} extra=${3:-} missing
     check_dbname "$db"
     [ -z "$extra" ] || [ "$extra" = demo ] || die "unknown option '$extra' (expected: demo)"
     require_running
     create_database "$db"
-    if has_schema "$db"; then
-        # Made by this or an earlier version: its data stays; its tables, the procedure and the
-        # rights of the app user become the current ones.
+    missing=$(missing_tables "$db")
+    # Any table of ours is data to keep: the schema's own load would drop it.
+    if [ "$missing" != "$(schema_tables)" ]; then
+        # Made by this or an earlier version, or loaded from a dump (which holds neither the
+        # procedure, nor the triggers, nor the block counts, and maybe only some tables): its
+        # data stays; its tables, the procedure, the triggers and the rights of the app user
+        # become the current ones.
+        add_missing_tables "$db" "$missing"
         client "$db" <"$HERE/upgrade.sql"
         client "$db" <"$HERE/servizi_blocchi.sql"
         client "$db" <"$HERE/sequence.sql"
         grant_app_user "$db"
-        echo "Database $db already has its tables: tables, procedure and rights brought up to date"
+        echo "Database $db kept its data: tables, procedure, triggers and rights brought up to date"
         return 0
     fi
+    echo "Creating database $db${extra:+ with demo data (a minute or two)}..."
     load_schema "$db"
     if [ "$extra" = demo ]; then
         # demo.sql sets the size of the register that gen_register.sql then generates.
-        cat "$HERE/demo.sql" "$HERE/gen_register.sql" "$HERE/gen_persons.sql" "$HERE/servizi_blocchi.sql" | client "$db"
+        # Its output is the statistics' table of ANALYZE; failures still show on stderr.
+        cat "$HERE/demo.sql" "$HERE/gen_register.sql" "$HERE/gen_persons.sql" "$HERE/servizi_blocchi.sql" |
+            client "$db" >/dev/null
         echo "Database $db created with schema, lookups and demo data"
     else
         echo "Database $db created with schema and lookups"

@@ -168,15 +168,16 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 1);
     }
 
-    // The maintenance export: the server's dump tool as the program's user, as the dialog runs it.
+    // The maintenance export: the server's dump tool as the program's user, as the dialog runs it
+    // (without the triggers, for which the user has no right).
     void dumpToolExportsTheTables()
     {
         testdb::adminSql(kDb, "INSERT INTO servizi (num, centralino, tipo, bolla) VALUES (41, 'X', 'ESPORTATO', '0');");
         const QString file = tmp.filePath("db_export.sql");
         QProcess p;
         p.start("mariadb-dump", {"--no-defaults", "-r", file, "-u" + testdb::user(), "-p" + testdb::password(),
-                                 "-h", "127.0.0.1", "-P", QString::number(testdb::port()), kDb, "servizi",
-                                 "trasport", "oraridispo", "gestvol", "soci"});
+                                 "-h", "127.0.0.1", "-P", QString::number(testdb::port()), "--skip-triggers", kDb,
+                                 "servizi", "trasport", "oraridispo", "gestvol", "soci"});
         QVERIFY(p.waitForFinished(60000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         const QString dump = readFile(file);

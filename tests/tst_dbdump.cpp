@@ -1,6 +1,9 @@
-#include "TestDb.h"
+#include "ServiceFormKit.h"
+
+#include "ui_svrFrameGuardiaMed.h"
 
 #include "frame/UntDBDump.h"
+#include "register/svrFrameGuardiaMed.h"
 #include "frame/dmMod.h"
 #include "platform/Dialogs.h"
 #include "platform/Protect.h"
@@ -22,6 +25,7 @@ namespace {
 const QString kDb = QStringLiteral("tst_dbdump");
 const QString kDemo = QStringLiteral("tst_dbdump_demo");
 const QString kLoad = QStringLiteral("tst_dbdump_load");
+const QString kRestore = QStringLiteral("tst_dbdump_restore");
 const QString kAdmin = QStringLiteral("amministra");
 const QString kNoProblem = QStringLiteral("Non sono stati rilevati problemi.");
 const QString kNotSequential =
@@ -82,6 +86,62 @@ class TstDbDump : public QObject {
     {
         dlg.reset(new frame::TFrmDBDump());
         dlg->show();
+    }
+
+    // The demonstration database, made once.
+    bool makeDemo()
+    {
+        static bool made = false;
+        if (made)
+            return true;
+        testdb::serverScript({"freshdb", SIRPALO_TEST_DB_DIR, kDemo});
+        QString err;
+        if (!loadFile(kDemo, {SIRPALO_SOURCE_DIR "/db/demo.sql", SIRPALO_SOURCE_DIR "/db/gen_register.sql"}, &err)) {
+            qWarning("%s", qPrintable(err));
+            return false;
+        }
+        testdb::adminSql(kDemo, QString("UPDATE password SET password = MD5('%1') WHERE app = 'ADMIN';").arg(kAdmin));
+        return made = true;
+    }
+
+    // Exports the demonstration database to `file` through a dialog of its own, with the boxes as
+    // `tick` leaves them; the text of the file. The dialog's messages are left in `messages`.
+    QString exportDemo(const QString &file, const std::function<void(frame::TFrmDBDump &)> &tick)
+    {
+        testdb::MainModule demoMod;
+        dlg.reset();
+        if (!demoMod.open(kDemo))
+            return {};
+        {
+            frame::TFrmDBDump d;
+            d.show();
+            d.filesql->setText(file);
+            tick(d);
+            typeInto(d.passwordexport, kAdmin);
+            if (d.esporta->isEnabled())
+                d.esporta->click();
+        }
+        demoMod.reset();
+        frame::ModServ = mod.get();
+        newDialog();
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // Whether `tables` of `database` hold the same rows as in the demonstration database.
+    static bool sameRows(const QString &database, const QStringList &tables)
+    {
+        for (const QString &t : tables) {
+            const QString sum = QString("CHECKSUM TABLE %1;").arg(t);
+            const QString count = QString("SELECT COUNT(*) FROM %1").arg(t);
+            const bool filled = testdb::scalar(kDemo, count).toInt() > 0 || t == "oraridispo";
+            if (!filled || testdb::scalar(database, count) != testdb::scalar(kDemo, count)
+                || testdb::adminSql(database, sum).section('\t', 1) != testdb::adminSql(kDemo, sum).section('\t', 1)) {
+                qWarning("%s: not the rows of the demonstration", qPrintable(t));
+                return false;
+            }
+        }
+        return true;
     }
 
 private slots:
@@ -263,7 +323,8 @@ private slots:
         QVERIFY(QFileInfo(c.program).isAbsolute());
         QCOMPARE(c.args.mid(0, 3), (QStringList{"--result-file=" + out.path() + "/a b.sql", "--user=esporta",
                                                 "--host=127.0.0.1"}));
-        QCOMPARE(c.args.mid(c.args.indexOf("--")), (QStringList{"--", kDb, "servizi", "trasport", "oraridispo"}));
+        QCOMPARE(c.args.mid(c.args.indexOf("--") - 1),
+                 (QStringList{"--skip-triggers", "--", kDb, "servizi", "trasport", "oraridispo"}));
         QVERIFY(!c.args.join(' ').contains("s3gr"));
         QCOMPARE(c.env.value("MYSQL_PWD"), QString("s3gr\"et o"));
         for (QCheckBox *b : {dlg->chkServizi, dlg->chkTraportati, dlg->chkorari})
@@ -296,7 +357,7 @@ private slots:
         QFETCH(bool, allTables);
         QFETCH(bool, ok);
         testdb::adminSql(kDb, QString("CREATE USER IF NOT EXISTS 'esporta'@'127.0.0.1' IDENTIFIED BY 'giusta';"
-                                      "GRANT SELECT, LOCK TABLES, SHOW VIEW, TRIGGER ON `%1`.* TO 'esporta'@'127.0.0.1';")
+                                      "GRANT SELECT, LOCK TABLES, SHOW VIEW ON `%1`.* TO 'esporta'@'127.0.0.1';")
                                   .arg(kDb));
         testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n[DBEXPORT]\nUSERNAME=esporta\nPASSWORD="
                                              + protectText(password) + "\nDB HOST=127.0.0.1\n");
@@ -339,47 +400,126 @@ private slots:
         testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n");
     }
 
-    // The export of the demonstration data loads back into an empty database with the same rows.
+    // The export of the demonstration data loads back into a database made by the server script
+    // with the same rows, and without the triggers of the register.
     void exportLoadsBack()
     {
-        QProcess p;
-        p.start(SIRPALO_SOURCE_DIR "/db/server.sh", {"freshdb", SIRPALO_TEST_DB_DIR, kDemo});
-        QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
-        QString err;
-        QVERIFY2(loadFile(kDemo, {SIRPALO_SOURCE_DIR "/db/demo.sql", SIRPALO_SOURCE_DIR "/db/gen_register.sql"}, &err),
-                 qPrintable(err));
+        QVERIFY(makeDemo());
         // The database the dump loads into is made by the server script, which gives the program's
         // user its rights there; the dump replaces the tables it holds.
-        p.start(SIRPALO_SOURCE_DIR "/db/server.sh", {"freshdb", SIRPALO_TEST_DB_DIR, kLoad});
-        QVERIFY(p.waitForFinished(120000) && p.exitCode() == 0);
-        testdb::adminSql(kDemo, QString("UPDATE password SET password = MD5('%1') WHERE app = 'ADMIN';").arg(kAdmin));
-
-        testdb::MainModule demoMod;
-        dlg.reset();
-        QVERIFY(demoMod.open(kDemo));
+        testdb::serverScript({"freshdb", SIRPALO_TEST_DB_DIR, kLoad});
         QTemporaryDir work;
-        {
-            frame::TFrmDBDump d;
-            d.show();
-            d.filesql->setText(work.filePath("demo.sql"));
+        const QString text = exportDemo(work.filePath("demo.sql"), [](frame::TFrmDBDump &d) {
             for (QCheckBox *b : {d.chkVolontari, d.chkSoci})
                 b->setChecked(true);
-            typeInto(d.passwordexport, kAdmin);
-            QVERIFY(d.esporta->isEnabled());
-            d.esporta->click();
+        });
+        QCOMPARE(messages.value(0).text, QString("Tabelle esportate."));
+        QVERIFY(text.contains("CREATE TABLE `soci`"));
+        QVERIFY(!text.contains("TRIGGER", Qt::CaseInsensitive));
+        QString err;
+        QVERIFY2(loadFile(kLoad, {work.filePath("demo.sql")}, &err), qPrintable(err));
+        QVERIFY(sameRows(kLoad, {"servizi", "trasport", "oraridispo", "gestvol", "soci"}));
+    }
+
+    // The operator's dump (the tables ticked at opening, or the whole database) loads into an
+    // empty database with the command-line client; the server script then adds what the dump
+    // does not hold and keeps the data; the program saves a new service there and lists it.
+    void restoredDumpWorks_data()
+    {
+        QTest::addColumn<bool>("wholeDatabase");
+        QTest::newRow("tables ticked at opening") << false;
+        QTest::newRow("whole database") << true;
+    }
+
+    void restoredDumpWorks()
+    {
+        QFETCH(bool, wholeDatabase);
+        QVERIFY(makeDemo());
+        QTemporaryDir work;
+        const QString text = exportDemo(work.filePath("copia.sql"), [wholeDatabase](frame::TFrmDBDump &d) {
+            for (QCheckBox *b : {d.chkServizi, d.chkTraportati, d.chkorari})
+                b->setChecked(!wholeDatabase);
+        });
+        QCOMPARE(messages.value(0).text, QString("Tabelle esportate."));
+        QCOMPARE(text.contains("CREATE TABLE `password`"), wholeDatabase);
+        QVERIFY(!text.contains("TRIGGER", Qt::CaseInsensitive));
+
+        testdb::adminSql(kDb, QString("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1;").arg(kRestore));
+        QString err;
+        QVERIFY2(loadFile(kRestore, {work.filePath("copia.sql")}, &err), qPrintable(err));
+        // Rights of an earlier version, which the script takes back.
+        for (const char *host : {"localhost", "127.0.0.1"})
+            testdb::adminSql(kDb, QString("GRANT SELECT, TRIGGER ON %1.* TO '%2'@'%3';").arg(kRestore, testdb::user(), host));
+        testdb::serverScript({"createdb", SIRPALO_TEST_DB_DIR, kRestore});
+
+        const QStringList dumped = wholeDatabase ? QStringList{"servizi", "trasport", "oraridispo", "gestvol", "soci",
+                                                               "cliente", "park", "password", "tipo_serv"}
+                                                 : QStringList{"servizi", "trasport", "oraridispo"};
+        QVERIFY(sameRows(kRestore, dumped));
+        const QString tables = "SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM information_schema.TABLES "
+                               "WHERE TABLE_SCHEMA = '%1'";
+        QCOMPARE(testdb::scalar(kRestore, tables.arg(kRestore)), testdb::scalar(kDemo, tables.arg(kDemo)));
+        QCOMPARE(testdb::scalar(kRestore, "SELECT COUNT(*) FROM password").toInt(), 4);
+        QCOMPARE(testdb::adminSql(kRestore, QString("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE "
+                                                    "TRIGGER_SCHEMA = '%1';").arg(kRestore)).trimmed(),
+                 QString("3"));
+        QCOMPARE(testdb::scalar(kRestore, "SELECT SUM(righe) FROM servizi_blocchi"),
+                 testdb::scalar(kRestore, "SELECT COUNT(*) FROM servizi"));
+        for (const char *host : {"localhost", "127.0.0.1"}) {
+            const QStringList grants = testdb::adminSql(kDb, QString("SHOW GRANTS FOR '%1'@'%2';").arg(testdb::user(), host))
+                                           .split('\n')
+                                           .filter("`" + kRestore + "`.*");
+            QCOMPARE(grants.size(), 1);
+            QVERIFY2(grants[0].contains("SELECT, INSERT, UPDATE, DELETE") && !grants[0].contains("TRIGGER"),
+                     qPrintable(grants[0]));
         }
-        demoMod.reset();
+
+        // The program on the restored database, as the operator uses it.
+        if (!wholeDatabase) // the staff was not in the dump
+            testdb::adminSql(kRestore, "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('ROSSI', 0, 0), "
+                                       "('BIANCHI', 0, 0), ('FERRARI', 0, 0);");
+        const int services = testdb::scalar(kRestore, "SELECT COUNT(*) FROM servizi").toInt();
+        dlg.reset();
+        testdb::MainModule restored;
+        QVERIFY(restored.open(kRestore, "[FEED]\nFEEDRSS=False\n"));
+        restored->OpenDatasets();
+        frame::FrmMain = new frame::TFrmMain;
+        testdb::OpenWindows<reg::TfrmServizi> forms;
+        auto [f, ui] = kit::openWithFrame<reg::TFrameGuardiaMedica>(forms, "GUARDIA MEDICA");
+        QVERIFY(ui);
+        kit::pick(ui->MEZZO, "AMB2");
+        kit::pick(ui->CENTRALINO, "ROSSI");
+        kit::pick(ui->AUTISTA, "BIANCHI");
+        kit::pick(ui->MILITE2, "FERRARI");
+        kit::pick(ui->CLIENTE, "ASL LORMEZZO");
+        ui->sbpartenza->click();
+        kit::typeInto(ui->luogo_citta, "lormezzo (lz)");
+        kit::typeInto(ui->INDIRIZZO, "via ripristino");
+        kit::leave(ui->INDIRIZZO);
+        kit::typeInto(ui->MOTIVO, "dopo il ripristino");
+        ui->sbposto->click();
+        kit::typeInto(ui->BOLLA, "77");
+        kit::typeInto(ui->KM, "18");
+        ui->sbfine->click();
+        ui->sblibero->click();
+        const int num = f->getNumeroScheda().toInt();
+        QVERIFY(num > 0);
+        messages.clear();
+        kit::registerService(f, messages);
+        const std::map<QString, QString> listed = kit::listedService(num);
+        forms.closeAll();
+        delete frame::FrmMain;
+        frame::FrmMain = nullptr;
+        restored->CloseDatasets();
+        restored.reset();
         frame::ModServ = mod.get();
         newDialog();
-        QCOMPARE(messages.value(0).text, QString("Tabelle esportate."));
-        QVERIFY2(loadFile(kLoad, {work.filePath("demo.sql")}, &err), qPrintable(err));
-        for (const char *t : {"servizi", "trasport", "oraridispo", "gestvol", "soci"}) {
-            const QString sum = QString("CHECKSUM TABLE %1").arg(t);
-            const QString count = QString("SELECT COUNT(*) FROM %1").arg(t);
-            QVERIFY(testdb::scalar(kDemo, count).toInt() > 0 || QByteArray(t) == "oraridispo");
-            QCOMPARE(testdb::scalar(kLoad, count), testdb::scalar(kDemo, count));
-            QCOMPARE(testdb::adminSql(kLoad, sum + ";").section('\t', 1), testdb::adminSql(kDemo, sum + ";").section('\t', 1));
-        }
+        QCOMPARE(testdb::scalar(kRestore, "SELECT COUNT(*) FROM servizi").toInt(), services + 1);
+        QCOMPARE(testdb::scalar(kRestore, QString("SELECT luogo FROM servizi WHERE num = %1").arg(num)).toString(),
+                 QString("VIA RIPRISTINO"));
+        QCOMPARE(listed.count("Genere") ? listed.at("Genere") : QString(), QString("GUARDIA MEDICA"));
+        QCOMPARE(listed.count("Luogo") ? listed.at("Luogo") : QString(), QString("VIA RIPRISTINO"));
+        QCOMPARE(testdb::scalar(kRestore, "SELECT SUM(righe) FROM servizi_blocchi").toInt(), services + 1);
     }
 
     // Both boxes, then the password with a key release, enable the reset.

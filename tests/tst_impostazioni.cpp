@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace platform;
 
 namespace {
@@ -222,6 +224,42 @@ private slots:
         const QByteArray before = fileBytes(mod.iniPath());
         ok();
         QCOMPARE(fileBytes(mod.iniPath()), before); // unchanged passwords are not written again
+    }
+
+    // A file given a password is readable by its owner alone; writing other keys keeps who may
+    // read the file, and a file that holds a password (from an earlier version) is narrowed too.
+    void passwordFileReadableByOwnerOnly()
+    {
+        const auto mode = [this] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(mod.iniPath()).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        const auto setMode = [this](int m) { return ::chmod(QFile::encodeName(mod.iniPath()).constData(), mode_t(m)) == 0; };
+        // Opens the dialog, types `text` into the edit `field` and presses "&Ok".
+        const auto change = [this](QLineEdit *frame::TfrmImpostazioni::*field, const QString &text) {
+            open();
+            testdb::typeInto(dlg.get()->*field, text);
+            ok();
+        };
+        resetFile();
+        QVERIFY(setMode(0644));
+        change(&frame::TfrmImpostazioni::AssName, "Croce Bianca");
+        QCOMPARE(mode(), 0644);
+        change(&frame::TfrmImpostazioni::passwordexport, "s3greta");
+        QCOMPARE(mode(), 0600);
+        QVERIFY(IniFile(mod.iniPath()).readString("DBEXPORT", "PASSWORD").size() > 10);
+        change(&frame::TfrmImpostazioni::AssName, "Croce Rossa");
+        QCOMPARE(mode(), 0600);
+        QCOMPARE(IniFile(mod.iniPath()).readString("OPTIONS", "NOME ASSOCIAZIONE"), QString("Croce Rossa"));
+        QVERIFY(setMode(0644));
+        change(&frame::TfrmImpostazioni::AssName, "Croce Verde");
+        QCOMPARE(mode(), 0600);
+        resetFile();
+        QVERIFY(setMode(0640));
+        change(&frame::TfrmImpostazioni::AssSigla, "PA");
+        QCOMPARE(mode(), 0640);
+        resetFile();
+        QVERIFY(setMode(0644));
     }
 
     void withoutFileNothingWritten()

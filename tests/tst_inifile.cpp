@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using platform::IniFile;
 
 class TstIniFile : public QObject {
@@ -64,6 +66,39 @@ private slots:
         QCOMPARE(ini.readString("FEED", "FEEDRSS", "True"), QString("True"));
         QVERIFY(!ini.writeString("FEED", "FEEDRSS", "False"));
         QVERIFY(!QFile::exists(p));
+    }
+
+    // A write keeps who may read the file; a write with a secret leaves it to its owner alone,
+    // and later writes keep it so.
+    void access_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<int>("after");
+        QTest::newRow("readable by all, kept") << 0644 << false << 0644;
+        QTest::newRow("group, kept") << 0640 << false << 0640;
+        QTest::newRow("owner only, kept") << 0600 << false << 0600;
+        QTest::newRow("readable by all, secret") << 0644 << true << 0600;
+        QTest::newRow("group writable, secret") << 0664 << true << 0600;
+    }
+
+    void access()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, secret);
+        QFETCH(int, after);
+        const QString p = write("mode.ini", "[DATABASE]\nDATABASE NAME=db\n");
+        QVERIFY(::chmod(QFile::encodeName(p).constData(), mode_t(mode)) == 0);
+        const IniFile ini(p);
+        QVERIFY(ini.writeString("DATABASE", "PASSWORD", "x",
+                                secret ? IniFile::Access::OwnerOnly : IniFile::Access::Keep));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(p).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), after);
+        QVERIFY(ini.writeString("OPTIONS", "AUTOCOMPLETE", "True"));
+        QVERIFY(::stat(QFile::encodeName(p).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), after);
+        QCOMPARE(read(p), QByteArray("[DATABASE]\nDATABASE NAME=db\nPASSWORD=x\n\n[OPTIONS]\nAUTOCOMPLETE=True\n"));
     }
 
     // The settings file of an old Windows machine is in its Western code page.

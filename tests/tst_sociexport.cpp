@@ -1,6 +1,7 @@
 // The members export: the file as written (header, quoted values, a comma after each, nothing for
 // null), the scopes, the password gate, the default file, and what a failure leaves behind; the
-// file read back by Python's csv module with commas, quotes, line breaks and accents in values.
+// file read back by Python's csv module with commas, quotes, line breaks and accents in values,
+// and values a spreadsheet would run as formulas written as text.
 #include "TestDb.h"
 
 #include "frame/dmMod.h"
@@ -57,6 +58,19 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no file)");
+}
+
+// The rows of a file as Python's csv module reads it (UTF-8, no newline translation).
+QJsonArray readByPythonCsv(const QString &path)
+{
+    QProcess py;
+    py.start("python3", {"-c", "import csv, json, sys\n"
+                               "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                               "    print(json.dumps(list(csv.reader(f))))\n",
+                         path});
+    if (!py.waitForFinished(30000) || py.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(py.readAllStandardOutput()).array();
 }
 } // namespace
 
@@ -173,14 +187,7 @@ private slots:
         QCOMPARE(exportTo(file("tutti.csv")), QStringList{"Esportazione completata"});
         const QByteArray bytes = readAll(file("tutti.csv"));
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF")); // no byte-order mark
-        QProcess py;
-        py.start("python3", {"-c", "import csv, json, sys\n"
-                                   "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                   "    print(json.dumps(list(csv.reader(f))))\n",
-                             file("tutti.csv")});
-        QVERIFY(py.waitForFinished(30000));
-        QCOMPARE(py.exitCode(), 0);
-        const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+        const QJsonArray rows = readByPythonCsv(file("tutti.csv"));
         QCOMPARE(rows.size(), 2);
         const QStringList header{"Nominativo", "Tessera", "Indirizzo", "Citta", "CAP", "Prov", "luogo_di_nascita",
                                  "data_di_nascita", "cf", "data_tesseramento", "Telefono", "Professione",
@@ -189,6 +196,43 @@ private slots:
         const QStringList values{"DE \"TONI\", GIÀ ROSSI", "50", "VIA A,B\nSCALA C", "LORMEZZO", "40100", "LZ", "VALDORNA",
                                  "02/03/1970", "", "31/12/2001", "0555 1", "SALDATORE \"\"", "1", "", ""};
         QCOMPARE(rows[1].toVariant().toStringList(), values); // the trailing comma leaves an empty last field
+    }
+
+    // A value a spreadsheet would run as a formula (a leading =, +, -, @, tab or carriage return)
+    // is written as text, with a leading apostrophe; a plain number or telephone number, and a
+    // sign anywhere but at the start, stay as written.
+    void formulasWrittenAsText()
+    {
+        struct Case {
+            QString name, phone; // as stored: SQL expressions
+            QStringList written; // Nominativo and Telefono as read back
+        };
+        const QList<Case> cases{
+            {"'=1+2'", "'=2*3'", {"'=1+2", "'=2*3"}},
+            {"'+SUM(A1:A9)'", "'+39 055 123456'", {"'+SUM(A1:A9)", "+39 055 123456"}},
+            {"'-2+3+cmd|'' /C calc''!A0'", "'-1'", {"'-2+3+cmd|' /C calc'!A0", "-1"}},
+            {"'@SUM(1+1)'", "'(055) 12.34/56'", {"'@SUM(1+1)", "(055) 12.34/56"}},
+            {"CONCAT(CHAR(9), '=1+2')", "CONCAT(CHAR(13), '=2')", {"'\t=1+2", "'\r=2"}},
+            {"'ROSSI = BIANCHI'", "'+39 333 ABC'", {"ROSSI = BIANCHI", "'+39 333 ABC"}},
+            {"'''GIÀ TESTO'", "'=1'", {"'GIÀ TESTO", "'=1"}},
+        };
+        int card = 60;
+        for (const Case &c : cases) {
+            const int id = addMember(card++, c.name + ", 'VIA PO', NULL, 1", {1985});
+            admin(QString("UPDATE soci SET TELEFONO = %1 WHERE ID_SOCIO = %2;").arg(c.phone).arg(id));
+        }
+        admin("UPDATE soci SET ZONA = -4 WHERE TESSERA = 60;"); // a negative number stays a number
+        for (QCheckBox *b : page->findChildren<QCheckBox *>())
+            b->setChecked(false);
+        for (const char *box : {"chknominativo", "chktelefono", "chkZona"})
+            page->findChild<QCheckBox *>(box)->setChecked(true);
+        scopeYear("1985");
+        QCOMPARE(exportTo(file("formule.csv")), QStringList{"Esportazione completata"});
+        const QJsonArray rows = readByPythonCsv(file("formule.csv"));
+        QCOMPARE(rows.size(), cases.size() + 1);
+        QCOMPARE(rows[0].toVariant().toStringList(), (QStringList{"Nominativo", "Telefono", "Zona"}));
+        for (int i = 0; i < cases.size(); ++i)
+            QCOMPARE(rows[i + 1].toVariant().toStringList(), (cases[i].written + QStringList{i == 0 ? "-4" : "1", ""}));
     }
 
     // A folder that does not exist: the file system's message, no success, nothing written.

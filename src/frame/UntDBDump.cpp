@@ -275,6 +275,10 @@ TFrmDBDump::DumpCommand TFrmDBDump::dumpCommand() const
     }
     if (target.port > 0 && (host.isEmpty() ? target.socket.isEmpty() : true))
         c.args << QStringLiteral("--port=") + QString::number(target.port);
+    // The register's triggers keep a table of counts that a dump of chosen tables does not
+    // hold: restored without that table they would refuse every new service. The server
+    // script puts table and triggers back on a restored database.
+    c.args << QStringLiteral("--skip-triggers");
     // Names after "--" are never taken for options.
     c.args << QStringLiteral("--") << database;
     const std::pair<QCheckBox *, Dataset *> tables[] = {{chkServizi, ModServ->TblServizi},

@@ -34,9 +34,13 @@ QString fileValue(const char *section, const char *key)
 // A password key: the file holds it protected (or, written by hand, as it is).
 QString filePassword(const char *section, const char *key) { return unprotectOrSame(fileValue(section, key)); }
 
-void write(const char *section, const char *key, const QString &value)
+// A file that holds a password, or is given one, is kept readable by its owner only.
+void write(const char *section, const char *key, const QString &value, bool secret = false)
 {
-    WriteIniString(QString::fromLatin1(section), QString::fromLatin1(key), value);
+    secret = secret || !fileValue("DATABASE", "PASSWORD").isEmpty() || !fileValue("DBEXPORT", "PASSWORD").isEmpty();
+    const IniFile ini(ModServ->IniFile);
+    ini.writeString(QString::fromLatin1(section), QString::fromLatin1(key), value,
+                    secret ? IniFile::Access::OwnerOnly : IniFile::Access::Keep);
 }
 
 } // namespace
@@ -293,7 +297,7 @@ void TfrmImpostazioni::SaveSettings()
     for (const auto &[edit, section, key, secret] : fileOnly) {
         const QString stored = secret ? filePassword(section, key) : fileValue(section, key);
         if (edit->text() != stored)
-            write(section, key, secret ? protectText(edit->text()) : edit->text());
+            write(section, key, secret ? protectText(edit->text()) : edit->text(), secret);
     }
 }
 

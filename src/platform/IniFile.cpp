@@ -175,7 +175,7 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     return def;
 }
 
-bool IniFile::writeString(const QString &section, const QString &key, const QString &value) const
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value, Access access) const
 {
     if (!exists())
         return false;
@@ -220,8 +220,13 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     // A value the code page cannot hold turns the file into UTF-8 rather than lose it.
     if (text.encoding != Encoding::Windows1252 || !toWindows1252(all, &bytes))
         bytes = (text.bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + all.toUtf8();
+    // The new file takes the permissions of the old one; a secret's are narrowed before it holds
+    // the secret, so no one else can open it in between.
     QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    const bool opened = f.open(QIODevice::WriteOnly);
+    if (opened && access == Access::OwnerOnly)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!opened || f.write(bytes) != bytes.size() || !f.commit())
         throw Error(QStringLiteral("Impossibile scrivere il file %1: %2").arg(path_, f.errorString()));
     return true;
 }

@@ -27,9 +27,13 @@ public:
     QStringList readSectionValues(const QString &section) const;
     QStringList readSection(const QString &section) const; // key names only
 
+    // Who may read the file once written: as it was, or its owner only (a file with a secret).
+    enum class Access { Keep, OwnerOnly };
+
     // Writes one key; returns false and writes nothing when the file does not exist.
     // Throws platform::Error when the file exists but cannot be written.
-    bool writeString(const QString &section, const QString &key, const QString &value) const;
+    bool writeString(const QString &section, const QString &key, const QString &value,
+                     Access access = Access::Keep) const;
 
     // The encoding the file is in (UTF-8 for a missing file).
     Encoding encoding() const;

@@ -17,6 +17,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace registries {
 
 using namespace platform;
@@ -24,6 +26,29 @@ using namespace platform;
 namespace {
 
 constexpr int kWindow = 5000; // rows read at a time
+
+// A spreadsheet runs a cell that begins with one of these as a formula.
+bool startsLikeFormula(const QString &text)
+{
+    static const QString kLead = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && kLead.contains(text.front());
+}
+
+// Digits and the signs of a telephone number or a number: no letter, so no function or
+// reference a spreadsheet could run.
+bool isPlainNumber(const QString &text)
+{
+    static const QString kSigns = QStringLiteral(" +-/.()");
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || kSigns.contains(c); });
+}
+
+// A value that a spreadsheet would run is written with a leading apostrophe, so that it shows
+// as text; a plain number or telephone number stays as written.
+QString asSpreadsheetText(const QString &text)
+{
+    return startsLikeFormula(text) && !isPlainNumber(text) ? u'\'' + text : text;
+}
 
 void appendValue(QByteArray &line, const QVariant &v)
 {
@@ -34,7 +59,7 @@ void appendValue(QByteArray &line, const QVariant &v)
         else if (v.typeId() == QMetaType::QDateTime)
             text = v.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
         else
-            text = v.toString();
+            text = asSpreadsheetText(v.toString());
         text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         line += '"';
         line += text.toUtf8();

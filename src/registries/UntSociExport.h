@@ -31,10 +31,12 @@ struct MembersExport {
 
 // Writes the members of `what` to `fileName` as comma-separated UTF-8 text: a header line of the
 // column names, then one line per row with every non-null value in double quotes (quotes inside
-// doubled) and each value followed by a comma. The rows are read in windows by key, so memory does
-// not grow with the register. The file is written beside its place and put there only once
-// complete: a failure leaves any former file as it was. `progress` gets (rows done, rows in all).
-// Gives the number of rows written; throws platform::Error on failure.
+// doubled) and each value followed by a comma; a value that a spreadsheet would run as a formula
+// gets a leading apostrophe, unless it is a plain number or telephone number. The rows are read
+// in windows by key, so memory does not grow with the register. The file is written beside its
+// place and put there only once complete: a failure leaves any former file as it was.
+// `progress` gets (rows done, rows in all). Gives the number of rows written; throws
+// platform::Error on failure.
 int writeMembersCsv(platform::Connection *db, const MembersExport &what, const QString &fileName,
                     const std::function<void(int done, int total)> &progress = {});
 
