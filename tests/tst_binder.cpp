@@ -219,7 +219,9 @@ private slots:
     {
         testdb::MessageRecorder messages;
         QObject module;
-        const TableDef def{"servizi", {{"km", FieldType::Integer, 0, false, false, {}}, {"motivo", FieldType::String, 30, false, false, {}}}};
+        const TableDef def{"servizi",
+                           {{"km", FieldType::Integer, 0, false, false, {}},
+                            {"motivo", FieldType::String, 30, false, false, {}}}};
         Table servizi(conn.get(), "TblServizi", def, &module);
         servizi.setCachedUpdates(true);
         servizi.setFetchOnOpen(false);

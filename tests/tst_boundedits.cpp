@@ -179,9 +179,9 @@ private slots:
                                       "ora_inizio) VALUES (CURDATE(), 'AMB1', 'H24', 1, 'SEDE', '07.00');"
                                       "INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) "
                                       "VALUES ('ROSSI', 'SO', 'M', 1, 0, 0);"
-                                      "INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, LUOGO_DI_NASCITA, "
-                                      "DATA_DI_NASCITA, TELEFONO, TRATTAMENTO_DATI) VALUES (5, 'BIANCHI', 'VIA ROMA 1', "
-                                      "'LORMEZZO', 'LZ', 'LORMEZZO', '1970-01-01', '0555', 1);"
+                                      "INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, "
+                                      "LUOGO_DI_NASCITA, DATA_DI_NASCITA, TELEFONO, TRATTAMENTO_DATI) VALUES (5, "
+                                      "'BIANCHI', 'VIA ROMA 1', 'LORMEZZO', 'LZ', 'LORMEZZO', '1970-01-01', '0555', 1);"
                                       "INSERT INTO modelli (identificativo) VALUES ('DIALISI');")
                                   .arg(kAdmin));
         QVERIFY(mod.open(kDb, "[FEED]\nFEEDRSS=False\n"));
@@ -226,14 +226,15 @@ private slots:
         QTest::addColumn<bool>("insert");
         QTest::addColumn<QStringList>("edits");
         const QStringList dispoEdits{"ora_fine", "ora_inizio"};
-        const QStringList staffEdits{"ABITAZIONE", "CF",      "CI",     "COGNOME", "DBEdit1", "DBEdit3",     "DBEdit4",
-                                     "DBMemo1",    "NATOA",   "NATOIL", "PROFESSIONE", "RESIDENZA", "dae", "tessera"};
-        const QStringList sociEdits{"CAP",         "CF",         "CITTA",    "DATA_TESSERAMENTO", "INDIRIZZO",
-                                    "NATOA",       "NATOIL",     "NOMINATIVO", "PROFESSIONE",     "PROVINCIA",
-                                    "TELEFONO",    "TESSERA",    "ZONA"};
-        const QStringList modelliEdits{"CAP",   "DESTINAZ",     "DESTINAZ_CITTA", "IDENTIFICATIVO", "INDIRIZZO",
-                                       "LUOGO", "LUOGO_CITTA",  "MOTIVO",         "NOMEECOGNOME",   "PAESE",
-                                       "costo", "km",           "ora_fine",       "ora_serv"};
+        const QStringList staffEdits{"ABITAZIONE", "CF",      "CI",          "COGNOME",   "DBEdit1",
+                                     "DBEdit3",    "DBEdit4", "DBMemo1",     "NATOA",     "NATOIL",
+                                     "PROFESSIONE", "RESIDENZA", "dae",      "tessera"};
+        const QStringList sociEdits{"CAP",    "CF",         "CITTA",       "DATA_TESSERAMENTO", "INDIRIZZO",
+                                    "NATOA",  "NATOIL",     "NOMINATIVO",  "PROFESSIONE",       "PROVINCIA",
+                                    "TELEFONO", "TESSERA",  "ZONA"};
+        const QStringList modelliEdits{"CAP",   "DESTINAZ",    "DESTINAZ_CITTA", "IDENTIFICATIVO", "INDIRIZZO",
+                                       "LUOGO", "LUOGO_CITTA", "MOTIVO",         "NOMEECOGNOME",   "PAESE",
+                                       "costo", "km",          "ora_fine",       "ora_serv"};
         const QStringList priceEdits{"COSTO_ACCOMP", "COSTO_FERMO", "COSTO_FISSO", "COSTO_KM", "COSTO_SECONDO",
                                      "SCONTO_SOCI"};
         QTest::newRow("availability Nuovo") << "dispo" << true << dispoEdits;
@@ -285,8 +286,9 @@ private slots:
             typeKeys(dispo->ui->ora_fine, "1145");
             dispo->acnSave->trigger();
             QVERIFY(!dispo->pending());
-            QCOMPARE(scalar("SELECT COUNT(*) FROM oraridispo WHERE ora_inizio = '08.15' AND ora_fine = '11.45'").toInt(),
-                     1);
+            QCOMPARE(scalar("SELECT CONCAT(ora_inizio, '-', ora_fine) FROM oraridispo WHERE ora_inizio <> '07.00'")
+                         .toString(),
+                     QString("08.15-11.45"));
             testdb::adminSql(kDb, "DELETE FROM oraridispo WHERE ora_inizio <> '07.00';"
                                   "UPDATE oraridispo SET ora_fine = NULL, operativa = 1, posizione = 'SEDE';");
             dispo->hide();
@@ -334,7 +336,7 @@ private slots:
         QTest::keyClick(le, Qt::Key_Tab); // leaving it: the refusal is told, the edit keeps the focus
         messages.clear();
         soci->sbsave->click();
-        QVERIFY2(messageSays("non è un valore valido"), messages.isEmpty() ? "no message" : qPrintable(messages[0].text));
+        QVERIFY2(messageSays("non è un valore valido"), messages.isEmpty() ? "none" : qPrintable(messages[0].text));
         QCOMPARE(le->text(), typed);
         QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci WHERE NOMINATIVO = '%1'").arg(name)).toInt(), 0);
         QCOMPARE(mod->TblSoci->state(), DsState::Insert);
@@ -374,8 +376,8 @@ private slots:
         typeCell(soci->RinnList, row, 2, "25,5");
         soci->sbsave->click();
         QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
-        QCOMPARE(scalar(QString("SELECT CONCAT(ANNO, '|', QUOTA) FROM soci_rinnovi WHERE ID_SOCIO = %1").arg(id)).toString(),
-                 QString("2026|25.5"));
+        const QString renewal = QString("SELECT CONCAT(ANNO, '|', QUOTA) FROM soci_rinnovi WHERE ID_SOCIO = %1");
+        QCOMPARE(scalar(renewal.arg(id)).toString(), QString("2026|25.5"));
     }
 
     void staffRefusedNumber()
@@ -383,7 +385,8 @@ private slots:
         activate(staff);
         staff->sbNew->click();
         typeKeys(staff->findChild<QLineEdit *>("COGNOME"), "VERDI");
-        testdb::choose(staff->findChild<QComboBox *>("cxbGrado"), staff->findChild<QComboBox *>("cxbGrado")->itemText(0));
+        auto *grado = staff->findChild<QComboBox *>("cxbGrado");
+        testdb::choose(grado, grado->itemText(0));
         auto *tessera = staff->findChild<QLineEdit *>("tessera");
         typeKeys(tessera, "99999999999");
         messages.clear();
@@ -434,7 +437,8 @@ private slots:
         typeCell(grid, row, dateCol, "01/02/2024");
         save->click();
         QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
-        QCOMPARE(scalar(QString("SELECT immatric FROM park WHERE cod_auto = '%1'").arg(code)).toDate(), QDate(2024, 2, 1));
+        QCOMPARE(scalar(QString("SELECT immatric FROM park WHERE cod_auto = '%1'").arg(code)).toDate(),
+                 QDate(2024, 2, 1));
     }
 
     void priceRefused_data()

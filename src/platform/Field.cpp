@@ -76,8 +76,8 @@ QVariant Field::coerce(const QVariant &in) const
     if (!in.isValid() || in.isNull())
         return {};
     auto bad = [&](const QString &text) {
-        return FieldValueError(def_.name,
-                               QStringLiteral("'%1' non è un valore valido per il campo '%2'").arg(text, displayLabel()));
+        const QString message = QStringLiteral("'%1' non è un valore valido per il campo '%2'");
+        return FieldValueError(def_.name, message.arg(text, displayLabel()));
     };
     const bool isStr = in.typeId() == QMetaType::QString;
     switch (def_.type) {
