@@ -3,6 +3,7 @@
 #include "frame/Schema.h"
 #include "platform/Binder.h"
 #include "platform/Dataset.h"
+#include "platform/Errors.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -210,6 +211,128 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].text.contains("'x'"));
         servizi.cancel();
+    }
+
+    // Text that its column refuses stays in the edit and is held by the row, which is not posted
+    // (nor anything of it written) until the text is corrected; cancelling drops it.
+    void refusedTextKeepsTheRowPending()
+    {
+        testdb::MessageRecorder messages;
+        QObject module;
+        const TableDef def{"servizi",
+                           {{"km", FieldType::Integer, 0, false, false, {}},
+                            {"motivo", FieldType::String, 30, false, false, {}}}};
+        Table servizi(conn.get(), "TblServizi", def, &module);
+        servizi.setCachedUpdates(true);
+        servizi.setFetchOnOpen(false);
+        new DataSource("DsrServizi", &servizi, &module);
+        servizi.open();
+        servizi.append();
+        QWidget form;
+        form.setLayout(new QVBoxLayout);
+        auto *km = bound<QLineEdit>(&form, "KM", "DsrServizi", "km");
+        auto *motivo = bound<QLineEdit>(&form, "MOTIVO", "DsrServizi", "motivo");
+        Binder::bind(&form, &module);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        km->setFocus();
+        QTest::keyClicks(km, "99999999999"); // wider than the column's 32 bits
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(km->text(), QString("99999999999"));
+        QVERIFY(servizi.fieldByName("km")->isRefused());
+        QTest::keyClick(km, Qt::Key_Tab);
+        QCOMPARE(messages.size(), 1); // told when the edit is left, which keeps the focus
+        QVERIFY(messages[0].text.contains("'99999999999' non è un valore valido per il campo"));
+        QVERIFY(km->hasFocus());
+        QTest::keyClicks(motivo, "CADUTA");
+        QCOMPARE(km->text(), QString("99999999999")); // other columns leave the text alone
+        QString refusal;
+        try {
+            servizi.post();
+        } catch (const FieldValueError &e) {
+            refusal = e.message();
+        }
+        QVERIFY2(refusal.contains("'99999999999'"), qPrintable(refusal));
+        QCOMPARE(servizi.state(), DsState::Insert);
+        QVERIFY(!servizi.updatesPending());
+
+        km->selectAll();
+        QTest::keyClicks(km, "120");
+        QVERIFY(!servizi.fieldByName("km")->isRefused());
+        servizi.post();
+        QCOMPARE(servizi.value("km").toInt(), 120);
+        QCOMPARE(servizi.value("motivo").toString(), QString("CADUTA"));
+
+        servizi.edit();
+        km->selectAll();
+        QTest::keyClicks(km, "12x");
+        QVERIFY(servizi.fieldByName("km")->isRefused());
+        servizi.cancel();
+        QVERIFY(!servizi.fieldByName("km")->isRefused());
+        QCOMPARE(km->text(), QString("120"));
+        servizi.cancelUpdates();
+    }
+
+    // Numbers are read with the decimal comma and without thousands separators, and shown the
+    // same way, so that what an edit shows reads back as the same number.
+    void numbersReadWithTheDecimalComma_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("decimal comma") << "1,5" << true << 1.5 << "1,5";
+        QTest::newRow("whole") << "1500" << true << 1500.0 << "1500";
+        QTest::newRow("negative") << "-0,25" << true << -0.25 << "-0,25";
+        QTest::newRow("large") << "1234567,5" << true << 1234567.5 << "1234567,5";
+        QTest::newRow("thousands separator") << "1.500" << false << 0.0 << "";
+        QTest::newRow("decimal point") << "1.5" << false << 0.0 << "";
+        QTest::newRow("both separators") << "1.500,5" << false << 0.0 << "";
+        QTest::newRow("beyond a double") << "1e400" << false << 0.0 << "";
+        QTest::newRow("not a number") << "nan" << false << 0.0 << "";
+    }
+    void numbersReadWithTheDecimalComma()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        testdb::MessageRecorder messages;
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); // as the program runs
+        QObject module;
+        Table servizi(conn.get(), "TblServizi", schema::table("servizi"), &module);
+        servizi.setCachedUpdates(true);
+        servizi.setFetchOnOpen(false);
+        new DataSource("DsrServizi", &servizi, &module);
+        servizi.open();
+        servizi.append();
+        QWidget form;
+        form.setLayout(new QVBoxLayout);
+        auto *costo = bound<QLineEdit>(&form, "COSTO", "DsrServizi", "costo");
+        bound<QLineEdit>(&form, "MOTIVO", "DsrServizi", "motivo");
+        Binder::bind(&form, &module);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        costo->setFocus();
+        QTest::keyClicks(costo, typed);
+        QTest::keyClick(costo, Qt::Key_Tab);
+        if (ok) {
+            QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+            const Field *f = servizi.fieldByName("costo");
+            QCOMPARE(f->value().toDouble(), value);
+            QCOMPARE(f->editText(), shown);
+            QCOMPARE(f->coerce(f->editText()).toDouble(), value);
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].text.contains("'" + typed + "' non è un valore valido"), qPrintable(messages[0].text));
+            QVERIFY_THROWS_EXCEPTION(FieldValueError, servizi.post());
+            QCOMPARE(costo->text(), typed);
+            servizi.cancel();
+        }
+        servizi.cancelUpdates();
     }
 
     void typingIntoABrowsedRowStartsAnEdit()

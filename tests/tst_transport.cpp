@@ -537,26 +537,41 @@ private slots:
         QCOMPARE(s.cost(), 25.0);
     }
 
-    void standstillNotANumber()
+    // The hours are read with the decimal comma and no thousands separator: "1.500" is refused
+    // like "1.5", never read as 1500 hours.
+    void standstillHoursTyped_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("expected"); // -1: refused
+        QTest::newRow("word") << "DUE" << -1.0;
+        QTest::newRow("empty") << "" << -1.0;
+        QTest::newRow("thousands separator") << "1.500" << -1.0;
+        QTest::newRow("decimal point") << "1.5" << -1.0;
+        QTest::newRow("decimal comma") << "1,5" << 27.5 + 1.5 * 8;
+        QTest::newRow("whole") << "1500" << 27.5 + 1500 * 8;
+    }
+    void standstillHoursTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, expected);
         Service s(5);
         s.setKm("30");
         QCOMPARE(s.cost(), 27.5);
-        for (const QString &bad : {QString("DUE"), QString()}) {
-            messages.clear();
-            typeInto(s.c<QLineEdit>("OreFermo"), bad);
-            leave(s.c("OreFermo"));
+        typeInto(s.c<QLineEdit>("OreFermo"), typed);
+        leave(s.c("OreFermo"));
+        if (expected < 0) {
             QCOMPARE(messages.size(), 1);
             QCOMPARE(messages[0].kind, MsgKind::Error);
-            QVERIFY2(messages[0].text.contains("non è un valore"), qPrintable(messages[0].text));
+            QVERIFY2(messages[0].text.contains("'" + typed + "' non è un valore"), qPrintable(messages[0].text));
             QCOMPARE(s.cost(), 27.5); // unchanged
+            // Still usable: a number prices again.
+            messages.clear();
+            typeInto(s.c<QLineEdit>("OreFermo"), "1");
+            leave(s.c("OreFermo"));
+            expected = 35.5;
         }
-        // Still usable: a number prices again.
-        messages.clear();
-        typeInto(s.c<QLineEdit>("OreFermo"), "1");
-        leave(s.c("OreFermo"));
-        QVERIFY(messages.isEmpty());
-        QCOMPARE(s.cost(), 35.5);
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(s.cost(), expected);
     }
 
     void priceOnlyWhileRecording()

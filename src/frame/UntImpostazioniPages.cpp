@@ -139,10 +139,20 @@ void TfrmImpostazioni::setupTablePages()
         });
         onClicked(p.save, [this, p, state] {
             // A cell still being typed is written first (its editor commits when it loses the focus).
-            if (QWidget *f = QApplication::focusWidget(); f && f != p.grid && p.grid->isAncestorOf(f))
+            if (QWidget *f = QApplication::focusWidget(); f && f != p.grid && p.grid->isAncestorOf(f)) {
+                const bool refused = p.table->hasRefusedText();
                 p.grid->setFocus();
+                if (!refused && p.table->hasRefusedText())
+                    abortSilently(); // the cell has just said why: its text stays for correcting
+            }
             state(false);
-            SaveTable(p.table);
+            try {
+                SaveTable(p.table);
+            } catch (...) {
+                if (p.table->isEditing())
+                    state(true); // the row was refused: it stays as typed, to correct or cancel
+                throw;
+            }
         });
         onClicked(p.del, [this, p] { DeleteRecord(p.table); });
     }
@@ -259,10 +269,12 @@ void TfrmImpostazioni::CostoAnnullaClick()
 
 void TfrmImpostazioni::CostoSalvaClick()
 {
-    EnableDialogButtons(true);
     Dataset *costo = ModServ->TblCosto;
-    if (costo->isEditing()) {
-        costo->post();
+    const bool editing = costo->isEditing();
+    if (editing)
+        costo->post(); // a price its column refuses keeps the prices in edit, as typed
+    EnableDialogButtons(true);
+    if (editing) {
         costo->applyUpdates();
         costo->commitUpdates();
     }

@@ -117,6 +117,12 @@ Binder::Binder(QWidget *root, QObject *module) : QObject(root), root_(root), mod
             b.checked = w->property("valueChecked").toString();
         if (w->property("valueUnchecked").isValid())
             b.unchecked = w->property("valueUnchecked").toString();
+        if (auto *le = qobject_cast<QLineEdit *>(w))
+            b.fixedReadOnly = le->isReadOnly();
+        else if (auto *pe = qobject_cast<QPlainTextEdit *>(w))
+            b.fixedReadOnly = pe->isReadOnly();
+        else if (auto *te = qobject_cast<QTextEdit *>(w))
+            b.fixedReadOnly = te->isReadOnly();
         bindings_.append(b);
     }
     for (Binding &b : bindings_)
@@ -216,11 +222,9 @@ void Binder::attach(Binding &b)
             const bool blank = !le->inputMask().isEmpty() && !le->hasAcceptableInput()
                                && !t.contains(QRegularExpression(QStringLiteral("[0-9A-Za-z]")));
             const QVariant v = blank ? QVariant() : QVariant(t);
-            // A number or date still being typed ("-", "12,") is written once it reads as one,
-            // or checked when the edit is left.
-            if (!isTextColumn(*x) && !convertible(*x, v))
-                return;
-            write(*x, v);
+            // A number or date still being typed ("-", "12,") is held as text until it reads as
+            // one; what never does is told when the edit is left.
+            write(*x, v, true);
         });
         connect(le, &QLineEdit::editingFinished, le, [this, le, find] {
             const Binding *x = find();
@@ -324,20 +328,7 @@ bool Binder::isTextColumn(const Binding &b) const
     return t == FieldType::String || t == FieldType::FixedChar || t == FieldType::Memo || t == FieldType::Blob;
 }
 
-bool Binder::convertible(const Binding &b, const QVariant &v) const
-{
-    Dataset *ds = datasetOf(b);
-    const Field *f = ds ? ds->findField(b.field) : nullptr;
-    try {
-        if (f)
-            f->coerce(v);
-        return true;
-    } catch (const Error &) {
-        return false;
-    }
-}
-
-void Binder::write(const Binding &b, const QVariant &v)
+void Binder::write(const Binding &b, const QVariant &v, bool quiet)
 {
     Dataset *ds = datasetOf(b);
     if (!ds || !ds->isActive())
@@ -350,11 +341,16 @@ void Binder::write(const Binding &b, const QVariant &v)
                 return;
             ds->edit();
         }
-        ds->fieldByName(b.field)->setValue(v);
-        written = true;
+        try {
+            ds->fieldByName(b.field)->setValue(v);
+            written = true;
+        } catch (const FieldValueError &) {
+            if (!quiet)
+                throw;
+        }
     });
     // A value the column refuses (a date or number that does not convert): the edit keeps the focus.
-    if (!written && b.widget && qobject_cast<QLineEdit *>(b.widget.data()) && ds->isEditing())
+    if (!written && !quiet && b.widget && qobject_cast<QLineEdit *>(b.widget.data()) && ds->isEditing())
         b.widget->setFocus();
 }
 
@@ -397,6 +393,8 @@ void Binder::show(const Binding &b)
     const bool ro = !f || ds->isReadOnly() || f->readOnly();
     if (auto *le = qobject_cast<QLineEdit *>(w)) {
         QString t = f ? (le->hasFocus() ? f->editText() : f->displayText()) : QString();
+        if (f && f->isRefused())
+            t = f->refusedText(); // the operator's text until it is corrected or the edit ends
         // A fixed-width column drops trailing blanks: keep those the operator is still typing.
         if (writing && f && f->type() == FieldType::FixedChar && le->text().startsWith(t)
             && le->text().mid(t.size()).trimmed().isEmpty())
@@ -415,8 +413,7 @@ void Binder::show(const Binding &b)
             else if (le->text() != t)
                 le->setText(t);
         }
-        if (!w->property("readOnly").toBool())
-            le->setReadOnly(ro);
+        le->setReadOnly(b.fixedReadOnly || ro);
     } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
         if (b.list) {
             int idx = -1;
@@ -448,12 +445,12 @@ void Binder::show(const Binding &b)
         const QString t = f ? f->asString() : QString();
         if (pe->toPlainText() != t)
             pe->setPlainText(t);
-        pe->setReadOnly(ro);
+        pe->setReadOnly(b.fixedReadOnly || ro);
     } else if (auto *te = qobject_cast<QTextEdit *>(w)) {
         const QString t = f ? f->asString() : QString();
         if (te->toPlainText() != t)
             te->setPlainText(t);
-        te->setReadOnly(ro);
+        te->setReadOnly(b.fixedReadOnly || ro);
     } else if (auto *sb = qobject_cast<QSpinBox *>(w)) {
         sb->setValue(v.toInt());
     } else if (auto *dsb = qobject_cast<QDoubleSpinBox *>(w)) {

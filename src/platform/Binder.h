@@ -22,7 +22,10 @@ class Dataset;
 //               the column's width
 //   valueChecked, valueUnchecked   what a check box stores ("True"/"False" by default)
 // Typing into a control puts its dataset in edit state (when its data source allows it) and
-// writes the column at once; moving, posting or cancelling shows the row's values again.
+// writes the column at once; moving, posting or cancelling shows the row's values again. Text
+// that its column refuses (a number or date not yet whole, or wrong) stays in the edit and is
+// held by the row, which is then not posted; its message is shown when the edit is left.
+// Edits are read-only while their data is closed or read-only, or when the form makes them so.
 class Binder : public QObject {
     Q_OBJECT
 public:
@@ -45,14 +48,16 @@ private:
         QPointer<DataSource> list;
         QString keyField, listField;
         bool upper = false;
+        bool fixedReadOnly = false; // read-only in the form itself, whatever the data allows
         QString checked = QStringLiteral("True"), unchecked = QStringLiteral("False");
     };
     void attach(Binding &b);
     void show(const Binding &b);
     void fillList(const Binding &b);
-    void write(const Binding &b, const QVariant &v);
+    // Writes `v` into the bound column. A value the column refuses is held as the operator's
+    // text; unless `quiet`, its message is shown and a line edit keeps the focus.
+    void write(const Binding &b, const QVariant &v, bool quiet = false);
     bool isTextColumn(const Binding &b) const;
-    bool convertible(const Binding &b, const QVariant &v) const;
     Dataset *datasetOf(const Binding &b) const;
 
     QPointer<QWidget> root_;

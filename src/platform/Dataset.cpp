@@ -209,6 +209,7 @@ void Dataset::setState(DsState s)
     if (state_ == s)
         return;
     state_ = s;
+    refused_.clear(); // a new edit buffer, or none
     emit stateChanged();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/SqlText.h"
 
 #include <QDate>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -99,6 +100,17 @@ public:
     void cancel();
     void deleteRecord();
     bool modified() const { return bufModified_; }
+    // Text that a column of the row being edited refused (Field::setValue). post() refuses the
+    // row with the first one's message until the text is replaced by a value or the edit ends.
+    struct Refused {
+        QString text;
+        QString message;
+    };
+    const Refused *refusedAt(int index) const;
+    bool hasRefusedText() const { return !refused_.isEmpty(); }
+    // Throws FieldValueError with the first refusal's message (a save of several rows checks
+    // each before it posts any).
+    void checkRefused() const;
 
     // --- fields
     const QList<Field *> &fields() const { return fields_; }
@@ -141,6 +153,7 @@ public:
 
     // Called by Field::setValue.
     void setBufferValue(int index, const QVariant &v);
+    void holdRefused(int index, const QString &text, const QString &message);
     const QVariant &currentValue(int index) const;
     const QVariant &currentOldValue(int index) const;
 
@@ -210,6 +223,7 @@ private:
     bool bofLoaded_ = true, eofLoaded_ = true; // the loaded rows reach the start / end of the set
     QVector<QVariant> buf_;
     bool bufModified_ = false;
+    QMap<int, Refused> refused_; // by field index: the first in column order is reported
     int insertPrevCur_ = -1;
     QList<RowPtr> pending_;
     QList<std::pair<RowPtr, QVector<QVariant>>> applyUndo_;

@@ -33,8 +33,12 @@ const QVariant &Dataset::currentOldValue(int index) const
 
 void Dataset::setBufferValue(int index, const QVariant &v)
 {
-    if (sameValue(buf_[index], v) && buf_[index].typeId() == v.typeId())
+    const bool wasRefused = refused_.remove(index) > 0;
+    if (sameValue(buf_[index], v) && buf_[index].typeId() == v.typeId()) {
+        if (wasRefused)
+            emit fieldChanged(fields_[index]->name()); // the value shows again in place of the text
         return;
+    }
     buf_[index] = v;
     bufModified_ = true;
     const QString name = fields_[index]->name();
@@ -42,6 +46,25 @@ void Dataset::setBufferValue(int index, const QVariant &v)
     for (const auto &d : details_)
         if (d && d->masterField_.compare(name, Qt::CaseInsensitive) == 0)
             d->masterMoved();
+}
+
+void Dataset::holdRefused(int index, const QString &text, const QString &message)
+{
+    refused_[index] = Refused{text, message};
+    bufModified_ = true;
+    emit fieldChanged(fields_[index]->name());
+}
+
+const Dataset::Refused *Dataset::refusedAt(int index) const
+{
+    const auto it = refused_.constFind(index);
+    return it == refused_.constEnd() ? nullptr : &*it;
+}
+
+void Dataset::checkRefused() const
+{
+    if (!refused_.isEmpty())
+        throw FieldValueError(fields_[refused_.firstKey()]->name(), refused_.first().message);
 }
 
 QVariant Dataset::loadedValue(int row, int col) const
@@ -139,6 +162,7 @@ void Dataset::post()
 {
     if (!isEditing())
         return;
+    checkRefused(); // the operator's text stays in the row, nothing of it is stored
     checkRequired();
     if (beforePost)
         beforePost(*this);

@@ -54,6 +54,9 @@ QVariant FieldGridModel::data(const QModelIndex &index, int role) const
     const int fi = fieldIndex(index.column());
     if (fi < 0)
         return {};
+    // A cell whose text its column refused shows that text until it is corrected or cancelled.
+    if (ds_->hasRefusedText() && ds_->isEditing() && ds_->fields()[fi]->isRefused() && isCurrentRow(index.row()))
+        return ds_->fields()[fi]->refusedText();
     return cellValue(ds_->fields()[fi], valueAt(index.row(), fi), role);
 }
 
@@ -72,6 +75,9 @@ QVariant FieldGridModel::cellValue(const Field *f, const QVariant &v, int role)
         const QString &fmt = role == Qt::EditRole ? f->editFormat() : f->displayFormat();
         if (!fmt.isEmpty())
             return formatFloat(fmt, v.toDouble());
+        // Edited as text in a plain editor, read back as the field reads what the operator types.
+        if (role == Qt::EditRole)
+            return f->type() == FieldType::Float ? numberText(v.toDouble()) : QString::number(v.toLongLong());
         return v;
     }
     default:
@@ -163,6 +169,8 @@ bool DatasetModel::moveToRow(int row)
 }
 
 QVariant DatasetModel::valueAt(int row, int fi) const { return ds_->loadedValue(row, fi); }
+
+bool DatasetModel::isCurrentRow(int row) const { return row == ds_->currentIndex(); }
 
 bool DatasetModel::canFetchMore(const QModelIndex &parent) const
 {

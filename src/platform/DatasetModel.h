@@ -41,6 +41,8 @@ protected:
     virtual bool moveToRow(int row) = 0;
     // The value of field `fi` in `row` as the grid shows it (cached changes included).
     virtual QVariant valueAt(int row, int fi) const = 0;
+    // Whether `row` is the dataset's current row (the one an edit buffer belongs to).
+    virtual bool isCurrentRow(int row) const = 0;
 
     QPointer<Dataset> ds_;
     QStringList columns_;
@@ -62,6 +64,7 @@ public:
 protected:
     bool moveToRow(int row) override;
     QVariant valueAt(int row, int fi) const override;
+    bool isCurrentRow(int row) const override;
 
 private:
     void reset();

@@ -44,6 +44,16 @@ private:
     QString field_;
 };
 
+// A value that a column cannot take: text that does not read as a number or a date of its kind.
+class FieldValueError : public Error {
+public:
+    FieldValueError(const QString &fieldName, const QString &message) : Error(message), field_(fieldName) {}
+    const QString &fieldName() const { return field_; }
+
+private:
+    QString field_;
+};
+
 // An applied update or deletion found no row: another workstation changed or removed it.
 class RecordChangedError : public DbError {
 public:

@@ -5,8 +5,6 @@
 #include "platform/Errors.h"
 #include "platform/Format.h"
 
-#include <QLocale>
-
 namespace platform {
 
 using namespace detail;
@@ -41,7 +39,7 @@ QString Field::asString() const
     case FieldType::Date:
         return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     case FieldType::Float:
-        return QLocale().toString(v.toDouble(), 'g', 15);
+        return numberText(v.toDouble());
     default:
         return v.toString();
     }
@@ -78,7 +76,8 @@ QVariant Field::coerce(const QVariant &in) const
     if (!in.isValid() || in.isNull())
         return {};
     auto bad = [&](const QString &text) {
-        return Error(QStringLiteral("'%1' non è un valore valido per il campo '%2'").arg(text, displayLabel()));
+        const QString message = QStringLiteral("'%1' non è un valore valido per il campo '%2'");
+        return FieldValueError(def_.name, message.arg(text, displayLabel()));
     };
     const bool isStr = in.typeId() == QMetaType::QString;
     switch (def_.type) {
@@ -95,19 +94,20 @@ QVariant Field::coerce(const QVariant &in) const
     }
     case FieldType::Integer:
     case FieldType::SmallInt: {
+        const auto fits = [this](int n) { return def_.type != FieldType::SmallInt || (n >= -32768 && n <= 32767); };
         if (isStr) {
             const QString t = in.toString().trimmed();
             if (t.isEmpty())
                 return {};
             bool ok = false;
             const int n = t.toInt(&ok);
-            if (!ok)
+            if (!ok || !fits(n))
                 throw bad(t);
             return n;
         }
         bool ok = false;
         const int n = in.toInt(&ok);
-        if (!ok)
+        if (!ok || !fits(n))
             throw bad(in.toString());
         return n;
     }
@@ -117,9 +117,7 @@ QVariant Field::coerce(const QVariant &in) const
             if (t.isEmpty())
                 return {};
             bool ok = false;
-            double d = QLocale().toDouble(t, &ok);
-            if (!ok)
-                d = QLocale::c().toDouble(t, &ok);
+            const double d = readNumber(t, &ok);
             if (!ok)
                 throw bad(t);
             return d;
@@ -153,7 +151,22 @@ void Field::setValue(const QVariant &v)
 {
     if (!ds_->isEditing())
         throw Error(QStringLiteral("Il dataset %1 non è in modifica o inserimento").arg(ds_->objectName()));
-    ds_->setBufferValue(index_, coerce(v));
+    QVariant value;
+    try {
+        value = coerce(v);
+    } catch (const FieldValueError &e) {
+        ds_->holdRefused(index_, v.toString(), e.message());
+        throw;
+    }
+    ds_->setBufferValue(index_, value);
+}
+
+bool Field::isRefused() const { return ds_->refusedAt(index_) != nullptr; }
+
+QString Field::refusedText() const
+{
+    const auto *r = ds_->refusedAt(index_);
+    return r ? r->text : QString();
 }
 
 } // namespace platform

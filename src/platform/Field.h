@@ -48,7 +48,12 @@ public:
     QString editText() const;    // with the edit format
 
     // The dataset must be in edit or insert state. Text wider than the column is cut to its width.
+    // A value the column cannot take (text that is not a number or a date of its kind) throws
+    // FieldValueError and is held as refused text: the field keeps its value, controls show the
+    // text, and the row is not posted until a value is set or the edit is cancelled.
     void setValue(const QVariant &v);
+    bool isRefused() const;
+    QString refusedText() const; // the text held while the field is refused
     void clear() { setValue(QVariant()); }
 
     // Converts a value to this column's type (null stays null; bad text throws platform::Error).

@@ -4,6 +4,17 @@
 
 #include <cmath>
 
+namespace {
+
+QLocale operatorLocale(QLocale::NumberOptions options)
+{
+    QLocale loc;
+    loc.setNumberOptions(options);
+    return loc;
+}
+
+} // namespace
+
 namespace platform {
 
 QString formatFloat(const QString &picture, double value)
@@ -58,6 +69,22 @@ QString formatFloat(const QString &picture, double value)
     if (out.isEmpty())
         out = QStringLiteral("0");
     return (negative ? QStringLiteral("-") : QString()) + prefix + out + suffix;
+}
+
+QString numberText(double value)
+{
+    return operatorLocale(QLocale::OmitGroupSeparator).toString(value, 'g', 15);
+}
+
+double readNumber(const QString &text, bool *ok)
+{
+    bool read = false;
+    const double d = operatorLocale(QLocale::RejectGroupSeparator).toDouble(text.trimmed(), &read);
+    // The locale also reads "inf" and "nan", and an overflow as an infinity: none is a number here.
+    read = read && std::isfinite(d);
+    if (ok)
+        *ok = read;
+    return read ? d : 0;
 }
 
 } // namespace platform

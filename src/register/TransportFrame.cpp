@@ -3,6 +3,7 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/Format.h"
 #include "register/ServiceFrameCommon.h"
 #include "register/dmServizi.h"
 
@@ -11,7 +12,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QRadioButton>
 
 namespace reg {
@@ -368,7 +368,7 @@ double TransportFrame::price() const
     case TransportKind::Ambulance: {
         const QString text = c<QLineEdit>("OreFermo") ? c<QLineEdit>("OreFermo")->text().trimmed() : QStringLiteral("0");
         bool ok = false;
-        const double hours = QLocale().toDouble(text, &ok);
+        const double hours = readNumber(text, &ok);
         if (!ok)
             throw Error(QStringLiteral("'%1' non è un valore in virgola mobile valido").arg(text));
         if (typeCode() == 5) {

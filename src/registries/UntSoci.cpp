@@ -359,6 +359,8 @@ void TFrmSoci::saveChanges()
     frame::ModServ->Database->startTransaction();
     bool posted = false;
     try {
+        for (Dataset *ds : all)
+            ds->checkRefused(); // a value refused in any of them keeps all three as typed
         if (t->isEditing() || t->updatesPending())
             checkCardNumber(true);
         for (Dataset *ds : all)
