@@ -181,15 +181,10 @@ void TfrmImpostazioni::DeleteRecord(Dataset *table)
     if (!AskConfirmation(QStringLiteral("Eliminare il record?")))
         return;
     table->deleteRecord();
-    Connection *db = ModServ->Database;
-    db->startTransaction();
     try {
-        table->applyUpdates();
-        db->commit();
-        table->commitUpdates();
+        ModServ->Database->applyUpdates({table});
     } catch (const std::exception &e) {
-        table->undoApply(); // the deletion stays waiting in the cache
-        reportWriteFailure(this, e);
+        reportWriteFailure(this, e); // the deletion stays waiting in the cache
     }
 }
 
@@ -263,8 +258,7 @@ void TfrmImpostazioni::CostoSalvaClick()
     Dataset *costo = ModServ->TblCosto;
     if (costo->isEditing()) {
         costo->post();
-        costo->applyUpdates();
-        costo->commitUpdates();
+        ModServ->Database->applyUpdates({costo});
     }
     DisableCostEditing();
 }
