@@ -28,7 +28,8 @@ namespace registries {
 //
 // The frame comes from forms/RegistryForm.ui; a registry supplies only its own parts. Its
 // constructor, after this one:
-//   - names the window, the registry ("PERSONALE") and the search label (setCaptions);
+//   - names the window, the registry ("PERSONALE") and the search label (setCaptions), and says
+//     how messages name one of its rows (setRowName: "la persona" and the name column);
 //   - gives its details: a widget set up from the registry's own .ui, the containers that
 //     EnableDetails/DisableDetails switch, and the first edit (setDetails); they are bound to the
 //     main data module's data sources and to the data source this form makes for its cursor;
