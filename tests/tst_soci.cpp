@@ -444,6 +444,51 @@ private slots:
         QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toInt(), 1);
     }
 
+    // Elimina of a member that another workstation changed or deleted meanwhile: said in plain
+    // words; a changed member stays, shown as stored there.
+    void deleteAfterAChangeElsewhere_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("left");
+        QTest::newRow("changed") << "UPDATE soci SET TELEFONO = '0777' WHERE TESSERA = 911;"
+                                 << QString::fromUtf8("Un'altra postazione ha modificato il socio \"DA ELIMINARE\" mentre "
+                                                      "era in modifica qui: l'eliminazione non è stata registrata. Ora sono "
+                                                      "mostrati i dati registrati dall'altra postazione: ripetere la "
+                                                      "modifica se serve ancora.")
+                                 << 1;
+        QTest::newRow("deleted") << "DELETE FROM soci WHERE TESSERA = 911;"
+                                 << QString::fromUtf8("Un'altra postazione aveva già eliminato il socio \"DA ELIMINARE\".")
+                                 << 0;
+    }
+    void deleteAfterAChangeElsewhere()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, said);
+        QFETCH(int, left);
+        admin("DELETE FROM soci WHERE TESSERA = 911;");
+        addMember(911, "DA ELIMINARE");
+        open();
+        form->rdiTessera->click();
+        form->edSearch->setText("911");
+        form->acnSearch->trigger();
+        QCOMPARE(members()->value("NOMINATIVO").toString(), QString("DA ELIMINARE"));
+        admin(elsewhere);
+        auto dialog = std::make_shared<bool>(false);
+        testdb::whenModal<frame::TFrmException>([dialog](frame::TFrmException *dlg) {
+            *dialog = true;
+            dlg->close();
+        }, 1000);
+        form->sbDel->click();
+        QVERIFY(!*dialog);
+        QCOMPARE(messages.size(), 2); // the question, then what happened
+        QCOMPARE(messages[1].text, said);
+        QCOMPARE(members()->pendingCount(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 911").toInt(), left);
+        if (left)
+            QCOMPARE(members()->value("TELEFONO").toString(), QString("0777"));
+    }
+
     // A required column left empty: the message names it and the member stays in edit, typed.
     void requiredColumnRefused()
     {

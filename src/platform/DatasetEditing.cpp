@@ -7,6 +7,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -365,6 +366,11 @@ RefusedChange Dataset::dropRefusedChange()
                 cur_ = rows_.size() - 1;
             eof_ = rows_.isEmpty();
         }
+    } else if (!c.goneElsewhere && c.deletion && !isEditing()) {
+        // The row is still there: back where the deletion took it from, current again.
+        cur_ = std::clamp(cur_, 0, int(rows_.size()));
+        rows_.insert(cur_, row);
+        bof_ = eof_ = false;
     }
     countCache_ = -1;
     emit rowsReset();
