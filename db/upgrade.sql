@@ -4,8 +4,3 @@ ALTER TABLE oraridispo MODIFY posizione VARCHAR(35);
 -- The members' card numbers and renewal years are looked up by the members form.
 ALTER TABLE soci ADD INDEX IF NOT EXISTS TESSERA (TESSERA);
 ALTER TABLE soci_rinnovi ADD INDEX IF NOT EXISTS ANNO (ANNO);
--- Saves write a token here, so that a save whose answer from the server was lost is not repeated.
-CREATE TABLE IF NOT EXISTS salvataggi (
-    token CHAR(36) NOT NULL,
-    PRIMARY KEY (token)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
