@@ -336,4 +336,11 @@ CREATE TABLE soci_rinnovi (
     KEY ANNO (ANNO)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- One row for each save of the program, written in the save's own transaction: when the answer to
+-- the commit is lost, looking the token up tells whether the save was stored. Deleted once known.
+CREATE TABLE salvataggi (
+    token CHAR(36) NOT NULL,
+    PRIMARY KEY (token)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
 INSERT INTO sequence (id) VALUES (0);

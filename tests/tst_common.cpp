@@ -9,6 +9,10 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -292,6 +296,43 @@ private slots:
         QVERIFY(collapsedOnShow);
         QVERIFY(messages.isEmpty()); // no other message
         QCOMPARE(frame::FrmException, nullptr);
+    }
+
+    // The failure's message wraps in the details: a long line is read whole, with no sideways scrolling.
+    void errorDialogDetailsWrap()
+    {
+        frame::TFrmException dlg;
+        const QString line = QString::fromUtf8("Impossibile applicare la modifica: il record è stato modificato o "
+                                               "eliminato da un altro utente.");
+        dlg.DetailsMemo->setPlainText(line);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTest::mouseClick(dlg.DetailsBtn, Qt::LeftButton);
+        QVERIFY(dlg.DetailsMemo->fontMetrics().horizontalAdvance(line) > dlg.DetailsMemo->viewport()->width());
+        QCOMPARE(dlg.DetailsMemo->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(dlg.DetailsMemo->document()->firstBlock().layout()->lineCount() >= 2);
+    }
+
+    // A save whose outcome is unknown is not reported as failed: a warning says so, no error dialog.
+    void unknownOutcomeIsNotAFailure()
+    {
+        bool dialogShown = false;
+        testdb::whenModal<frame::TFrmException>([&](frame::TFrmException *dlg) {
+            dialogShown = true;
+            dlg->close();
+        }, 500);
+        bool afterWarning = false;
+        try {
+            frame::reportWriteFailure(nullptr, CommitUnknownError("non è noto se i dati sono stati registrati"));
+            afterWarning = true;
+        } catch (const SilentAbort &) {
+        }
+        QTest::qWait(600);
+        QVERIFY(!afterWarning);
+        QVERIFY(!dialogShown);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QCOMPARE(messages[0].text, QString::fromUtf8("non è noto se i dati sono stati registrati"));
     }
 
     void writeFailureTextOfTheMembersSave()

@@ -44,6 +44,7 @@ public:
         name->setProperty("dataField", QStringLiteral("NOMINATIVO"));
         setDetails(box, {box}, name);
         setSearchField(QStringLiteral("NOMINATIVO"));
+        setRowName(QStringLiteral("il socio"), QStringLiteral("NOMINATIVO"));
     }
 };
 } // namespace
@@ -333,9 +334,10 @@ private slots:
         QCOMPARE(staff()->pendingCount(), 0);
     }
 
-    // A registry whose rows are found by all their old values: a row changed elsewhere makes the
-    // save fail with the error dialog, and the change stays pending for Annulla or a later save.
-    void rowChangedElsewhereKeepsThePendingChange()
+    // A registry whose rows are found by all their old values: a row changed elsewhere meanwhile
+    // refuses the change made here. Salva says so in plain words (no error dialog), drops that
+    // change and shows the row as the other workstation stored it; the next Salva works.
+    void rowChangedElsewhereIsDroppedAndShown()
     {
         admin("INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, LUOGO_DI_NASCITA, DATA_DI_NASCITA, TELEFONO) "
               "VALUES (7, 'SOCIO UNO', 'VIA ROMA 1', 'LORMEZZO', 'LZ', 'LORMEZZO', '1970-01-01', '0123');");
@@ -351,24 +353,35 @@ private slots:
         QTest::keyClicks(name, "SOCIO PRIMO");
         admin("UPDATE soci SET TELEFONO = '0999' WHERE TESSERA = 7;");
 
-        auto details = std::make_shared<QString>();
-        testdb::whenModal<frame::TFrmException>([details](frame::TFrmException *dlg) {
-            *details = dlg->DetailsMemo->toPlainText();
+        auto dialog = std::make_shared<bool>(false);
+        testdb::whenModal<frame::TFrmException>([dialog](frame::TFrmException *dlg) {
+            *dialog = true;
             dlg->close();
-        });
+        }, 1000);
         reg.sbsave->click();
-        QCOMPARE(*details, QString::fromUtf8("Impossibile applicare la modifica: il record è stato modificato o "
-                                             "eliminato da un altro utente."));
+        QVERIFY(!*dialog);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha modificato il socio \"SOCIO UNO\" mentre era "
+                                                     "in modifica qui: la modifica fatta qui non è stata registrata. Ora sono "
+                                                     "mostrati i dati registrati dall'altra postazione: ripetere la modifica "
+                                                     "se serve ancora."));
         QCOMPARE(soci->state(), DsState::Browse);
-        QCOMPARE(soci->pendingCount(), 1);
+        QCOMPARE(soci->pendingCount(), 0);
         QCOMPARE(scalar("SELECT CONCAT(NOMINATIVO, '|', TELEFONO) FROM soci WHERE TESSERA = 7").toString(),
                  QString("SOCIO UNO|0999"));
         QVERIFY(!mod->Database->inTransaction());
-
-        reg.sbEdit->click();
-        reg.sbundo->click();
-        QCOMPARE(soci->pendingCount(), 0);
         QCOMPARE(name->text(), QString("SOCIO UNO"));
+        QCOMPARE(soci->value("TELEFONO").toString(), QString("0999"));
+
+        messages.clear();
+        reg.sbEdit->click();
+        name->selectAll();
+        QTest::keyClicks(name, "SOCIO PRIMO");
+        reg.sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar("SELECT CONCAT(NOMINATIVO, '|', TELEFONO) FROM soci WHERE TESSERA = 7").toString(),
+                 QString("SOCIO PRIMO|0999"));
     }
 };
 

@@ -388,6 +388,107 @@ private slots:
         QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_rinnovi WHERE ID_SOCIO = %1").arg(id)).toInt(), 1);
     }
 
+    // Another workstation changes the member while it is changed here: Salva says so in plain words
+    // (no error dialog), drops the member's change, shows the member as stored there, and writes
+    // the family member added with it; the next Salva works.
+    void memberChangedElsewhere()
+    {
+        const int id = addMember(901, "CAMBIATO ALTROVE");
+        open();
+        form->rdiTessera->click();
+        form->edSearch->setText("901");
+        form->acnSearch->trigger();
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), id);
+        form->sbEdit->click();
+        type("INDIRIZZO", "VIA QUI 1");
+        form->PageDettagli->setCurrentWidget(child<QWidget>("TabFamiliari"));
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->btnAddFamiliare->click();
+        QCOMPARE(QApplication::focusWidget(), form->FamList);
+        const QRect cell = form->FamList->visualRect(form->FamList->model()->index(0, 0));
+        QTest::mouseClick(form->FamList->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::keyClicks(form->FamList, "N"); // opens the cell's editor, which takes the rest
+        QTest::keyClicks(QApplication::focusWidget(), "IPOTE");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        admin(QString("UPDATE soci SET TELEFONO = '0999' WHERE ID_SOCIO = %1;").arg(id));
+        auto dialog = std::make_shared<bool>(false);
+        testdb::whenModal<frame::TFrmException>([dialog](frame::TFrmException *dlg) {
+            *dialog = true;
+            dlg->close();
+        }, 1000);
+
+        form->sbsave->click();
+        QVERIFY(!*dialog);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha modificato il socio \"CAMBIATO ALTROVE\" mentre "
+                                                     "era in modifica qui: la modifica fatta qui non è stata registrata. Ora "
+                                                     "sono mostrati i dati registrati dall'altra postazione: ripetere la "
+                                                     "modifica se serve ancora.\n\nLe altre modifiche sono state registrate."));
+        QCOMPARE(scalar(QString("SELECT CONCAT(INDIRIZZO, '|', TELEFONO) FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(),
+                 QString("VIA ROMA 1|0999"));
+        QCOMPARE(scalar(QString("SELECT GROUP_CONCAT(FAMILIARE) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toString(),
+                 QString("NIPOTE"));
+        QCOMPARE(members()->pendingCount() + form->qryFamiliari->pendingCount(), 0);
+        QCOMPARE(child<QLineEdit>("INDIRIZZO")->text(), QString("VIA ROMA 1"));
+        QCOMPARE(child<QLineEdit>("TELEFONO")->text(), QString("0999"));
+
+        messages.clear();
+        form->sbEdit->click();
+        type("INDIRIZZO", "VIA QUI 1");
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT CONCAT(INDIRIZZO, '|', TELEFONO) FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(),
+                 QString("VIA QUI 1|0999"));
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toInt(), 1);
+    }
+
+    // Elimina of a member that another workstation changed or deleted meanwhile: said in plain
+    // words; a changed member stays, shown as stored there.
+    void deleteAfterAChangeElsewhere_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("left");
+        QTest::newRow("changed") << "UPDATE soci SET TELEFONO = '0777' WHERE TESSERA = 911;"
+                                 << QString::fromUtf8("Un'altra postazione ha modificato il socio \"DA ELIMINARE\" mentre "
+                                                      "era in modifica qui: l'eliminazione non è stata registrata. Ora sono "
+                                                      "mostrati i dati registrati dall'altra postazione: ripetere la "
+                                                      "modifica se serve ancora.")
+                                 << 1;
+        QTest::newRow("deleted") << "DELETE FROM soci WHERE TESSERA = 911;"
+                                 << QString::fromUtf8("Un'altra postazione aveva già eliminato il socio \"DA ELIMINARE\".")
+                                 << 0;
+    }
+    void deleteAfterAChangeElsewhere()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, said);
+        QFETCH(int, left);
+        admin("DELETE FROM soci WHERE TESSERA = 911;");
+        addMember(911, "DA ELIMINARE");
+        open();
+        form->rdiTessera->click();
+        form->edSearch->setText("911");
+        form->acnSearch->trigger();
+        QCOMPARE(members()->value("NOMINATIVO").toString(), QString("DA ELIMINARE"));
+        admin(elsewhere);
+        auto dialog = std::make_shared<bool>(false);
+        testdb::whenModal<frame::TFrmException>([dialog](frame::TFrmException *dlg) {
+            *dialog = true;
+            dlg->close();
+        }, 1000);
+        form->sbDel->click();
+        QVERIFY(!*dialog);
+        QCOMPARE(messages.size(), 2); // the question, then what happened
+        QCOMPARE(messages[1].text, said);
+        QCOMPARE(members()->pendingCount(), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 911").toInt(), left);
+        if (left)
+            QCOMPARE(members()->value("TELEFONO").toString(), QString("0777"));
+    }
+
     // A required column left empty: the message names it and the member stays in edit, typed.
     void requiredColumnRefused()
     {

@@ -297,6 +297,62 @@ private slots:
                  QString("CONCORRENTE QUI|D-99"));
     }
 
+    // Another workstation deletes a person whose change waits here: Salva says so in plain words
+    // (no error dialog), drops that one change and writes the others; every later Salva works,
+    // for anyone.
+    void personDeletedElsewhere_data()
+    {
+        QTest::addColumn<bool>("otherChange");
+        QTest::newRow("only the person being edited") << false;
+        QTest::newRow("with another person's change waiting") << true;
+    }
+    void personDeletedElsewhere()
+    {
+        QFETCH(bool, otherChange);
+        const int gone = addPerson("ELIMINATO ALTROVE");
+        const int kept = addPerson("RESTA QUI");
+        reshow();
+        if (otherChange) {
+            search("RESTA QUI");
+            form->sbEdit->click();
+            type("RESIDENZA", "VIA RESTA 1");
+            search("NESSUNO"); // posted into the cache
+        }
+        search("ELIMINATO ALTROVE");
+        QCOMPARE(staff()->value("id").toInt(), gone);
+        form->sbEdit->click();
+        type("RESIDENZA", "VIA PERSA 9");
+        auto dialog = std::make_shared<bool>(false);
+        testdb::whenModal<frame::TFrmException>([dialog](frame::TFrmException *dlg) {
+            *dialog = true;
+            dlg->close();
+        }, 1000);
+        admin(QString("DELETE FROM gestvol WHERE id = %1;").arg(gone));
+
+        form->sbsave->click();
+        QVERIFY(!*dialog);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha eliminato la persona \"ELIMINATO ALTROVE\": la "
+                                                     "modifica fatta qui non è stata registrata.")
+                                       + (otherChange ? QString("\n\nLe altre modifiche sono state registrate.") : QString()));
+        QCOMPARE(staff()->state(), DsState::Browse);
+        QCOMPARE(staff()->pendingCount(), 0);
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM gestvol WHERE id = %1").arg(gone)).toInt(), 0);
+        QCOMPARE(scalar(QString("SELECT IFNULL(residenza, '') FROM gestvol WHERE id = %1").arg(kept)).toString(),
+                 otherChange ? QString("VIA RESTA 1") : QString());
+        QVERIFY(!staff()->locate("id", gone, LocateOptions{false, false}));
+
+        messages.clear();
+        search("RESTA QUI");
+        QCOMPARE(staff()->value("id").toInt(), kept);
+        form->sbEdit->click();
+        type("COGNOME", "RESTA ANCORA");
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT cognome FROM gestvol WHERE id = %1").arg(kept)).toString(), QString("RESTA ANCORA"));
+    }
+
     // The photo and the other columns without a control keep their stored values.
     void columnsWithoutControlKept()
     {

@@ -99,6 +99,11 @@ void reportWriteFailure(QWidget *owner, const std::exception &e, const QString &
 {
     if (ModServ && ModServ->Database->inTransaction())
         ModServ->Database->rollback();
+    // Not a failure: the data may well be stored, and the next save finds out.
+    if (dynamic_cast<const platform::CommitUnknownError *>(&e)) {
+        platform::messageDlg(platform::messageOf(e), platform::MsgKind::Warning, platform::mbOK);
+        platform::abortSilently();
+    }
     showErrorDialog(owner, text, platform::messageOf(e));
     platform::abortSilently();
 }

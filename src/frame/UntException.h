@@ -50,7 +50,8 @@ QString dbWriteFailureText(bool crlf = false);
 void showErrorDialog(QWidget *owner, const QString &text, const QString &details);
 
 // The error-dialog convention for a failed write: rolls back an open transaction of the main
-// connection, shows the dialog, and ends the action with a silent abort.
+// connection, shows the dialog, and ends the action with a silent abort. A save whose outcome is
+// unknown (the answer to its commit lost) is not a failure: a warning says so in plain words.
 [[noreturn]] void reportWriteFailure(QWidget *owner, const std::exception &e, const QString &text = dbWriteFailureText());
 
 } // namespace frame

@@ -191,15 +191,10 @@ void TfrmImpostazioni::DeleteRecord(Dataset *table)
     if (!AskConfirmation(QStringLiteral("Eliminare il record?")))
         return;
     table->deleteRecord();
-    Connection *db = ModServ->Database;
-    db->startTransaction();
     try {
-        table->applyUpdates();
-        db->commit();
-        table->commitUpdates();
+        ModServ->Database->applyUpdates({table});
     } catch (const std::exception &e) {
-        table->undoApply(); // the deletion stays waiting in the cache
-        reportWriteFailure(this, e);
+        reportWriteFailure(this, e); // the deletion stays waiting in the cache
     }
 }
 
@@ -274,10 +269,8 @@ void TfrmImpostazioni::CostoSalvaClick()
     if (editing)
         costo->post(); // a price its column refuses keeps the prices in edit, as typed
     EnableDialogButtons(true);
-    if (editing) {
-        costo->applyUpdates();
-        costo->commitUpdates();
-    }
+    if (editing)
+        ModServ->Database->applyUpdates({costo});
     DisableCostEditing();
 }
 

@@ -403,23 +403,6 @@ void Connection::rollback()
     }
 }
 
-void Connection::applyUpdates(const QList<Dataset *> &datasets)
-{
-    startTransaction();
-    try {
-        for (Dataset *ds : datasets)
-            ds->applyUpdates();
-        commit();
-    } catch (...) {
-        rollback();
-        for (Dataset *ds : datasets)
-            ds->undoApply();
-        throw;
-    }
-    for (Dataset *ds : datasets)
-        ds->commitUpdates();
-}
-
 int Connection::execute(const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db());

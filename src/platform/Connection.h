@@ -4,12 +4,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class QSqlDriver;
 class QSqlError;
 
 namespace platform {
 
 class Dataset;
+struct RefusedChange;
 
 // The program's one database connection. It is named either by an alias (an ODBC data-source
 // name, whose server, port, socket, database, user and password are read through unixODBC) or by a
@@ -76,9 +80,18 @@ public:
     void rollback(); // never throws
     bool inTransaction() const { return inTransaction_; }
 
-    // Applies the cached updates of the datasets in one transaction, then empties their caches.
-    // On failure everything is rolled back, the caches stay as they were, and the error is rethrown.
-    void applyUpdates(const QList<Dataset *> &datasets);
+    // Applies the cached updates of the datasets in one transaction, `inside` run first in it, then
+    // empties their caches. On failure everything is rolled back, the caches stay as they were, and
+    // the error is rethrown. Each save also writes a token of its own in its transaction: when the
+    // answer to the commit is lost (CommitUnknownError) the next save first looks the token up, so
+    // that changes the server did store leave the caches instead of being written twice.
+    void applyUpdates(const QList<Dataset *> &datasets, const std::function<void()> &inside = {});
+    // The same, but a change refused because another workstation changed or deleted its row is
+    // dropped from its cache (the row shown as the server now has it) and the others are written.
+    QList<RefusedChange> applyUpdatesDroppingRefused(const QList<Dataset *> &datasets,
+                                                     const std::function<void()> &inside = {});
+    // True while the outcome of a save is unknown: its token has not been looked up yet.
+    bool saveOutcomeUnknown() const { return unknownSave_ != nullptr; }
 
     // Runs a statement with bound positional values; returns the affected row count.
     int execute(const QString &sql, const QVariantList &values = {});
@@ -96,6 +109,10 @@ private:
     void closeLink(const QString &linkName);
     QString longName() const { return name_ + QStringLiteral("#long"); }
     void reconnect() const;
+    struct UnknownSave;
+    void settleUnknownSave();
+    bool tokenStored(const QString &token);
+    void forgetToken(const QString &token);
 
     QString name_;
     QString alias_;
@@ -107,6 +124,7 @@ private:
     int readTimeout_ = 5;
     int longReadTimeout_ = 3600;
     int longDepth_ = 0;
+    std::shared_ptr<UnknownSave> unknownSave_; // shared: its type is known only where it is used
 };
 
 // While it lives, statements that the operator started on purpose and that may take long (a check

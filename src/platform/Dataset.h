@@ -39,6 +39,25 @@ struct RowData {
 };
 using RowPtr = std::shared_ptr<RowData>;
 
+class Dataset;
+
+// A cached change as an apply wrote it: the row, its values then (server keys read back included)
+// and what the change was.
+struct AppliedRow {
+    RowPtr row;
+    QVector<QVariant> values;
+    RowStatus status = RowStatus::Unmodified;
+};
+
+// A cached change that the server refused because another workstation had changed or deleted its
+// row, once dropped from its dataset's cache.
+struct RefusedChange {
+    Dataset *dataset = nullptr;
+    QVector<QVariant> values;  // the row as it was read, which names it for the operator
+    bool deletion = false;     // the change was a deletion
+    bool goneElsewhere = false; // the server no longer has the row
+};
+
 struct LocateOptions {
     bool caseInsensitive = true;
     bool partialKey = false; // the value matches the leading part of the column
@@ -130,6 +149,15 @@ public:
     void undoApply();     // restores what an apply changed in the rows (keys read back)
     void commitUpdates(); // the applied changes become the rows' own; the cache empties
     void cancelUpdates(); // drops every cached change and shows the rows as read
+    // The cached changes with their values as the last apply wrote them (before undoApply).
+    QList<AppliedRow> appliedRows() const;
+    // A transaction whose outcome was unknown turned out stored: the changes it wrote leave the
+    // cache, as commitUpdates would have done; a row changed again since stays pending with the
+    // stored values as its old ones (and the server's key).
+    void confirmApplied(const QList<AppliedRow> &applied);
+    // After an apply that failed with RecordChangedError: drops the change that found no row. A row
+    // still on the server shows its values as read; one gone from the server leaves the rows.
+    RefusedChange dropRefusedChange();
 
     // --- rows as loaded (for grids)
     int loadedCount() const { return rows_.size(); }
@@ -205,6 +233,7 @@ private:
     void currentMoved(); // tells the views and the details that the current row moved
     void startInsert(int at);
     void checkRequired() const;
+    bool existsOnServer(const RowPtr &row) const;
     bool rowMatches(const RowPtr &r, const QVector<int> &idx, const QVariantList &values, const LocateOptions &o) const;
 
     bool cached_ = false;
@@ -227,6 +256,7 @@ private:
     int insertPrevCur_ = -1;
     QList<RowPtr> pending_;
     QList<std::pair<RowPtr, QVector<QVariant>>> applyUndo_;
+    RowPtr refused_; // the change of the last apply that found no row
     mutable int countCache_ = -1;
 };
 

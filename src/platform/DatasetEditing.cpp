@@ -7,6 +7,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <utility>
+
 namespace platform {
 
 using namespace detail;
@@ -265,11 +268,18 @@ void Dataset::applyUpdates()
     checkActive();
     checkBrowse();
     applyUndo_.clear();
+    refused_.reset();
+    RowPtr at;
     try {
         for (const RowPtr &row : pending_) {
+            at = row;
             applyUndo_.append({row, row->values});
             applyRow(row);
         }
+    } catch (const RecordChangedError &) {
+        refused_ = at;
+        undoApply();
+        throw;
     } catch (...) {
         undoApply();
         throw;
@@ -296,6 +306,100 @@ void Dataset::commitUpdates()
     applyUndo_.clear();
     emit rowsReset();
     emit currentChanged();
+}
+
+QList<AppliedRow> Dataset::appliedRows() const
+{
+    QList<AppliedRow> rows;
+    for (const RowPtr &row : pending_)
+        rows.append({row, row->values, row->status});
+    return rows;
+}
+
+void Dataset::confirmApplied(const QList<AppliedRow> &applied)
+{
+    for (const AppliedRow &a : applied) {
+        const RowPtr &row = a.row;
+        if (!pending_.contains(row))
+            continue; // dropped since, or confirmed already
+        if (a.status == RowStatus::Deleted) {
+            pending_.removeAll(row);
+            continue;
+        }
+        const bool editingIt = isEditing() && cur_ >= 0 && cur_ < rows_.size() && rows_[cur_] == row;
+        for (Field *f : fields_) {
+            const QVariant &key = a.values[f->index()];
+            if (!f->isServerKey() || !key.isValid() || key.isNull())
+                continue;
+            row->values[f->index()] = key;
+            if (editingIt)
+                buf_[f->index()] = key;
+        }
+        row->orig = a.values;
+        bool same = true;
+        for (int i = 0; i < row->values.size() && same; ++i)
+            same = sameValue(row->values[i], row->orig[i]);
+        row->status = same ? RowStatus::Unmodified : RowStatus::Modified;
+        if (same)
+            pending_.removeAll(row);
+    }
+    countCache_ = -1;
+    emit rowsReset();
+    emit currentChanged();
+}
+
+bool Dataset::existsOnServer(const RowPtr &row) const
+{
+    const QString table = updateTableName();
+    QStringList where;
+    QVariantList values;
+    for (const QString &k : keyFields()) {
+        const Field *f = findField(k);
+        const QVariant &v = f ? row->orig[f->index()] : QVariant();
+        if (!f || !v.isValid() || v.isNull())
+            return true; // cannot tell: counts as changed, not gone
+        where << quoteIdentifier(f->name()) + QStringLiteral(" = ?");
+        values << v;
+    }
+    if (table.isEmpty() || where.isEmpty())
+        return true;
+    QSqlQuery q = exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                           .arg(quoteIdentifier(table), where.join(QStringLiteral(" AND "))),
+                       values);
+    return q.next() && q.value(0).toInt() > 0;
+}
+
+RefusedChange Dataset::dropRefusedChange()
+{
+    const RowPtr row = std::exchange(refused_, RowPtr());
+    if (!row || !pending_.contains(row))
+        return {};
+    RefusedChange c;
+    c.dataset = this;
+    c.deletion = row->status == RowStatus::Deleted;
+    c.values = row->orig;
+    c.goneElsewhere = !existsOnServer(row);
+    pending_.removeAll(row);
+    row->values = row->orig;
+    row->status = RowStatus::Unmodified;
+    if (c.goneElsewhere && !c.deletion) {
+        const int at = rows_.indexOf(row);
+        if (at >= 0) {
+            rows_.removeAt(at);
+            if (cur_ >= rows_.size())
+                cur_ = rows_.size() - 1;
+            eof_ = rows_.isEmpty();
+        }
+    } else if (!c.goneElsewhere && c.deletion && !isEditing()) {
+        // The row is still there: back where the deletion took it from, current again.
+        cur_ = std::clamp(cur_, 0, int(rows_.size()));
+        rows_.insert(cur_, row);
+        bof_ = eof_ = false;
+    }
+    countCache_ = -1;
+    emit rowsReset();
+    currentMoved();
+    return c;
 }
 
 void Dataset::cancelUpdates()

@@ -179,7 +179,15 @@ void Query::applyRow(const RowPtr &row)
         vals << (old ? row->orig[f->index()] : row->values[f->index()]);
     }
     QSqlQuery q = exec(positional, vals);
-    if (row->status != RowStatus::Inserted && q.numRowsAffected() < 1)
+    if (row->status == RowStatus::Inserted) {
+        // The key the server gave the row, as for an insert built by the dataset.
+        const QVariant id = q.lastInsertId();
+        for (Field *f : fields())
+            if (f->isServerKey() && id.isValid() && !id.isNull())
+                row->values[f->index()] = id.toInt();
+        return;
+    }
+    if (q.numRowsAffected() < 1)
         throw RecordChangedError(QStringLiteral("Impossibile applicare la modifica: il record è stato modificato "
                                                 "o eliminato da un altro utente."),
                                  objectName());

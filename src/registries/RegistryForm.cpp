@@ -220,13 +220,49 @@ void RegistryForm::undoChanges()
     afterUndo();
 }
 
-void RegistryForm::writeCache()
+QList<RefusedChange> RegistryForm::writeCache(bool *othersWritten)
 {
+    const int pending = table_->pendingCount();
+    QList<RefusedChange> refused;
     try {
-        frame::ModServ->Database->applyUpdates({table_});
+        refused = frame::ModServ->Database->applyUpdatesDroppingRefused({table_});
     } catch (const std::exception &e) {
         frame::reportWriteFailure(this, e);
     }
+    *othersWritten = pending > refused.size();
+    return refused;
+}
+
+QString RegistryForm::rowName(const RefusedChange &c) const
+{
+    const Field *f = c.dataset ? c.dataset->findField(rowNameField_) : nullptr;
+    const QString name = f ? c.values.value(f->index()).toString().trimmed() : QString();
+    const QString noun = rowNoun_.isEmpty() ? QStringLiteral("il record") : rowNoun_;
+    return name.isEmpty() ? noun : noun + QStringLiteral(" \"") + name + u'"';
+}
+
+void RegistryForm::tellRefused(const QList<RefusedChange> &refused, bool othersWritten)
+{
+    if (refused.isEmpty())
+        return;
+    QStringList lines;
+    for (const RefusedChange &c : refused) {
+        const QString row = rowName(c);
+        if (c.goneElsewhere && c.deletion)
+            lines << QStringLiteral("Un'altra postazione aveva già eliminato %1.").arg(row);
+        else if (c.goneElsewhere)
+            lines << QStringLiteral("Un'altra postazione ha eliminato %1: la modifica fatta qui non è stata "
+                                    "registrata.")
+                         .arg(row);
+        else
+            lines << QStringLiteral("Un'altra postazione ha modificato %1 mentre era in modifica qui: %2 non è "
+                                    "stata registrata. Ora sono mostrati i dati registrati dall'altra postazione: "
+                                    "ripetere la modifica se serve ancora.")
+                         .arg(row, c.deletion ? QStringLiteral("l'eliminazione") : QStringLiteral("la modifica fatta qui"));
+    }
+    if (othersWritten)
+        lines << QStringLiteral("Le altre modifiche sono state registrate.");
+    messageDlg(lines.join(QStringLiteral("\n\n")), MsgKind::Warning, mbOK);
 }
 
 void RegistryForm::saveChanges()
@@ -239,12 +275,14 @@ void RegistryForm::saveChanges()
         EnableDetails(); // the row stays in edit with what was typed: the operator completes it
         throw;           // the data layer's message names the column
     }
-    writeCache();
+    bool othersWritten = false;
+    const QList<RefusedChange> refused = writeCache(&othersWritten);
     try {
         afterWrite();
     } catch (const std::exception &e) {
         frame::reportWriteFailure(this, e);
     }
+    tellRefused(refused, othersWritten);
 }
 
 void RegistryForm::deleteRecord()
@@ -252,12 +290,14 @@ void RegistryForm::deleteRecord()
     if (!frame::AskConfirmation(QStringLiteral("Eliminare il record ?")))
         return;
     table_->deleteRecord();
-    writeCache();
+    bool othersWritten = false;
+    const QList<RefusedChange> refused = writeCache(&othersWritten);
     try {
         afterDeleteWrite();
     } catch (const std::exception &e) {
         frame::reportWriteFailure(this, e);
     }
+    tellRefused(refused, othersWritten);
 }
 
 void RegistryForm::exitForm() { close(); }

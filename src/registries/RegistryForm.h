@@ -28,7 +28,8 @@ namespace registries {
 //
 // The frame comes from forms/RegistryForm.ui; a registry supplies only its own parts. Its
 // constructor, after this one:
-//   - names the window, the registry ("PERSONALE") and the search label (setCaptions);
+//   - names the window, the registry ("PERSONALE") and the search label (setCaptions), and says
+//     how messages name one of its rows (setRowName: "la persona" and the name column);
 //   - gives its details: a widget set up from the registry's own .ui, the containers that
 //     EnableDetails/DisableDetails switch, and the first edit (setDetails); they are bound to the
 //     main data module's data sources and to the data source this form makes for its cursor;
@@ -45,8 +46,10 @@ namespace registries {
 // row is posted), afterWrite (after a successful Salva or Elimina), afterUndo, detailsPageLeft.
 // How a cached change finds its database row is the key mode given to the constructor: by key
 // alone (the last write wins), by key and the old values of the changed columns, or by the old
-// values of every column (a row changed elsewhere makes the save fail). A refused save keeps
-// every cached change; the next save writes each of them once.
+// values of every column. A change whose row another workstation deleted, or changed where the
+// mode looks, is dropped and the operator is told so in words (setRowName says how a row is
+// named); the other changes are written. A save that fails otherwise keeps every cached change,
+// and the next save writes each of them once, also after a commit whose answer was lost.
 class RegistryForm : public QDialog {
     Q_OBJECT
 public:
@@ -94,6 +97,17 @@ protected:
     void setDetails(QWidget *details, const QList<QWidget *> &containers, QWidget *firstEdit);
     void setSearchField(const QString &field) { searchField_ = field; }
     void setNewRowAppended(bool append) { appendNew_ = append; }
+    // How messages name a row of the registry: `noun` ("la persona") and the column that holds its name.
+    void setRowName(const QString &noun, const QString &field)
+    {
+        rowNoun_ = noun;
+        rowNameField_ = field;
+    }
+    // "la persona "ROSSI MARIO"": a row of a dataset that a save wrote, as messages name it.
+    virtual QString rowName(const platform::RefusedChange &c) const;
+    // Tells the operator which changes were dropped because another workstation had changed or
+    // deleted their rows, and whether the others were stored.
+    void tellRefused(const QList<platform::RefusedChange> &refused, bool othersWritten);
     void setSearchOnEnter(bool on) { searchOnEnter_ = on; }
     QHBoxLayout *searchLine() const; // the search line, for a registry that adds its own controls
     QLabel *searchLabel() const;
@@ -123,8 +137,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
     // Writes the cursor's cache in one transaction; on failure rolls back, shows the error
-    // dialog owned by this form and ends the action silently, the cache kept.
-    void writeCache();
+    // dialog owned by this form and ends the action silently, the cache kept. Gives the changes
+    // dropped because their rows were changed or deleted elsewhere (for tellRefused), and whether
+    // other changes were written.
+    QList<platform::RefusedChange> writeCache(bool *othersWritten);
 
 private:
     Ui::RegistryForm *ui;
@@ -133,6 +149,7 @@ private:
     QList<QPointer<QWidget>> containers_;
     QPointer<QWidget> details_, firstEdit_;
     QString searchField_;
+    QString rowNoun_, rowNameField_;
     bool appendNew_ = false;
     bool searchOnEnter_ = true;
 };

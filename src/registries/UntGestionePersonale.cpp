@@ -44,6 +44,7 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
 
     setDetails(details, {ui->TabGen, ui->TabSocio, ui->TabTurni, ui->TabNote}, ui->COGNOME);
     setSearchField(QStringLiteral("cognome"));
+    setRowName(QStringLiteral("la persona"), QStringLiteral("cognome"));
 
     followCurrentRow([this] { dtsVolunteerDataChange(); });
 

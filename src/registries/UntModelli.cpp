@@ -60,6 +60,7 @@ TFrmModelli::TFrmModelli(QWidget *parent)
 
     setDetails(details, {details}, ui->IDENTIFICATIVO);
     setSearchField(QStringLiteral("identificativo"));
+    setRowName(QStringLiteral("il modello"), QStringLiteral("identificativo"));
     setNewRowAppended(true);
     setSearchOnEnter(false);
     acnClose->setText(QStringLiteral("&Uscita"));

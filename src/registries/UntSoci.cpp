@@ -85,6 +85,7 @@ TFrmSoci::TFrmSoci(QWidget *parent)
     if (auto *b = findChild<QToolButton *>(QStringLiteral("btnSearch")))
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     acnClose->setText(QStringLiteral("&Close"));
+    setRowName(QStringLiteral("il socio"), QStringLiteral("NOMINATIVO"));
 
     const QString byMember = QStringLiteral(" WHERE id_socio= :ID_SOCIO");
     qryFamiliari = listQuery(
@@ -356,44 +357,57 @@ void TFrmSoci::saveChanges()
     Table *t = table();
     const QList<Dataset *> all{t, qryFamiliari, qryRinnovi};
     DisableDetails();
-    frame::ModServ->Database->startTransaction();
     bool posted = false;
+    int pending = 0;
+    QList<RefusedChange> refused;
     try {
         for (Dataset *ds : all)
             ds->checkRefused(); // a value refused in any of them keeps all three as typed
-        if (t->isEditing() || t->updatesPending())
-            checkCardNumber(true);
-        for (Dataset *ds : all)
-            if (ds->isActive() && ds->isEditing())
-                ds->post();
-        posted = true;
-        // Every pending change of the three is written, also rows posted earlier by a move in
-        // a grid or kept from a save that failed.
-        for (Dataset *ds : all)
-            if (ds->updatesPending())
-                ds->applyUpdates();
-        frame::ModServ->Database->commit();
+        // Every pending change of the three is written, also rows posted earlier by a move in a
+        // grid or kept from a save that failed. Inside the transaction the card check also locks
+        // the number until the member is written.
+        refused = frame::ModServ->Database->applyUpdatesDroppingRefused(all, [&] {
+            if (t->isEditing() || t->updatesPending())
+                checkCardNumber(true);
+            for (Dataset *ds : all)
+                if (ds->isActive() && ds->isEditing())
+                    ds->post();
+            posted = true;
+            pending = 0;
+            for (Dataset *ds : all)
+                pending += ds->pendingCount();
+        });
     } catch (const CardTaken &taken) {
-        frame::ModServ->Database->rollback();
         EnableDetails(); // the member stays as typed: the operator gives another number
         refuseCard(taken);
         abortSilently();
     } catch (const std::exception &e) {
-        frame::ModServ->Database->rollback();
-        if (!posted) {
+        if (!posted && !dynamic_cast<const ConnectionLostError *>(&e)) {
             EnableDetails(); // a row refused by its post stays in edit, its message names the column
             throw;
         }
         // The pending changes are kept, the rows as before the attempt: the retry writes them once.
-        for (Dataset *ds : all)
-            ds->undoApply();
+        if (!posted)
+            EnableDetails();
         frame::reportWriteFailure(this, e, frame::dbWriteFailureText(true));
     }
-    for (Dataset *ds : all)
-        ds->commitUpdates();
     const QVariant key = t->value(QStringLiteral("ID_SOCIO"));
     RefreshMemberQueries();
     LoadMemberDetails(key.isNull() ? -1 : key.toInt());
+    tellRefused(refused, pending > 0); // counted in the round that wrote
+}
+
+QString TFrmSoci::rowName(const RefusedChange &c) const
+{
+    if (c.dataset == qryFamiliari) {
+        const QString name = c.values.value(qryFamiliari->fieldByName(QStringLiteral("FAMILIARE"))->index()).toString();
+        return QStringLiteral("il familiare \"") + name.trimmed() + u'"';
+    }
+    if (c.dataset == qryRinnovi) {
+        const QString year = c.values.value(qryRinnovi->fieldByName(QStringLiteral("ANNO"))->index()).toString();
+        return QStringLiteral("il rinnovo dell'anno ") + year;
+    }
+    return RegistryForm::rowName(c);
 }
 
 void TFrmSoci::afterDeleteWrite() { reopenList(); } // the lists still show the deleted member

@@ -70,6 +70,7 @@ protected:
     void openList() override;
     void reopenList() override;
     void afterDeleteWrite() override;
+    QString rowName(const platform::RefusedChange &c) const override;
     void detailsPageLeft() override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;

@@ -5,6 +5,7 @@
 #include "frame/UntCommon.h"
 #include "frame/dmMod.h"
 #include "platform/Binder.h"
+#include "platform/Connection.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
@@ -352,35 +353,39 @@ void TfrmDispoMezzi::rdiColonninaClick()
 void TfrmDispoMezzi::btnChiudiClick()
 {
     Query *q = query();
-    if (q->state() == DsState::Insert) {
+    const bool newRow = q->state() == DsState::Insert
+                        || (q->currentIndex() >= 0 && q->loadedStatus(q->currentIndex()) == RowStatus::Inserted);
+    if (newRow) {
+        // A new period takes its values from the controls, as the operator sees them.
         const bool ended = ui->rdiFine->isChecked();
         QString post = QStringLiteral("SEDE");
         if (ended)
             post.clear();
         else if (ui->rdiColonnina->isChecked())
             post = ui->COLONNINA->currentIndex() >= 0 ? ui->COLONNINA->currentData().toString().trimmed() : QString();
-        {
-            frame::ScratchQuery insert(QStringLiteral(
-                "insert into oraridispo (giorno, mezzo, ora_inizio, ora_fine, convenzione, operativa, posizione) "
-                "values(:giorno, :mezzo, :ora_inizio, :ora_fine, :convenzione, :operativa, :posizione)"));
-            const std::pair<const char *, QString> values[] = {
-                {"giorno", ui->Giorno->date().toString(QStringLiteral("yyyy-MM-dd"))},
-                {"mezzo", ui->MEZZO->currentIndex() >= 0 ? ui->MEZZO->currentData().toString().trimmed() : QString()},
-                {"ora_inizio", timeText(ui->ora_inizio)},
-                {"ora_fine", ended ? timeText(ui->ora_fine) : QString()},
-                {"convenzione", convenzione()},
-                {"operativa", ended ? QStringLiteral("0") : QStringLiteral("1")},
-                {"posizione", post}};
-            for (const auto &[name, value] : values)
-                insert->setParam(QString::fromLatin1(name), value);
-            insert->execSql();
-        }
-        q->cancel(); // written by the statement above, never through the update statements
-    } else if (q->isEditing() || q->updatesPending()) {
-        if (q->isEditing())
-            q->post();
-        q->applyUpdates();
-        q->commitUpdates();
+        const std::pair<const char *, QVariant> values[] = {
+            {"giorno", ui->Giorno->date()},
+            {"mezzo", ui->MEZZO->currentIndex() >= 0 ? ui->MEZZO->currentData().toString().trimmed() : QString()},
+            {"ora_inizio", timeText(ui->ora_inizio)},
+            {"ora_fine", ended ? timeText(ui->ora_fine) : QString()},
+            {"convenzione", convenzione()},
+            {"operativa", ended ? 0 : 1},
+            {"posizione", post}};
+        if (!q->isEditing())
+            q->edit(); // a new period kept by a save that failed
+        for (const auto &[name, value] : values)
+            q->setValue(QString::fromLatin1(name), value);
+    }
+    if (q->isEditing())
+        q->post();
+    // One transaction, on a new link when the old one broke meanwhile; a new period goes through
+    // the insert statement of the update object with the values above.
+    try {
+        frame::ModServ->Database->applyUpdates({q});
+    } catch (...) {
+        if (q->updatesPending() && !q->isEditing())
+            q->edit(); // what was typed stays pending, in edit as before the save
+        throw;
     }
     q->close();
     q->open();
@@ -398,12 +403,11 @@ void TfrmDispoMezzi::acnDeleteExecute()
         w->setEnabled(false);
     ui->rdiFine->setChecked(false);
     try {
-        q->applyUpdates();
+        frame::ModServ->Database->applyUpdates({q});
     } catch (...) {
         q->cancelUpdates(); // the row refused by the server shows again
         throw;
     }
-    q->commitUpdates();
 }
 
 void TfrmDispoMezzi::acnUndoExecute()
