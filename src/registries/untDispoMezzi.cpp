@@ -8,12 +8,14 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScreen>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -310,6 +312,11 @@ void TfrmDispoMezzi::acnNewExecute()
 void TfrmDispoMezzi::acnModifyExecute()
 {
     Query *q = query();
+    // Only the period the grid shows selected is changed. In an empty week an edit would start a
+    // new row with no vehicle and no day.
+    const QItemSelectionModel *selection = ui->elenco->selectionModel();
+    if (!q || !q->isActive() || q->isEmpty() || q->currentIndex() < 0 || !selection || !selection->hasSelection())
+        return;
     q->edit();
     setEditing(true);
     // The change statement keeps the day: a period is not moved to another day here.
@@ -349,9 +356,30 @@ void TfrmDispoMezzi::rdiColonninaClick()
     setColumn(QStringLiteral("posizione"), QVariant());
 }
 
+void TfrmDispoMezzi::checkPeriod() const
+{
+    const Query *q = query();
+    const bool inserting = q->state() == DsState::Insert;
+    // A new period is written from the controls, a changed one from its row.
+    const QString vehicle = inserting ? (ui->MEZZO->currentIndex() >= 0 ? ui->MEZZO->currentData().toString() : QString())
+                                      : q->fieldByName(QStringLiteral("mezzo"))->asString();
+    if (vehicle.trimmed().isEmpty()) {
+        ui->MEZZO->setFocus();
+        throw FieldRequiredError(QStringLiteral("mezzo"), QStringLiteral("Il campo 'Mezzo' deve avere un valore"));
+    }
+    // The picker shows no day at its lowest date.
+    const QDate day = ui->Giorno->date();
+    if (inserting && (!day.isValid() || day == ui->Giorno->minimumDate())) {
+        ui->Giorno->setFocus();
+        throw FieldRequiredError(QStringLiteral("giorno"), QStringLiteral("Il campo 'Giorno' deve avere un valore"));
+    }
+}
+
 void TfrmDispoMezzi::btnChiudiClick()
 {
     Query *q = query();
+    if (q->isEditing())
+        checkPeriod(); // a refused period stays pending as typed
     if (q->state() == DsState::Insert) {
         const bool ended = ui->rdiFine->isChecked();
         QString post = QStringLiteral("SEDE");
