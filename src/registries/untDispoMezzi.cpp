@@ -135,7 +135,7 @@ TfrmDispoMezzi::TfrmDispoMezzi(QWidget *parent) : QDialog(parent), ui(new Ui::Tf
         e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00.00")) + 24);
     for (QDateEdit *d : {ui->setday, ui->Giorno})
         d->setMinimumWidth(dateWidth + 24);
-    ui->COLONNINA->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("CASELLO AUTOSTRADALE LORMEZZO NORD")) / 2);
+    ui->COLONNINA->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("CASELLO AUTOSTRADALE LORMEZZO NORD")) + 32);
     ui->MEZZO->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("AMB1 - TRASPORTO DISABILI")) + 32);
 
     onTriggered(acnClose, [this] { acnCloseExecute(); });
@@ -253,8 +253,8 @@ QDate TfrmDispoMezzi::mondayOf(const QDate &day) { return day.addDays(1 - day.da
 void TfrmDispoMezzi::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    centreOnScreen(this);
     guard([this] { FormShow(); });
+    fitOnScreen(this); // after the week's labels took their text
 }
 
 void TfrmDispoMezzi::FormShow()
