@@ -86,6 +86,16 @@ class TstDispoMezzi : public QObject {
     {
         return sql(QString("select %1 from oraridispo where id = %2").arg(name).arg(id));
     }
+    // Types a day into the picker of the period, section by section from the first; a picker
+    // that shows no day is first stepped onto one.
+    void typeDay(const QDate &day)
+    {
+        ui->Giorno->setFocus();
+        if (ui->Giorno->date() == ui->Giorno->minimumDate())
+            QTest::keyClick(ui->Giorno, Qt::Key_Up);
+        ui->Giorno->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(ui->Giorno, day.toString("ddMMyyyy"));
+    }
     void checkBrowse()
     {
         QVERIFY(!ui->grpOrari->isEnabled());
@@ -205,15 +215,24 @@ private slots:
         QCOMPARE(rowOf(1), -1);
     }
 
+    // New, then Salva with only a vehicle chosen: the defaults are stored. Without the vehicle
+    // the period is refused and stays pending.
     void newThenSaveStoresTheDefaults()
     {
         const int before = lastId();
-        dlg->acnNew->trigger();
+        QTest::mouseClick(ui->btnNew, Qt::LeftButton);
         checkEditing();
         QVERIFY(ui->MEZZO->hasFocus() || !dlg->isActiveWindow());
         QVERIFY(aboutNow(ui->ora_inizio->text()));
         QVERIFY(ui->rdiEST->isChecked());
-        dlg->acnSave->trigger();
+        QTest::mouseClick(ui->btnSave, Qt::LeftButton);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Il campo 'Mezzo' deve avere un valore"));
+        QCOMPARE(lastId(), before);
+        checkEditing();
+        messages.clear();
+        chooseItem(ui->MEZZO, "AMB2");
+        QTest::mouseClick(ui->btnSave, Qt::LeftButton);
         QVERIFY(messages.isEmpty());
         checkBrowse();
         const int id = lastId();
@@ -224,7 +243,7 @@ private slots:
         QCOMPARE(column(id, "operativa").toInt(), 1);
         QCOMPARE(column(id, "ora_fine").toString(), QString(""));
         QVERIFY(aboutNow(column(id, "ora_inizio").toString()));
-        QCOMPARE(column(id, "mezzo").toString(), QString(""));
+        QCOMPARE(column(id, "mezzo").toString(), QString("AMB2"));
         QVERIFY(rowOf(id) >= 0); // the week is read again
         QVERIFY(ui->elenco->model()->rowCount() == q()->loadedCount());
     }
@@ -264,6 +283,7 @@ private slots:
         // The next new period starts at the base, the post radio still chosen: no post picked,
         // no position stored.
         dlg->acnNew->trigger();
+        chooseItem(ui->MEZZO, "AMB3");
         QVERIFY(ui->rdiColonnina->isChecked());
         QCOMPARE(q()->value("posizione").toString(), QString("SEDE"));
         dlg->acnSave->trigger();
@@ -406,6 +426,113 @@ private slots:
         QCOMPARE(q()->value("operativa").toInt(), 0);
         QVERIFY(!ui->elenco->model()->index(rowOf(60), 0).data(Qt::BackgroundRole).isValid());
         forms.closeAll();
+    }
+
+    // Modifica with no period selected changes nothing and starts nothing: in an empty week,
+    // and in a week whose only period the operator unselected.
+    void modifyWithNothingSelected_data()
+    {
+        QTest::addColumn<bool>("emptyWeek");
+        QTest::newRow("empty week") << true;
+        QTest::newRow("period unselected") << false;
+    }
+    void modifyWithNothingSelected()
+    {
+        QFETCH(bool, emptyWeek);
+        const QDate day = QDate::currentDate().addDays(70);
+        if (!emptyWeek)
+            testdb::adminSql(kDb, QString("INSERT INTO oraridispo (id, giorno, mezzo, convenzione, operativa, posizione,"
+                                          " ora_inizio) VALUES (70, '%1', 'AMB3', 'H24', 1, 'SEDE', '07.00');")
+                                      .arg(day.toString("yyyy-MM-dd")));
+        const int rows = sql("select count(*) from oraridispo").toInt();
+        ui->setday->setDate(day);
+        QCOMPARE(q()->loadedCount(), emptyWeek ? 0 : 1);
+        if (!emptyWeek) {
+            // The grid shows the current period selected; a Ctrl+click takes the selection away.
+            const QRect cell = ui->elenco->visualRect(ui->elenco->model()->index(0, 1));
+            QVERIFY(ui->elenco->selectionModel()->isRowSelected(0, {}));
+            QTest::mouseClick(ui->elenco->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+            QVERIFY(!ui->elenco->selectionModel()->hasSelection());
+        }
+        QTest::mouseClick(ui->btnModifica, Qt::LeftButton);
+        QVERIFY(!dlg->pending());
+        checkBrowse();
+        QTest::mouseClick(ui->btnSave, Qt::LeftButton); // disabled: nothing to store
+        dlg->close();
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(sql("select count(*) from oraridispo").toInt(), rows);
+        QCOMPARE(sql("select count(*) from oraridispo where giorno < '1900-01-01' or ifnull(mezzo, '') = ''").toInt(), 0);
+        if (!emptyWeek)
+            QCOMPARE(column(70, "ora_inizio").toString(), QString("07.00"));
+        testdb::adminSql(kDb, "DELETE FROM oraridispo WHERE id = 70;");
+    }
+
+    // A period without a vehicle, or a new one without a day, is refused by Salva and by closing,
+    // named by its field; it stays pending as it was until it is completed or dropped.
+    void refusedWithoutVehicleOrDay_data()
+    {
+        QTest::addColumn<bool>("change");  // an existing period changed, else a new one
+        QTest::addColumn<bool>("noDay");   // the day typed away, the vehicle chosen
+        QTest::addColumn<bool>("closing"); // the close box, else Salva
+        QTest::addColumn<QString>("message");
+        const QString vehicle = "Il campo 'Mezzo' deve avere un valore", day = "Il campo 'Giorno' deve avere un valore";
+        QTest::newRow("new without vehicle") << false << false << false << vehicle;
+        QTest::newRow("new without vehicle, closing") << false << false << true << vehicle;
+        QTest::newRow("new without day") << false << true << false << day;
+        QTest::newRow("new without day, closing") << false << true << true << day;
+        QTest::newRow("change without vehicle") << true << false << false << vehicle;
+    }
+    void refusedWithoutVehicleOrDay()
+    {
+        QFETCH(bool, change);
+        QFETCH(bool, noDay);
+        QFETCH(bool, closing);
+        QFETCH(QString, message);
+        // A period stored without a vehicle before such periods were refused.
+        testdb::adminSql(kDb, "INSERT INTO oraridispo (id, giorno, mezzo, convenzione, operativa, posizione, ora_inizio)"
+                              " VALUES (80, CURDATE(), NULL, 'EST', 1, 'SEDE', '06.30');");
+        dlg->FormShow();
+        const int rows = sql("select count(*) from oraridispo").toInt();
+        if (change) {
+            select(80);
+            QTest::mouseClick(ui->btnModifica, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(ui->btnNew, Qt::LeftButton);
+        }
+        checkEditing();
+        if (noDay) {
+            chooseItem(ui->MEZZO, "AMB1");
+            // The lowest day the picker takes shows as no day at all.
+            typeDay(ui->Giorno->minimumDate());
+            QCOMPARE(ui->Giorno->date(), ui->Giorno->minimumDate());
+            QCOMPARE(ui->Giorno->text().trimmed(), QString());
+        }
+        if (closing)
+            dlg->close();
+        else
+            QTest::mouseClick(ui->btnSave, Qt::LeftButton);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, message);
+        QVERIFY(dlg->isVisible());
+        checkEditing();
+        QVERIFY((noDay ? static_cast<QWidget *>(ui->Giorno) : ui->MEZZO)->hasFocus() || !dlg->isActiveWindow());
+        QCOMPARE(sql("select count(*) from oraridispo").toInt(), rows);
+        QVERIFY(column(80, "mezzo").isNull());
+
+        // Completed, it is stored.
+        messages.clear();
+        if (noDay)
+            typeDay(QDate::currentDate());
+        else
+            chooseItem(ui->MEZZO, "AMB1");
+        QTest::mouseClick(ui->btnSave, Qt::LeftButton);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text + " " + ui->Giorno->date().toString() + "|" + ui->Giorno->text()));
+        checkBrowse();
+        const int id = change ? 80 : lastId();
+        QCOMPARE(column(id, "mezzo").toString(), QString("AMB1"));
+        QCOMPARE(column(id, "giorno").toDate(), QDate::currentDate());
+        QCOMPARE(sql("select count(*) from oraridispo").toInt(), change ? rows : rows + 1);
+        testdb::adminSql(kDb, QString("DELETE FROM oraridispo WHERE id IN (80, %1);").arg(id));
     }
 };
 

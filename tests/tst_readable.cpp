@@ -3,8 +3,10 @@
 #include "TestDb.h"
 
 #include "frame/Startup.h"
+#include "frame/UntImpostazioni.h"
 #include "frame/UntIntro.h"
 #include "frame/UntMain.h"
+#include "frame/UntPassword.h"
 #include "frame/dmMod.h"
 #include "frame/untAuto.h"
 #include "platform/Dataset.h"
@@ -14,7 +16,9 @@
 #include "register/UntServizi.h"
 #include "register/dmServizi.h"
 #include "register/svrFrame118.h"
+#include "registries/untDispoMezzi.h"
 #include "ui_svrFrame118.h"
+#include "ui_untDispoMezzi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +33,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -91,7 +97,8 @@ void checkControlsWhole(QWidget *frame)
         QVERIFY2(outside(l).isEmpty(), qPrintable(outside(l)));
     }
     for (const QAbstractButton *b : frame->findChildren<QAbstractButton *>()) {
-        if (!b->isVisibleTo(frame))
+        // A grid's corner button is a part of the grid.
+        if (!b->isVisibleTo(frame) || qobject_cast<const QAbstractItemView *>(b->parentWidget()))
             continue;
         QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(QString("'%1' in %2 px").arg(b->text()).arg(b->width())));
         QVERIFY2(outside(b).isEmpty(), qPrintable(outside(b)));
@@ -157,10 +164,24 @@ class TstReadable : public QObject {
         return -1;
     }
 
+public:
+    // The offscreen platform's one screen made the operators' smallest, 1024x768: windows place
+    // and size themselves on it as they would there.
+    static void initMain()
+    {
+        static QTemporaryDir dir;
+        const QString config = dir.filePath("screen.json");
+        if (!testdb::writeFile(config, R"({"screens": [{"name": "1024x768", "x": 0, "y": 0, "width": 1024, )"
+                                       R"("height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})"))
+            qFatal("cannot write %s", qPrintable(config));
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(settings.isValid() && pictures.isValid());
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1024, 768));
         testdb::freshDatabase(kDb);
         QFile demo(SIRPALO_SOURCE_DIR "/db/demo.sql"), reg(SIRPALO_SOURCE_DIR "/db/gen_register.sql");
         QVERIFY(demo.open(QIODevice::ReadOnly) && reg.open(QIODevice::ReadOnly));
@@ -440,6 +461,124 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         grab(main, "fit_" + QString(type).replace(' ', '_'));
+    }
+
+    // The vehicles' availability as the main window opens it: the whole window on the screen,
+    // every caption, lookup value and column of the week whole, no sideways scrolling.
+    void availability()
+    {
+        showAt(QSize(1024, 768));
+        bool seen = false;
+        testdb::whenModal<registries::TfrmDispoMezzi>([&](registries::TfrmDispoMezzi *d) {
+            seen = true;
+            checkAvailability(d);
+            d->acnClose->trigger();
+        });
+        main->acnDispoMezzi->trigger();
+        QVERIFY(seen);
+    }
+
+    // The settings dialog as the main window opens it, with the password given: on the screen,
+    // every tab caption whole, and on each page every caption, value and column whole.
+    void settingsDialog()
+    {
+        showAt(QSize(1024, 768));
+        // Made at a size that holds every tab: a window system without a window manager keeps the
+        // size a window was made with, whatever its layout asks for later.
+        {
+            const frame::TfrmImpostazioni made(main);
+            QVERIFY(made.width() >= made.minimumSizeHint().width());
+        }
+        testdb::adminSql(kDb, "UPDATE password SET password = MD5('segreto') WHERE app = 'ADMIN';");
+        bool seen = false;
+        testdb::whenModal<frame::TFrmPassword>([](frame::TFrmPassword *p) {
+            p->edPassword->setText("segreto");
+            p->btnOk->click();
+        });
+        testdb::whenModal<frame::TfrmImpostazioni>(
+            [&](frame::TfrmImpostazioni *d) {
+                seen = true;
+                checkSettings(d);
+                d->CancelBtn->click();
+            },
+            10000);
+        main->acnImpostazioni->trigger();
+        QVERIFY(seen);
+        QVERIFY(messages.isEmpty());
+    }
+
+private:
+    // The whole frame of `w` on its screen.
+    static void checkOnScreen(const QWidget *w)
+    {
+        const QRect screen = w->screen()->availableGeometry();
+        QVERIFY2(screen.contains(w->frameGeometry()),
+                 qPrintable(QString("%1 at %2,%3 %4x%5")
+                                .arg(w->objectName())
+                                .arg(w->frameGeometry().x())
+                                .arg(w->frameGeometry().y())
+                                .arg(w->frameGeometry().width())
+                                .arg(w->frameGeometry().height())));
+        QVERIFY(w->width() >= w->minimumSizeHint().width() && w->height() >= w->minimumSizeHint().height());
+    }
+    // Every column of `grid` shows its title and values whole, with no sideways scrolling.
+    static void checkGridWhole(QTableView *grid)
+    {
+        const int columns = grid->model()->columnCount(), rows = grid->model()->rowCount();
+        QVERIFY(rows > 0);
+        checkColumns(grid, 0, columns - 1, 0, rows - 1);
+        QTRY_COMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    }
+
+    void checkAvailability(registries::TfrmDispoMezzi *d)
+    {
+        checkOnScreen(d);
+        // The week's captions take their room once the layout settles.
+        QTRY_VERIFY(d->ui->Settimana_da->width() >= d->ui->Settimana_da->sizeHint().width());
+        checkControlsWhole(d);
+        QTableView *week = d->ui->elenco;
+        QCOMPARE(week->model()->rowCount(), testdb::scalar(kDb, "SELECT COUNT(*) FROM oraridispo WHERE giorno BETWEEN "
+                                                                "CURDATE() - INTERVAL WEEKDAY(CURDATE()) DAY AND "
+                                                                "CURDATE() + INTERVAL 6 - WEEKDAY(CURDATE()) DAY")
+                                                .toInt());
+        checkGridWhole(week);
+        grab(d, "dispo");
+
+        // A new period at a post: the chosen vehicle and post show whole.
+        QTest::mouseClick(d->ui->btnNew, Qt::LeftButton);
+        d->ui->rdiColonnina->click();
+        testdb::choose(d->ui->COLONNINA, "CASELLO AUTOSTRADALE LORMEZZO NORD - LORMEZZO");
+        testdb::choose(d->ui->MEZZO, "DIS1 - TRASPORTO DISABILI");
+        checkControlsWhole(d);
+        grab(d, "dispo_new");
+        d->acnUndo->trigger();
+    }
+
+    void checkSettings(frame::TfrmImpostazioni *d)
+    {
+        checkOnScreen(d);
+        QTabWidget *pages = d->PageControl1;
+        const QTabBar *bar = pages->tabBar();
+        QCOMPARE(bar->count(), 9);
+        QVERIFY(pages->rect().contains(bar->geometry()));
+        for (int i = 0; i < bar->count(); ++i) {
+            const QRect r = bar->tabRect(i);
+            QVERIFY2(bar->rect().contains(r), qPrintable(bar->tabText(i)));
+            QVERIFY2(r.width() > bar->fontMetrics().horizontalAdvance(bar->tabText(i)), qPrintable(bar->tabText(i)));
+        }
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QWidget *page = pages->widget(i);
+            QTRY_VERIFY(page->isVisible());
+            QCoreApplication::processEvents();
+            checkControlsWhole(page);
+            for (QTableView *grid : page->findChildren<QTableView *>())
+                if (grid->model()) // not the placeholder page's grid, which shows nothing
+                    checkGridWhole(grid);
+            if (QTest::currentTestFailed())
+                return;
+            grab(d, QString("settings_%1").arg(i));
+        }
     }
 };
 

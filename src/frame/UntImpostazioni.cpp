@@ -114,6 +114,9 @@ TfrmImpostazioni::TfrmImpostazioni(QWidget *owner) : QDialog(owner), ui(new Ui::
     });
     setupTablePages();
     setupPricePage();
+    // Made at once at a size that holds every tab caption and page: a window system may keep
+    // the size a window had when it was made.
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 TfrmImpostazioni::~TfrmImpostazioni()
@@ -156,6 +159,8 @@ void TfrmImpostazioni::FormShow()
     for (Dataset *ds : {static_cast<Dataset *>(ModServ->TblOspedali), static_cast<Dataset *>(ModServ->TblColonnine),
                         static_cast<Dataset *>(ModServ->TblPark), static_cast<Dataset *>(ModServ->TblCosto)})
         ds->open(); // open for the whole run; a no-op when they are
+    fitGridColumns();
+    fitOnScreen(this);
 
     const TModServ *m = ModServ;
     rssenabled->setChecked(m->FeedRss);

@@ -83,6 +83,7 @@ private:
     void chkautocompClick();
     void setupTablePages();
     void setupPricePage();
+    void fitGridColumns();
 
     Ui::TfrmImpostazioni *ui;
     bool shown_ = false;

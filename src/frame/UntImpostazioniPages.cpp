@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QScreen>
 #include <QStyle>
 
 namespace frame {
@@ -41,6 +42,31 @@ private:
 };
 
 } // namespace
+
+void TfrmImpostazioni::fitGridColumns()
+{
+    // Each column as wide as its title and its longest value; a grid asks for the room of all its
+    // columns, up to three quarters of the screen (past that it scrolls).
+    const QScreen *s = screen();
+    const int most = s ? s->availableGeometry().width() * 3 / 4 : QWIDGETSIZE_MAX;
+    for (QTableView *grid : {ui->gridOspedali, ui->gridColonnine, ui->gridAutoparco, ui->gridClienti}) {
+        const QAbstractItemModel *m = grid->model();
+        if (!m)
+            continue;
+        const QFontMetrics fm(grid->font());
+        // The cell's text margins and grid line, and a little room.
+        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 5;
+        int total = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+        for (int c = 0; c < m->columnCount(); ++c) {
+            int w = std::max(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c));
+            for (int r = 0; r < m->rowCount(); ++r)
+                w = std::max(w, fm.horizontalAdvance(m->index(r, c).data().toString()) + margin);
+            grid->setColumnWidth(c, w);
+            total += w;
+        }
+        grid->setMinimumWidth(std::min(total, most));
+    }
+}
 
 void TfrmImpostazioni::setupTablePages()
 {

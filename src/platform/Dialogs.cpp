@@ -152,4 +152,15 @@ void centreOnScreen(QWidget *window)
     window->move(r.topLeft());
 }
 
+void fitOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize room = screen->availableGeometry().size() - frame;
+    window->resize(window->size().expandedTo(window->minimumSizeHint()).boundedTo(room));
+    centreOnScreen(window);
+}
+
 } // namespace platform

@@ -60,5 +60,8 @@ void onClicked(QAbstractButton *button, std::function<void()> handler);
 
 // Places a window in the centre of the screen it is on (a form that opens centred on the screen).
 void centreOnScreen(QWidget *window);
+// Sizes a window to at least the minimum its layout needs and at most the free area of its screen
+// (frame included), then centres it there: a window the operator can see whole.
+void fitOnScreen(QWidget *window);
 
 } // namespace platform

@@ -9,12 +9,14 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScreen>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -134,7 +136,7 @@ TfrmDispoMezzi::TfrmDispoMezzi(QWidget *parent) : QDialog(parent), ui(new Ui::Tf
         e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00.00")) + 24);
     for (QDateEdit *d : {ui->setday, ui->Giorno})
         d->setMinimumWidth(dateWidth + 24);
-    ui->COLONNINA->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("CASELLO AUTOSTRADALE LORMEZZO NORD")) / 2);
+    ui->COLONNINA->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("CASELLO AUTOSTRADALE LORMEZZO NORD")) + 32);
     ui->MEZZO->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("AMB1 - TRASPORTO DISABILI")) + 32);
 
     onTriggered(acnClose, [this] { acnCloseExecute(); });
@@ -252,8 +254,8 @@ QDate TfrmDispoMezzi::mondayOf(const QDate &day) { return day.addDays(1 - day.da
 void TfrmDispoMezzi::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    centreOnScreen(this);
     guard([this] { FormShow(); });
+    fitOnScreen(this); // after the week's labels took their text
 }
 
 void TfrmDispoMezzi::FormShow()
@@ -311,6 +313,11 @@ void TfrmDispoMezzi::acnNewExecute()
 void TfrmDispoMezzi::acnModifyExecute()
 {
     Query *q = query();
+    // Only the period the grid shows selected is changed. In an empty week an edit would start a
+    // new row with no vehicle and no day.
+    const QItemSelectionModel *selection = ui->elenco->selectionModel();
+    if (!q || !q->isActive() || q->isEmpty() || q->currentIndex() < 0 || !selection || !selection->hasSelection())
+        return;
     q->edit();
     setEditing(true);
     // The change statement keeps the day: a period is not moved to another day here.
@@ -350,12 +357,39 @@ void TfrmDispoMezzi::rdiColonninaClick()
     setColumn(QStringLiteral("posizione"), QVariant());
 }
 
+bool TfrmDispoMezzi::isNewPeriod() const
+{
+    // Also a new period kept by a save that failed: it is back in edit, not in insert.
+    const Query *q = query();
+    return q->state() == DsState::Insert
+           || (q->currentIndex() >= 0 && q->loadedStatus(q->currentIndex()) == RowStatus::Inserted);
+}
+
+void TfrmDispoMezzi::checkPeriod() const
+{
+    const Query *q = query();
+    const bool inserting = isNewPeriod();
+    // A new period is written from the controls, a changed one from its row.
+    const QString vehicle = inserting ? (ui->MEZZO->currentIndex() >= 0 ? ui->MEZZO->currentData().toString() : QString())
+                                      : q->fieldByName(QStringLiteral("mezzo"))->asString();
+    if (vehicle.trimmed().isEmpty()) {
+        ui->MEZZO->setFocus();
+        throw FieldRequiredError(QStringLiteral("mezzo"), QStringLiteral("Il campo 'Mezzo' deve avere un valore"));
+    }
+    // The picker shows no day at its lowest date.
+    const QDate day = ui->Giorno->date();
+    if (inserting && (!day.isValid() || day == ui->Giorno->minimumDate())) {
+        ui->Giorno->setFocus();
+        throw FieldRequiredError(QStringLiteral("giorno"), QStringLiteral("Il campo 'Giorno' deve avere un valore"));
+    }
+}
+
 void TfrmDispoMezzi::btnChiudiClick()
 {
     Query *q = query();
-    const bool newRow = q->state() == DsState::Insert
-                        || (q->currentIndex() >= 0 && q->loadedStatus(q->currentIndex()) == RowStatus::Inserted);
-    if (newRow) {
+    if (q->isEditing())
+        checkPeriod(); // a refused period stays pending as typed
+    if (isNewPeriod()) {
         // A new period takes its values from the controls, as the operator sees them.
         const bool ended = ui->rdiFine->isChecked();
         QString post = QStringLiteral("SEDE");

@@ -65,6 +65,9 @@ protected:
 private:
     platform::Query *query() const;
     void setEditing(bool editing);
+    bool isNewPeriod() const; // inserted, or inserted and kept by a save that failed
+    // Refuses a pending period without a vehicle or, when new, without a day.
+    void checkPeriod() const;
     void showConvenzione();
     void decorateLists();
     void setColumn(const QString &column, const QVariant &value);
