@@ -83,6 +83,22 @@ class TstServizi : public QObject {
 
     void waitGone(QPointer<TfrmServizi> f) { QTRY_VERIFY(f.isNull()); }
 
+    // A new service of `type` in its tab of `main`, shown at 1024x768 with the focus on "Tipologia".
+    void openInMainWindow(frame::TFrmAuto &main, const QString &type, TfrmServizi *&f)
+    {
+        frame::FrmAuto = &main;
+        main.resize(1024, 768);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        main.acnNewMission->trigger();
+        QVERIFY(reg::frmServizi);
+        forms.adopt(reg::frmServizi);
+        QTRY_COMPARE(QApplication::focusWidget(), reg::frmServizi->TIPO);
+        chooseType(reg::frmServizi, type);
+        QTRY_VERIFY(reg::frmServizi->FrameServizio() && reg::frmServizi->FrameServizio()->isVisible());
+        f = reg::frmServizi;
+    }
+
     QLineEdit *editorFor(TfrmServizi *f, const QString &column)
     {
         // The frame's own control when it has one; otherwise a control bound the same way.
@@ -531,16 +547,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         frame::TFrmAuto main;
-        frame::FrmAuto = &main;
-        main.resize(1024, 768);
-        main.show();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
-        main.acnNewMission->trigger();
-        TfrmServizi *f = reg::frmServizi;
+        TfrmServizi *f = nullptr;
+        openInMainWindow(main, type, f);
         QVERIFY(f);
-        forms.adopt(f);
-        QTRY_COMPARE(QApplication::focusWidget(), f->TIPO);
-        chooseType(f, type);
         QWidget *field = f->FrameServizio() ? f->FrameServizio()->findChild<QWidget *>(first) : nullptr;
         QVERIFY(field);
         QTRY_VERIFY(field->isVisible());
@@ -566,6 +575,32 @@ private slots:
         auto *combo = qobject_cast<QComboBox *>(field);
         QVERIFY(combo);
         QCOMPARE(combo->currentText(), shown);
+        frame::FrmAuto = nullptr;
+    }
+
+    // The closing summary's button stands beside the kilometres, yet Tab reaches it only after
+    // the receipt numbers, as the operator fills them in.
+    void summaryButtonAfterTheReceipts_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("chain");
+        QTest::newRow("118") << "118" << QStringList{"KM", "BOLLA", "Btn118"};
+        QTest::newRow("medical car") << "AUTOMEDICA" << QStringList{"KM", "BOLLA", "SpeedButton1"};
+    }
+    void summaryButtonAfterTheReceipts()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, chain);
+        frame::TFrmAuto main;
+        TfrmServizi *f = nullptr;
+        openInMainWindow(main, type, f);
+        QVERIFY(f);
+        QWidget *frame = f->FrameServizio();
+        frame->findChild<QWidget *>(chain.first())->setFocus(Qt::TabFocusReason);
+        for (const QString &next : chain.mid(1)) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        }
         frame::FrmAuto = nullptr;
     }
 
