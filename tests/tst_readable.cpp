@@ -37,6 +37,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -422,19 +423,30 @@ private slots:
         grab(main, "mission");
     }
 
-    // At 1024x768 every service type's form fits the tab area's width: nothing hides past the
-    // right edge (the outcome, the other vehicles, "Registra") waiting for a sideways scroll, and
-    // nothing was squeezed to get there: captions and the longest value of every lookup whole.
-    void serviceFormsFitTheWidth_data()
+    // At 1024x768 every service type's form fits the tab area: nothing hides past the right edge
+    // (the outcome, the other vehicles, "Registra") or below the bottom (the notes) waiting for a
+    // scroll, and nothing was squeezed to get there: captions and the longest value of every
+    // lookup whole, the notes at least three lines high. Checked in each layout the operator can
+    // bring up: the controls that an outcome, a second patient, a transported person or a
+    // hospital instead of an address show.
+    void serviceFormsFit_data()
     {
         QTest::addColumn<QString>("type");
-        for (const char *type : {"118", "STAZIONAMENTO", "TRASPORTO", "AUTOMEDICA", "TRASPORTO AMBULANZA",
-                                 "TRASPORTO DISABILI", "TRASPORTO AMB. H", "GUARDIA MEDICA"})
-            QTest::newRow(type) << QString::fromLatin1(type);
+        QTest::addColumn<QStringList>("steps"); // "STATO=..." chooses an outcome; a name clicks that control
+        const QStringList transport{"rdiToIndirizzo", "rdiFromOspedale", "rdiToOspedale"};
+        QTest::newRow("118") << "118" << QStringList{"STATO=REGOLARE", "nPz2"};
+        QTest::newRow("STAZIONAMENTO") << "STAZIONAMENTO" << QStringList{"chkTrasportato"};
+        QTest::newRow("TRASPORTO") << "TRASPORTO" << transport;
+        QTest::newRow("AUTOMEDICA") << "AUTOMEDICA" << QStringList{"STATO=REGOLARE"};
+        QTest::newRow("TRASPORTO AMBULANZA") << "TRASPORTO AMBULANZA" << transport + QStringList{"nPz2"};
+        QTest::newRow("TRASPORTO DISABILI") << "TRASPORTO DISABILI" << transport;
+        QTest::newRow("TRASPORTO AMB. H") << "TRASPORTO AMB. H" << transport;
+        QTest::newRow("GUARDIA MEDICA") << "GUARDIA MEDICA" << QStringList{};
     }
-    void serviceFormsFitTheWidth()
+    void serviceFormsFit()
     {
         QFETCH(QString, type);
+        QFETCH(QStringList, steps);
         showAt(QSize(1024, 768));
         main->acnNewMission->trigger();
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
@@ -447,17 +459,50 @@ private slots:
         QCoreApplication::processEvents();
         QScrollArea *page = main->pageOf(form);
         QVERIFY(page);
+        auto *note = frame->findChild<QTextEdit *>("Note");
+        QVERIFY(note);
+        QString state = "at the start";
         // Measured when the check gives up, after the layouts had their time to settle.
         auto sizes = [&] {
-            return QString("%1 needs %2 px, the tab area has %3")
-                .arg(type)
+            return QString("%1 %2: needs %3x%4 px, the tab area has %5x%6")
+                .arg(type, state)
                 .arg(form->minimumSizeHint().width())
-                .arg(page->viewport()->width());
+                .arg(form->minimumSizeHint().height())
+                .arg(page->viewport()->width())
+                .arg(page->viewport()->height());
         };
-        // The layouts settle after the frame's first show.
-        QTRY_VERIFY2(form->minimumSizeHint().width() <= page->viewport()->width(), qPrintable(sizes()));
-        QTRY_COMPARE(page->horizontalScrollBar()->maximum(), 0);
-        checkControlsWhole(frame);
+        auto check = [&] {
+            // The layouts settle after the frame's first show.
+            QTRY_VERIFY2(form->minimumSizeHint().width() <= page->viewport()->width(), qPrintable(sizes()));
+            QTRY_VERIFY2(form->minimumSizeHint().height() <= page->viewport()->height(), qPrintable(sizes()));
+            QTRY_COMPARE(page->horizontalScrollBar()->maximum(), 0);
+            QTRY_COMPARE(page->verticalScrollBar()->maximum(), 0);
+            const QRect noteOnPage(note->mapTo(page->viewport(), QPoint()), note->size());
+            QVERIFY2(page->viewport()->rect().contains(noteOnPage), qPrintable(sizes()));
+            const int threeLines = 3 * note->fontMetrics().lineSpacing() + 2 * int(note->document()->documentMargin());
+            QVERIFY2(note->viewport()->height() >= threeLines,
+                     qPrintable(QString("%1 %2: notes %3 px high, three lines need %4")
+                                    .arg(type, state)
+                                    .arg(note->viewport()->height())
+                                    .arg(threeLines)));
+            checkControlsWhole(frame);
+        };
+        check();
+        for (const QString &step : std::as_const(steps)) {
+            if (QTest::currentTestFailed())
+                return;
+            state = "after " + step;
+            if (step.startsWith("STATO=")) {
+                testdb::choose(frame->findChild<QComboBox *>("STATO"), step.mid(6));
+            } else {
+                auto *button = frame->findChild<QAbstractButton *>(step);
+                QVERIFY2(button && button->isVisible() && button->isEnabled(), qPrintable(step));
+                QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+            }
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+            QCoreApplication::processEvents();
+            check();
+        }
         if (QTest::currentTestFailed())
             return;
         grab(main, "fit_" + QString(type).replace(' ', '_'));

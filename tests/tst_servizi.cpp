@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -81,6 +82,22 @@ class TstServizi : public QObject {
     }
 
     void waitGone(QPointer<TfrmServizi> f) { QTRY_VERIFY(f.isNull()); }
+
+    // A new service of `type` in its tab of `main`, shown at 1024x768 with the focus on "Tipologia".
+    void openInMainWindow(frame::TFrmAuto &main, const QString &type, TfrmServizi *&f)
+    {
+        frame::FrmAuto = &main;
+        main.resize(1024, 768);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        main.acnNewMission->trigger();
+        QVERIFY(reg::frmServizi);
+        forms.adopt(reg::frmServizi);
+        QTRY_COMPARE(QApplication::focusWidget(), reg::frmServizi->TIPO);
+        chooseType(reg::frmServizi, type);
+        QTRY_VERIFY(reg::frmServizi->FrameServizio() && reg::frmServizi->FrameServizio()->isVisible());
+        f = reg::frmServizi;
+    }
 
     QLineEdit *editorFor(TfrmServizi *f, const QString &column)
     {
@@ -502,6 +519,88 @@ private slots:
         QVERIFY(!main.menuBar()->actions().contains(f->MainMenu1->actions().first()));
         waitGone(pf);
         main.hide();
+        frame::FrmAuto = nullptr;
+    }
+
+    // From "Tipologia" the Tab key goes through the date's three sections, "Annulla" and
+    // "Registra" to the frame's first field, with no invisible stop on the way (the tab page
+    // around the form takes no focus); what the operator then types lands in that field.
+    void tabFromTypeToTheFrame_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("118") << "118" << "MEZZO" << "AMB1" << "AMB1";
+        QTest::newRow("standby") << "STAZIONAMENTO" << "CLIENTE" << "PRIV" << "PRIVATO";
+        QTest::newRow("transport") << "TRASPORTO" << "CLIENTE" << "PRIV" << "PRIVATO";
+        QTest::newRow("medical car") << "AUTOMEDICA" << "MEZZO" << "AMB1" << "AMB1";
+        QTest::newRow("ambulance") << "TRASPORTO AMBULANZA" << "CLIENTE" << "PRIV" << "PRIVATO";
+        QTest::newRow("disabled") << "TRASPORTO DISABILI" << "CLIENTE" << "PRIV" << "PRIVATO";
+        QTest::newRow("ambulance h") << "TRASPORTO AMB. H" << "CLIENTE" << "PRIV" << "PRIVATO";
+        QTest::newRow("doctor") << "GUARDIA MEDICA" << "MEZZO" << "AMB1" << "AMB1";
+    }
+    void tabFromTypeToTheFrame()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, first);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        frame::TFrmAuto main;
+        TfrmServizi *f = nullptr;
+        openInMainWindow(main, type, f);
+        QVERIFY(f);
+        QWidget *field = f->FrameServizio() ? f->FrameServizio()->findChild<QWidget *>(first) : nullptr;
+        QVERIFY(field);
+        QTRY_VERIFY(field->isVisible());
+
+        const QDateTimeEdit::Section sections[] = {QDateTimeEdit::DaySection, QDateTimeEdit::MonthSection,
+                                                   QDateTimeEdit::YearSection};
+        auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+        for (QDateTimeEdit::Section s : sections) {
+            tab();
+            QCOMPARE(QApplication::focusWidget(), f->data_serv);
+            QCOMPARE(f->data_serv->currentSection(), s);
+        }
+        tab();
+        QCOMPARE(QApplication::focusWidget(), f->BtnCanc);
+        tab();
+        QCOMPARE(QApplication::focusWidget(), f->BtnSave);
+        tab();
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY2(now == field, qPrintable(QString("the focus is on %1 (%2)")
+                                              .arg(now ? now->objectName() : QString("nothing"),
+                                                   now ? now->metaObject()->className() : "")));
+        QTest::keyClicks(now, typed);
+        auto *combo = qobject_cast<QComboBox *>(field);
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), shown);
+        frame::FrmAuto = nullptr;
+    }
+
+    // The closing summary's button stands beside the kilometres, yet Tab reaches it only after
+    // the receipt numbers, as the operator fills them in.
+    void summaryButtonAfterTheReceipts_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("chain");
+        QTest::newRow("118") << "118" << QStringList{"KM", "BOLLA", "Btn118"};
+        QTest::newRow("medical car") << "AUTOMEDICA" << QStringList{"KM", "BOLLA", "SpeedButton1"};
+    }
+    void summaryButtonAfterTheReceipts()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, chain);
+        frame::TFrmAuto main;
+        TfrmServizi *f = nullptr;
+        openInMainWindow(main, type, f);
+        QVERIFY(f);
+        QWidget *frame = f->FrameServizio();
+        frame->findChild<QWidget *>(chain.first())->setFocus(Qt::TabFocusReason);
+        for (const QString &next : chain.mid(1)) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        }
         frame::FrmAuto = nullptr;
     }
 

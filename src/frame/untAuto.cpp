@@ -440,6 +440,7 @@ int TFrmAuto::addFormTab(const QString &caption, QWidget *form)
         auto *page = new QScrollArea(tabArea);
         page->setFrameShape(QFrame::NoFrame);
         page->setWidgetResizable(true);
+        page->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own between the form's fields
         page->setWidget(form);
         tabArea->addWidget(page);
     }

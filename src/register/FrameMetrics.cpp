@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QtMath>
 
 namespace reg {
 
@@ -44,23 +47,38 @@ void fitTimeEdits(QWidget *frame)
 
 void compactMargins(QWidget *frame)
 {
-    const int side = 2;
-    auto narrow = [side](QLayout *l) {
-        if (!l)
-            return;
+    const int side = 2, edge = 3, rowGap = 3, boxGap = 4;
+    auto narrow = [](QLayout *l, int sides, int ends) {
         const QMargins m = l->contentsMargins();
-        l->setContentsMargins(std::min(m.left(), side), m.top(), std::min(m.right(), side), m.bottom());
+        l->setContentsMargins(std::min(m.left(), sides), std::min(m.top(), ends), std::min(m.right(), sides),
+                              std::min(m.bottom(), ends));
     };
-    if (QLayout *own = frame->layout()) {
-        const QMargins m = own->contentsMargins();
-        own->setContentsMargins(0, m.top(), 0, m.bottom()); // the form around has margins of its own
-    }
-    for (QGroupBox *box : frame->findChildren<QGroupBox *>()) {
-        narrow(box->layout());
-        // Caption, required mark and value close together, as the 118 frame lays them out.
-        if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+    QLayout *own = frame->layout();
+    if (own)
+        own->setContentsMargins(0, 0, 0, 0); // the form around has margins of its own
+    for (QLayout *l : frame->findChildren<QLayout *>()) {
+        auto *group = qobject_cast<QGroupBox *>(l->parentWidget());
+        if (group && group->layout() == l)
+            narrow(l, side, edge); // the box's frame and title already set its content apart
+        else if (l != own && l->parentWidget() == frame)
+            narrow(l, 0, 0); // columns of boxes: the boxes' own frames part them
+        if (auto *grid = qobject_cast<QGridLayout *>(l)) {
+            // Caption, required mark and value close together, as the 118 frame lays them out.
             grid->setHorizontalSpacing(std::min(grid->horizontalSpacing(), 4));
+            grid->setVerticalSpacing(std::min(grid->verticalSpacing(), rowGap));
+        } else if (auto *column = qobject_cast<QBoxLayout *>(l);
+                   column && (column->direction() == QBoxLayout::TopToBottom || column->direction() == QBoxLayout::BottomToTop)) {
+            column->setSpacing(std::min(column->spacing(), boxGap));
+        }
     }
+}
+
+void fitNotes(QTextEdit *notes, int lines)
+{
+    if (!notes)
+        return;
+    const int text = lines * notes->fontMetrics().lineSpacing() + 2 * qCeil(notes->document()->documentMargin());
+    notes->setMinimumHeight(text + 2 * notes->frameWidth());
 }
 
 void dressStampButtons(std::initializer_list<QToolButton *> buttons)

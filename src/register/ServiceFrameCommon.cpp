@@ -363,8 +363,10 @@ void ServiceFrameCommon::fitControls()
         const QSize text(e->fontMetrics().averageCharWidth() * chars + 4, e->fontMetrics().height());
         e->setMinimumWidth(e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, e).width());
     }
-    for (QTextEdit *t : frame_->findChildren<QTextEdit *>())
+    for (QTextEdit *t : frame_->findChildren<QTextEdit *>()) {
         t->setTabChangesFocus(true);
+        fitNotes(t, 3);
+    }
     for (QPlainTextEdit *t : frame_->findChildren<QPlainTextEdit *>())
         t->setTabChangesFocus(true);
 }

@@ -108,7 +108,8 @@ public:
     void vehicleList();
     // Done for every frame when it is first shown: edits with the dynamic property "minChars" are
     // at least that many characters of their font wide; multi-line notes pass Tab on to the next
-    // field instead of taking it as text; margins narrowed (compactMargins).
+    // field instead of taking it as text and need no more height than three lines; margins narrowed
+    // (compactMargins).
     void fitControls();
 
 private:
