@@ -256,7 +256,7 @@ private:
     int insertPrevCur_ = -1;
     QList<RowPtr> pending_;
     QList<std::pair<RowPtr, QVector<QVariant>>> applyUndo_;
-    RowPtr refused_; // the change of the last apply that found no row
+    RowPtr conflictRow_; // the change of the last apply that found no row
     mutable int countCache_ = -1;
 };
 

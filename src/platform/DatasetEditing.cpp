@@ -268,7 +268,7 @@ void Dataset::applyUpdates()
     checkActive();
     checkBrowse();
     applyUndo_.clear();
-    refused_.reset();
+    conflictRow_.reset();
     RowPtr at;
     try {
         for (const RowPtr &row : pending_) {
@@ -277,7 +277,7 @@ void Dataset::applyUpdates()
             applyRow(row);
         }
     } catch (const RecordChangedError &) {
-        refused_ = at;
+        conflictRow_ = at;
         undoApply();
         throw;
     } catch (...) {
@@ -371,7 +371,7 @@ bool Dataset::existsOnServer(const RowPtr &row) const
 
 RefusedChange Dataset::dropRefusedChange()
 {
-    const RowPtr row = std::exchange(refused_, RowPtr());
+    const RowPtr row = std::exchange(conflictRow_, RowPtr());
     if (!row || !pending_.contains(row))
         return {};
     RefusedChange c;
