@@ -198,9 +198,7 @@ std::thread &driverLoader()
     static std::thread t;
     return t;
 }
-} // namespace
 
-namespace {
 // The database driver's library, kept loaded: the driver opens the same one. Symbols looked up in
 // it are found in its client library too.
 void *driverLibrary()

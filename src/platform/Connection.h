@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/Errors.h"
-
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -11,7 +9,9 @@ class QSqlError;
 
 namespace platform {
 
+class ConnectionLostError;
 class Dataset;
+class DbError;
 
 // The program's one database connection. It is named either by an alias (an ODBC data-source
 // name, whose server, port, socket, database, user and password are read through unixODBC) or by a
@@ -119,9 +119,9 @@ private:
 };
 
 // While it lives, statements that the operator started on purpose and that may take long (a check
-// over the whole register) run on a link of their own with the long read
-// timeout, so the short timeout of interactive statements does not cut them. Inside a transaction
-// they stay on the main link, with its timeout.
+// over the whole register) run on a link of their own with the long read timeout, so the short
+// timeout of interactive statements does not cut them. Inside a transaction they stay on the main
+// link, with its timeout.
 class LongStatement {
 public:
     explicit LongStatement(Connection *c);
