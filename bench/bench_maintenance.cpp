@@ -1,93 +1,220 @@
-// The maintenance operations and the SQL search on a register of 1,000,000 services, next to the
-// same statements read raw through the client library in one connection of this process.
+// The maintenance operations and the SQL search on a register of 1,000,000 services, each next to
+// the same statements the program sends for it, run raw through the client library in this
+// process; and the resident memory of the search while its result is shown, after "Pulisci" and
+// after the window is closed. A message box other than the repair's own "done" ends the run
+// with its text.
 #include "BenchDb.h"
 
 #include "frame/UntDBDump.h"
 #include "frame/UntFind.h"
 #include "frame/dmMod.h"
 #include "platform/Dialogs.h"
+#include "platform/ReadOnlyLink.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QToolButton>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <stdexcept>
 
 namespace {
 
-struct Figures {
-    double medianMs = 0, minMs = 0;
-    long peakKb = 0; // the highest resident memory above the start, over the runs
-};
+// The numbering check: the register read in windows of this many rows, in order of number.
+constexpr int kCheckWindow = 50000;
+const QString kCheckSql = QStringLiteral("select id,num from servizi where num >= ? order by num asc limit %1");
+// The repair: one placeholder service per missing number, in one transaction.
+const QString kRepairSql = QStringLiteral("insert into servizi (num, centralino, note, tipo,bolla,deleted) \n"
+                                          "value (?,'SYSTEM','RIALLINEAMENTO NUMERO SERVIZI', 'RIALLINEAMENTO',0,1)");
+const QString kSearchSql = QStringLiteral("select * from servizi");
 
-// Resets the peak of resident memory, so that VmHWM tells the peak of what follows.
-void resetPeak()
+[[noreturn]] void fail(const QString &what)
 {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+    std::fprintf(stderr, "bench_maintenance: %s\n", qPrintable(what));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
-Figures measure(const std::function<void()> &fn, int runs = 5)
+void exec(QSqlQuery &q, const QString &sql)
 {
-    Figures out;
-    QList<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const long base = benchdb::rssKb();
-        resetPeak();
-        QElapsedTimer t;
-        t.start();
-        fn();
-        ms << t.nsecsElapsed() / 1e6;
-        out.peakKb = std::max(out.peakKb, benchdb::statusKb("VmHWM") - base);
-    }
-    std::sort(ms.begin(), ms.end());
-    out.medianMs = ms[ms.size() / 2];
-    out.minMs = ms.first();
-    return out;
+    if (!q.exec(sql))
+        fail(q.lastError().text() + QStringLiteral(" in ") + sql);
 }
 
-void print(const char *what, const Figures &f)
-{
-    std::printf("%-52s median %9.1f ms  min %9.1f ms  peak +%8ld KB\n", what, f.medianMs, f.minMs, f.peakKb);
-}
-
-// A connection of the client library of its own, as a raw client would have.
-QSqlDatabase rawConnection()
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("raw"));
-    db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + benchdb::socketPath());
-    db.setDatabaseName(benchdb::database());
-    db.setUserName(QStringLiteral("root"));
-    if (!db.open())
-        std::fprintf(stderr, "raw connection: %s\n", qPrintable(db.lastError().text()));
-    return db;
-}
-
-// Reads every row of `sql` and every value, as the command-line client does to print them.
-long long readAll(QSqlDatabase &db, const QString &sql)
+// The check's statements: each window from the number after the last one read.
+long long rawCheck(QSqlDatabase &db)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(sql))
-        std::fprintf(stderr, "raw: %s\n", qPrintable(q.lastError().text()));
-    const int cols = q.record().count();
-    long long n = 0;
-    while (q.next()) {
-        for (int c = 0; c < cols; ++c)
-            q.value(c);
-        ++n;
+    if (!q.prepare(kCheckSql.arg(kCheckWindow)))
+        fail(q.lastError().text());
+    qint64 from = INT_MIN;
+    long long rows = 0;
+    for (;;) {
+        q.bindValue(0, from);
+        if (!q.exec())
+            fail(q.lastError().text());
+        int read = 0, last = 0;
+        while (q.next()) {
+            q.value(0).toInt();
+            last = q.value(1).toInt();
+            ++read;
+        }
+        q.finish();
+        rows += read;
+        if (read < kCheckWindow || last == INT_MAX)
+            return rows;
+        from = qint64(last) + 1;
     }
-    return n;
+}
+
+// The repair's statements for `missing`.
+void rawRepair(QSqlDatabase &db, const QList<int> &missing)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(kRepairSql))
+        fail(q.lastError().text());
+    QSqlQuery t(db);
+    exec(t, QStringLiteral("START TRANSACTION"));
+    for (const int num : missing) {
+        q.bindValue(0, num);
+        if (!q.exec())
+            fail(q.lastError().text());
+    }
+    q.finish();
+    exec(t, QStringLiteral("COMMIT"));
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void run()
+{
+    benchdb::MainModule mod;
+    if (!mod->Database->isOpen())
+        fail(QStringLiteral("the program's connection did not open"));
+    QSqlDatabase raw = benchdb::rawConnection();
+    QSqlQuery mq(raw);
+    exec(mq, QStringLiteral("SELECT MAX(num), COUNT(*) FROM servizi"));
+    mq.next();
+    const int top = mq.value(0).toInt();
+    std::printf("register: %d services, numbers up to %d\n\n", mq.value(1).toInt(), top);
+
+    // The numbering check.
+    frame::TFrmDBDump dlg;
+    dlg.show();
+    QString lastLine;
+    const benchdb::Figures check = benchdb::measure(
+        [&] {
+            dlg.checkconsistenza->click();
+            lastLine = dlg.Memo1->toPlainText().section(u'\n', -1);
+        },
+        5);
+    long long rawRows = 0;
+    const benchdb::Figures rawChecked = benchdb::measure([&] { rawRows = rawCheck(raw); }, 5);
+    std::printf("check: \"%s\" (raw rows %lld)\n", qPrintable(lastLine), rawRows);
+    benchdb::report(QStringLiteral("numbering check"), check, 2 * rawChecked.medianMs, 64 * 1024);
+    benchdb::reportRaw(QStringLiteral("the check's windows"), rawChecked, check);
+    std::printf("\n");
+
+    // The repair of 1,000 missing numbers: a service stored 1,000 numbers above the last leaves
+    // them missing; the register is put back after each run.
+    const auto makeGap = [&] {
+        exec(mq, QStringLiteral("INSERT INTO servizi (num, tipo, centralino, bolla) VALUES (%1, 'BENCH', 'BENCH', '0')")
+                     .arg(top + 1001));
+    };
+    const auto putBack = [&] { exec(mq, QStringLiteral("DELETE FROM servizi WHERE num > %1").arg(top)); };
+    QList<double> repairMs, rawRepairMs;
+    int repaired = 0;
+    for (int i = 0; i < 3; ++i) {
+        makeGap();
+        dlg.checkconsistenza->click();
+        repaired = int(dlg.schedeMancanti().size());
+        QElapsedTimer t;
+        t.start();
+        dlg.correcterror->setEnabled(true);
+        dlg.correcterror->click();
+        repairMs << t.nsecsElapsed() / 1e6;
+        putBack();
+
+        makeGap();
+        QList<int> missing;
+        for (int n = top + 1; n <= top + 1000; ++n)
+            missing << n;
+        t.restart();
+        rawRepair(raw, missing);
+        rawRepairMs << t.nsecsElapsed() / 1e6;
+        putBack();
+    }
+    std::printf("repair: %d numbers a run\n", repaired);
+    std::printf("%-56s median %8.2f ms  min %8.2f ms   target < 2000 ms   %s\n", "repair of 1,000 missing numbers",
+                median(repairMs), *std::min_element(repairMs.begin(), repairMs.end()),
+                median(repairMs) < 2000 ? "OK" : "OVER TARGET");
+    std::printf("  %-54s median %8.2f ms  min %8.2f ms   ratio %.2f\n\n", "raw, same statements: the repair's inserts",
+                median(rawRepairMs), *std::min_element(rawRepairMs.begin(), rawRepairMs.end()),
+                median(repairMs) / median(rawRepairMs));
+
+    // The SQL search of the whole register: count and first rows shown. The allocator runs as in
+    // the program after its first large result (glibc's own limits: blocks below 32 MB from the
+    // heap, up to 64 MB of freed memory kept), not with the small fixed threshold of the
+    // benchmark helpers, under which freed blocks always go back and nothing kept would show.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    frame::TFrmFind find;
+    find.show();
+    QApplication::processEvents();
+    find.SQL->setPlainText(kSearchSql);
+    const long before = benchdb::rssKb();
+    QString count;
+    const benchdb::Figures search = benchdb::measure(
+        [&] {
+            find.SpeedButton1->click();
+            find.grab();
+            count = find.tot->text();
+        },
+        3);
+    if (count.toLongLong() <= 0)
+        fail(QStringLiteral("the search showed no rows"));
+    const long shown = benchdb::rssKb() - before;
+    find.Pulisci->click();
+    const long cleared = benchdb::rssKb() - before;
+    find.SQL->setPlainText(kSearchSql);
+    find.SpeedButton1->click();
+    find.grab();
+    const long shownAgain = benchdb::rssKb() - before;
+    find.close();
+    const long closed = benchdb::rssKb() - before;
+
+    // The raw side on a connection of its own, as the search's link: its session stays read-only.
+    QSqlDatabase rawSearch = QSqlDatabase::cloneDatabase(raw, QStringLiteral("raw_search"));
+    if (!rawSearch.open())
+        fail(rawSearch.lastError().text());
+    const QStringList statements = platform::ReadOnlyLink::statementsFor(kSearchSql);
+    const benchdb::Figures rawSearched = benchdb::measure([&] { rawRows = benchdb::rawRun(rawSearch, statements); }, 3);
+    std::printf("search: %s rows (raw %lld)\n", qPrintable(count), rawRows);
+    benchdb::report(QStringLiteral("SQL search: ") + kSearchSql, search, 2 * rawSearched.medianMs,
+                    rawSearched.peakKb + rawSearched.peakKb / 10);
+    std::printf("search's statements: %s\n", qPrintable(statements.join(QStringLiteral("; "))));
+    benchdb::reportRaw(QStringLiteral("the search's, every value read"), rawSearched, search);
+    std::printf("  held result: peak +%ld KB, raw +%ld KB (ratio %.2f)\n", search.peakKb, rawSearched.peakKb,
+                double(search.peakKb) / std::max(1L, rawSearched.peakKb));
+    std::printf("  resident memory above the shown window: result shown +%ld KB, after Pulisci +%ld KB,\n"
+                "  shown again +%ld KB, after closing +%ld KB   target after Pulisci and closing < 16384 KB   %s\n",
+                shown, cleared, shownAgain, closed, cleared < 16384 && closed < 16384 ? "OK" : "OVER TARGET");
 }
 
 } // namespace
@@ -96,74 +223,18 @@ int main(int argc, char **argv)
 {
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
-    benchdb::MainModule mod;
-    if (!mod->Database->isOpen())
-        return 1;
-    platform::setMessageResponder([](const platform::MsgRequest &) { return platform::mbOK; });
-    QSqlDatabase raw = rawConnection();
-    QSqlQuery mq(raw);
-    mq.exec(QStringLiteral("SELECT MAX(num), COUNT(*) FROM servizi"));
-    mq.next();
-    const int top = mq.value(0).toInt();
-    std::printf("register: %d services, numbers up to %d\n", mq.value(1).toInt(), top);
-
-    // The numbering check.
-    frame::TFrmDBDump dlg;
-    dlg.show();
-    QString lastLine;
-    const Figures check = measure([&] {
-        dlg.checkconsistenza->click();
-        lastLine = dlg.Memo1->toPlainText().section(u'\n', -1);
+    // No box waits for an answer: the repair's own word that it is done goes by, anything else
+    // is a failure that ends the run.
+    platform::setMessageResponder([](const platform::MsgRequest &r) {
+        if (r.text == QStringLiteral("Errori corretti."))
+            return platform::mbOK;
+        fail(QStringLiteral("message box: ") + r.text);
     });
-    long long rawRows = 0;
-    const Figures rawCheck = measure([&] { rawRows = readAll(raw, QStringLiteral("select id,num from servizi order by num")); });
-    std::printf("check: \"%s\" (raw rows %lld)\n", qPrintable(lastLine), rawRows);
-    print("sequence check", check);
-    print("raw client: select id,num from servizi order by num", rawCheck);
-    std::printf("ratio check / raw: %.2f (target < 2)\n\n", check.medianMs / rawCheck.medianMs);
-
-    // The repair of 1,000 missing numbers: a service stored 1,000 numbers above the last leaves
-    // them missing; the register is put back afterwards.
-    QSqlQuery(QStringLiteral("INSERT INTO servizi (num, tipo, centralino, bolla) VALUES (%1, 'BENCH', 'BENCH', '0')")
-                  .arg(top + 1001),
-              raw);
-    QList<double> repairMs;
-    for (int run = 0; run < 3; ++run) {
-        dlg.checkconsistenza->click();
-        const int missing = dlg.schedeMancanti().size();
-        QElapsedTimer t;
-        t.start();
-        dlg.correcterror->setEnabled(true);
-        dlg.correcterror->click();
-        repairMs << t.nsecsElapsed() / 1e6;
-        std::printf("repair run %d: %d numbers in %.1f ms\n", run + 1, missing, repairMs.last());
-        QSqlQuery(QStringLiteral("DELETE FROM servizi WHERE num > %1 AND num <= %2").arg(top).arg(top + 1000), raw);
+    try {
+        run();
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
     }
-    QSqlQuery(QStringLiteral("DELETE FROM servizi WHERE num > %1").arg(top), raw);
-    std::sort(repairMs.begin(), repairMs.end());
-    std::printf("%-52s median %9.1f ms  min %9.1f ms   target < 2000 ms\n\n", "repair of 1,000 missing numbers",
-                repairMs[repairMs.size() / 2], repairMs.first());
-
-    // The SQL search of the whole register: count and first rows shown.
-    frame::TFrmFind find;
-    find.resize(1024, 768);
-    find.show();
-    find.SQL->setPlainText(QStringLiteral("select * from servizi"));
-    QString count;
-    const Figures search = measure(
-        [&] {
-            find.SpeedButton1->click();
-            find.grab();
-            count = find.tot->text();
-        },
-        3);
-    find.Pulisci->click();
-    const Figures rawSearch = measure([&] { rawRows = readAll(raw, QStringLiteral("select * from servizi")); }, 3);
-    std::printf("search: %s rows (raw %lld)\n", qPrintable(count), rawRows);
-    print("SQL search: select * from servizi", search);
-    print("raw client: select * from servizi", rawSearch);
-    std::printf("ratio search / raw: time %.2f (target < 2), memory %.2f\n", search.medianMs / rawSearch.medianMs,
-                double(search.peakKb) / std::max(1L, rawSearch.peakKb));
     frame::ModServ = nullptr;
     return 0;
 }

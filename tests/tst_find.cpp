@@ -1,3 +1,4 @@
+#include "FaultProxy.h"
 #include "TestDb.h"
 
 #include "frame/UntFind.h"
@@ -7,6 +8,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSqlDatabase>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -15,26 +17,75 @@ using namespace platform;
 
 namespace {
 const QString kDb = QStringLiteral("tst_find");
+const QString kWrong = QStringLiteral("Codice SQL non corretto: ");
+
+// What a statement could change: the tables, their rows and counters, the routines, the program
+// user's account (its password).
+QString databaseState()
+{
+    const QString tables = testdb::adminSql(
+        kDb, "SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM information_schema.TABLES"
+             " WHERE TABLE_SCHEMA = DATABASE()");
+    return tables + u'\n'
+           + testdb::adminSql(
+               kDb, "CHECKSUM TABLE " + tables + " EXTENDED;"
+                    "SELECT GROUP_CONCAT(TABLE_NAME, ':', IFNULL(AUTO_INCREMENT, 0) ORDER BY TABLE_NAME)"
+                    " FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE();"
+                    "SELECT GROUP_CONCAT(ROUTINE_NAME, MD5(ROUTINE_DEFINITION) ORDER BY ROUTINE_NAME)"
+                    " FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE();"
+                    "SELECT GROUP_CONCAT(Host, Priv ORDER BY Host) FROM mysql.global_priv WHERE User = '"
+                    + testdb::user() + "';");
 }
+
+// The links of the search that are open in this process.
+int searchLinks()
+{
+    int n = 0;
+    for (const QString &name : QSqlDatabase::connectionNames())
+        n += name.contains(QStringLiteral("#readonly"));
+    return n;
+}
+} // namespace
 
 // The SQL search window over a real database, used as the operator does.
 class TstFind : public QObject {
     Q_OBJECT
     testdb::MessageRecorder messages;
+    std::unique_ptr<testdb::FaultProxy> proxy;
     testdb::MainModule mod;
     frame::TFrmFind *find = nullptr;
 
+    // Types the statement into the emptied edit, line by line, and clicks "Ricerca".
     void run(const QString &sql)
     {
-        find->SQL->setPlainText(sql);
-        find->SpeedButton1->click();
+        find->SQL->setFocus();
+        QTest::keyClick(find->SQL, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(find->SQL, Qt::Key_Delete);
+        const QStringList lines = sql.split(u'\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(find->SQL, Qt::Key_Return);
+            QTest::keyClicks(find->SQL, lines[i]);
+        }
+        QCOMPARE(find->SQL->toPlainText(), sql);
+        QTest::mouseClick(find->SpeedButton1, Qt::LeftButton);
     }
     int gridRows() const { return find->grdResult->model()->rowCount(); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(mod.openFresh(kDb));
+        // The program's link and the search's go through a relay that can cut them.
+        proxy = std::make_unique<testdb::FaultProxy>(testdb::port());
+        QVERIFY(mod.openFresh(kDb, QString("PORT=%1\n").arg(proxy->port())));
+        // Rows that a write would change, and a function that writes, run with its maker's rights.
+        testdb::adminSql(kDb, "INSERT INTO servizi (num, tipo, centralino, bolla) VALUES (1, '118', 'A', '0'),"
+                              " (2, '118', 'B', '0');"
+                              "INSERT INTO sequence (id) VALUES (2);\n"
+                              "DELIMITER //\n"
+                              "CREATE FUNCTION scrivi() RETURNS INT MODIFIES SQL DATA"
+                              " BEGIN UPDATE password SET password = 'scritto'; RETURN 1; END //\n"
+                              "DELIMITER ;\n");
         frame::FrmFind = find = new frame::TFrmFind();
         find->show();
     }
@@ -43,6 +94,7 @@ private slots:
     {
         delete find;
         mod.reset();
+        proxy.reset();
     }
 
     void init() { messages.clear(); }
@@ -65,7 +117,7 @@ private slots:
         QCOMPARE(find->grdResult->model()->index(types - 1, 1).data().toString(), lastName);
         QCOMPARE(find->grdResult->model()->index(0, 1).data().toString(), firstName);
 
-        run("select * from servizi");
+        run("select * from trasport");
         QVERIFY(messages.isEmpty());
         QCOMPARE(find->tot->text(), QString("0"));
         QCOMPARE(gridRows(), 0);
@@ -164,6 +216,8 @@ private slots:
         find->exec();
         QVERIFY(!find->isVisible());
         QVERIFY(*shown > 0);
+        QVERIFY(!find->result()->isActive());
+        QCOMPARE(searchLinks(), 0);
         auto reopened = std::make_shared<QString>();
         auto rows = std::make_shared<int>(-1);
         testdb::whenModal<frame::TFrmFind>([reopened, rows](frame::TFrmFind *f) {
@@ -174,6 +228,139 @@ private slots:
         find->exec();
         QCOMPARE(*reopened, QString("select cod from tipo_serv"));
         QCOMPARE(*rows, 0);
+    }
+
+    // The window runs queries: they work as typed, in a session where the server refuses writes.
+    void queriesRun_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("show") << "show tables";
+        QTest::newRow("show columns") << "SHOW COLUMNS FROM tipo_serv";
+        QTest::newRow("explain") << "explain select * from servizi where num > 1";
+        QTest::newRow("describe") << "describe tipo_serv";
+        QTest::newRow("desc") << "DESC tipo_serv";
+        QTest::newRow("with") << "with t as (select cod from tipo_serv) select cod from t";
+        QTest::newRow("line comment") << "-- i tipi\nselect cod from tipo_serv";
+        QTest::newRow("hash comment") << "# i tipi\nselect cod from tipo_serv";
+        QTest::newRow("block comment") << "/* i tipi */ select cod from tipo_serv";
+        QTest::newRow("brackets") << "(select cod from tipo_serv where cod = 1) union (select cod from tipo_serv where cod = 2)";
+        QTest::newRow("read-only session") << "select @@tx_read_only as ro, 'x' union select 'y', 'z'";
+    }
+
+    void queriesRun()
+    {
+        QFETCH(QString, sql);
+        run(sql);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QVERIFY(gridRows() > 0);
+        QCOMPARE(find->tot->text(), QString::number(gridRows()));
+        if (QTest::currentDataTag() == QLatin1String("read-only session"))
+            QCOMPARE(find->grdResult->model()->index(0, 0).data().toString(), QString("1"));
+    }
+
+    // Nothing typed changes the database: every statement that would is refused with the reason,
+    // before or by the server, also when an earlier run asked for a read-write session.
+    void writesRefused_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("reason"); // in the message of the last statement
+        const QString notQuery = "solo interrogazioni";
+        const QString serverRefuses = "READ ONLY";
+        const QString oneStatement = "SQL syntax";
+        QTest::newRow("update") << QStringList{"UPDATE password SET password = md5('x') WHERE app = 'ADMIN'"} << notQuery;
+        QTest::newRow("delete") << QStringList{"DELETE FROM servizi"} << notQuery;
+        QTest::newRow("insert") << QStringList{"INSERT INTO sequence (id) VALUES (999)"} << notQuery;
+        QTest::newRow("truncate") << QStringList{"TRUNCATE TABLE servizi"} << notQuery;
+        QTest::newRow("drop") << QStringList{"DROP TABLE sequence"} << notQuery;
+        QTest::newRow("create") << QStringList{"CREATE TABLE nuova (a INT)"} << notQuery;
+        QTest::newRow("call") << QStringList{"CALL generate_sequence_number(@n)"} << notQuery;
+        QTest::newRow("read write, then update")
+            << QStringList{"set session transaction read write", "UPDATE servizi SET note = 'x'"} << notQuery;
+        QTest::newRow("comment, then delete") << QStringList{"/* pulizia */ DELETE FROM servizi"} << notQuery;
+        QTest::newRow("run comment") << QStringList{"/*! TRUNCATE TABLE servizi */"} << notQuery;
+        QTest::newRow("set statement")
+            << QStringList{"SET STATEMENT tx_read_only = 0 FOR TRUNCATE TABLE servizi"} << notQuery;
+        QTest::newRow("compound")
+            << QStringList{"BEGIN NOT ATOMIC COMMIT; SET SESSION TRANSACTION READ WRITE; UPDATE servizi SET note = 'x'; END"}
+            << notQuery;
+        QTest::newRow("password") << QStringList{"SET PASSWORD = PASSWORD('altra')"} << notQuery;
+        QTest::newRow("stacked") << QStringList{"SELECT 1; UPDATE servizi SET note = 'x'"} << oneStatement;
+        QTest::newRow("stacked ddl") << QStringList{"select 1;\nTRUNCATE TABLE servizi"} << oneStatement;
+        QTest::newRow("stacked in run comment") << QStringList{"SELECT 1 /*!; DROP TABLE sequence */"} << oneStatement;
+        QTest::newRow("query that writes") << QStringList{"SELECT scrivi()"} << serverRefuses;
+        QTest::newRow("read write, then query that writes")
+            << QStringList{"SET SESSION TRANSACTION READ WRITE", "SELECT scrivi()"} << serverRefuses;
+        QTest::newRow("with that writes") << QStringList{"WITH t AS (SELECT scrivi() AS s) SELECT s FROM t"}
+                                          << serverRefuses;
+    }
+
+    void writesRefused()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, reason);
+        const QString before = databaseState();
+        QVERIFY(before.contains("servizi") && before.contains("sequence"));
+        for (const QString &sql : statements) {
+            messages.clear();
+            run(sql);
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].kind, MsgKind::Error);
+            QVERIFY2(messages[0].text.startsWith(kWrong), qPrintable(messages[0].text));
+            QCOMPARE(gridRows(), 0);
+            QCOMPARE(searchLinks(), 0);
+        }
+        QVERIFY2(messages[0].text.contains(reason), qPrintable(messages[0].text));
+        QCOMPARE(databaseState(), before);
+        QVERIFY(!mod->Database->linkLost());
+    }
+
+    // "Pulisci" and closing the window give the held result back, with its link.
+    void resultGivenBack()
+    {
+        find->show();
+        run("select * from tipo_serv");
+        QVERIFY(find->result()->isActive());
+        QCOMPARE(searchLinks(), 1);
+        QTest::mouseClick(find->Pulisci, Qt::LeftButton);
+        QVERIFY(!find->result()->isActive());
+        QCOMPARE(gridRows(), 0);
+        QCOMPARE(searchLinks(), 0);
+
+        run("select * from tipo_serv");
+        QVERIFY(gridRows() > 0);
+        QTest::mouseClick(find->btnExit, Qt::LeftButton);
+        QVERIFY(!find->isVisible());
+        QVERIFY(!find->result()->isActive());
+        QCOMPARE(gridRows(), 0);
+        QCOMPARE(searchLinks(), 0);
+        QCOMPARE(find->tot->text(), QString::number(testdb::scalar(kDb, "SELECT COUNT(*) FROM tipo_serv").toInt()));
+        find->show();
+    }
+
+    // A server that restarted breaks the links: the next search opens a new one. One that cannot
+    // be reached is said so, and the search works again once it answers.
+    void serverRestarted()
+    {
+        run("select cod from tipo_serv");
+        QVERIFY(messages.isEmpty());
+        proxy->cutAll();
+        run("select cod from tipo_serv where cod <= 2");
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(find->tot->text(), QString("2"));
+
+        proxy->setRefusing(true);
+        proxy->cutAll();
+        run("select cod from tipo_serv where cod = 1");
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.startsWith(kWrong + "Il server del database non risponde"),
+                 qPrintable(messages[0].text));
+        QCOMPARE(gridRows(), 0);
+        QCOMPARE(searchLinks(), 0);
+        proxy->setRefusing(false);
+        messages.clear();
+        run("select cod from tipo_serv where cod = 1");
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(find->tot->text(), QString("1"));
     }
 
     void look()

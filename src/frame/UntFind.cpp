@@ -65,6 +65,12 @@ void TFrmFind::showEvent(QShowEvent *e)
     centreOnScreen(this);
 }
 
+void TFrmFind::done(int r)
+{
+    result_->clear(); // the count stays
+    QDialog::done(r);
+}
+
 void TFrmFind::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
@@ -76,8 +82,8 @@ void TFrmFind::keyPressEvent(QKeyEvent *e)
 
 void TFrmFind::btnExecuteClick()
 {
-    // The result is the scratch query's: the statement stands in it as typed, and the rows stay
-    // in the client library's result set (a large result is not copied a second time).
+    // The statement stands in the scratch query as typed; the rows stay in the client library's
+    // result set (a large result is not copied a second time).
     Query *q = ModServ->QryFind;
     try {
         result_->clear();

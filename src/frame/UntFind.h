@@ -16,8 +16,10 @@ class ResultSetModel;
 
 namespace frame {
 
-// The SQL search: runs the statement the operator types, as typed, on the program's connection
-// and shows its rows and their count. Created once at start-up, shown modally.
+// The SQL search: runs the query the operator types, as typed, with the program's connection
+// settings on a read-only link of its own (a statement that would change anything is refused),
+// and shows its rows and their count. The rows are held only while shown: "Pulisci" and closing
+// the window give them back. Created once at start-up, shown modally.
 class TFrmFind : public QDialog {
     Q_OBJECT
 public:
@@ -39,6 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void done(int r) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:

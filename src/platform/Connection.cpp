@@ -198,20 +198,35 @@ std::thread &driverLoader()
     static std::thread t;
     return t;
 }
+
+// The database driver's library, kept loaded: the driver opens the same one. Symbols looked up in
+// it are found in its client library too.
+void *driverLibrary()
+{
+    static void *lib = [] {
+        const QByteArray file = QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                                                  + QStringLiteral("/sqldrivers/libqsqlmysql.so"));
+        return dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+    }();
+    return lib;
+}
 } // namespace
+
+void *Connection::clientFunction(const char *name)
+{
+    void *lib = driverLibrary();
+    return lib ? dlsym(lib, name) : nullptr;
+}
 
 void Connection::preloadDriver()
 {
     if (driverLoader().joinable())
         return;
     driverLoader() = std::thread([] {
-        const QByteArray file = QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath)
-                                                  + QStringLiteral("/sqldrivers/libqsqlmysql.so"));
-        // Kept loaded: the driver opens the same library. Its client library is set up here
-        // (the driver's own call then finds it done), never while a connection is made.
-        if (void *lib = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL))
-            if (auto init = reinterpret_cast<int (*)(int, char **, char **)>(dlsym(lib, "mysql_server_init")))
-                init(0, nullptr, nullptr);
+        // The client library is set up here (the driver's own call then finds it done), never
+        // while a connection is made.
+        if (auto init = reinterpret_cast<int (*)(int, char **, char **)>(clientFunction("mysql_server_init")))
+            init(0, nullptr, nullptr);
     });
 }
 
@@ -221,7 +236,7 @@ void Connection::waitForDriver()
         driverLoader().join();
 }
 
-QSqlDatabase Connection::openLink(const QString &linkName, int readTimeout)
+QSqlDatabase Connection::openLink(const QString &linkName, int readTimeout, bool owned)
 {
     waitForDriver();
     if (alias_.isEmpty() && driver_.isEmpty())
@@ -238,7 +253,8 @@ QSqlDatabase Connection::openLink(const QString &linkName, int readTimeout)
             QSqlDatabase::removeDatabase(linkName);
             throw DbError(QStringLiteral("Driver QMYSQL non disponibile"));
         }
-        driverOwners().insert(db.driver(), this);
+        if (owned)
+            driverOwners().insert(db.driver(), this);
     }
     db.setHostName(t.host);
     db.setPort(t.port > 0 ? t.port : -1);
@@ -260,6 +276,11 @@ QSqlDatabase Connection::openLink(const QString &linkName, int readTimeout)
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET NAMES utf8mb4"));
     return db;
+}
+
+ConnectionLostError Connection::noServer(const DbError &e)
+{
+    return ConnectionLostError(withDetails(kNoServer, e.message()));
 }
 
 void Connection::closeLink(const QString &linkName)
@@ -337,7 +358,7 @@ QSqlDatabase Connection::db() const
         } catch (const DbError &e) {
             self->closeLink(longName());
             self->lost_ = true;
-            throw ConnectionLostError(withDetails(kNoServer, e.message()));
+            throw noServer(e);
         }
     }
     return QSqlDatabase::database(name_, false);

@@ -12,7 +12,9 @@ class QSqlError;
 
 namespace platform {
 
+class ConnectionLostError;
 class Dataset;
+class DbError;
 struct RefusedChange;
 
 // The program's one database connection. It is named either by an alias (an ODBC data-source
@@ -74,6 +76,8 @@ public:
     static void waitForDriver();
     // True when the error says the link to the server broke.
     static bool isLinkError(const QSqlError &e);
+    // The function `name` of the client library under the database driver; null when not found.
+    static void *clientFunction(const char *name);
 
     void startTransaction();
     void commit();
@@ -105,8 +109,13 @@ public:
 
 private:
     friend class LongStatement;
-    QSqlDatabase openLink(const QString &linkName, int readTimeout);
-    void closeLink(const QString &linkName);
+    friend class ReadOnlyLink;
+    // Opens (or opens again) the link `linkName` with this connection's settings. A link that is
+    // not `owned` is left out of ofDriver(): its failures say nothing of this connection's links.
+    QSqlDatabase openLink(const QString &linkName, int readTimeout, bool owned = true);
+    static void closeLink(const QString &linkName);
+    // The failure to reach the server for a link of its own, in plain words with the server's.
+    static ConnectionLostError noServer(const DbError &e);
     QString longName() const { return name_ + QStringLiteral("#long"); }
     void reconnect() const;
     struct UnknownSave;
@@ -128,9 +137,9 @@ private:
 };
 
 // While it lives, statements that the operator started on purpose and that may take long (a check
-// over the whole register, a search typed by hand) run on a link of their own with the long read
-// timeout, so the short timeout of interactive statements does not cut them. Inside a transaction
-// they stay on the main link, with its timeout.
+// over the whole register) run on a link of their own with the long read timeout, so the short
+// timeout of interactive statements does not cut them. Inside a transaction they stay on the main
+// link, with its timeout.
 class LongStatement {
 public:
     explicit LongStatement(Connection *c);

@@ -3,12 +3,15 @@
 #include "platform/Connection.h"
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
+#include "platform/ReadOnlyLink.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <malloc.h>
 
 namespace platform {
 
@@ -23,14 +26,13 @@ void ResultSetModel::run(Connection *conn, const QString &sql)
         throw DbError(QStringLiteral("nessuna connessione al database"));
     if (sql.trimmed().isEmpty())
         throw DbError(QStringLiteral("nessuna istruzione SQL"));
-    // A statement typed by hand may read the whole register: the short timeout of interactive
-    // statements must not cut it.
-    auto guard = std::make_unique<LongStatement>(conn);
-    auto q = std::make_unique<QSqlQuery>(conn->db());
+    // A statement typed by hand may read the whole register: the link waits for it as long as
+    // for the other long statements.
+    auto link = std::make_unique<ReadOnlyLink>(conn);
+    auto q = std::make_unique<QSqlQuery>(link->db());
     // Random access: the view reads the rows it shows, in any order, from the held result.
     q->setForwardOnly(false);
-    if (!q->exec(sql))
-        throw DbError(sqlErrorMessage(*q));
+    link->exec(*q, sql);
     if (!q->isSelect())
         throw DbError(QStringLiteral("l'istruzione non restituisce righe"));
     const QSqlRecord rec = q->record();
@@ -39,7 +41,7 @@ void ResultSetModel::run(Connection *conn, const QString &sql)
         cols << rec.fieldName(i);
     const int n = q->size();
     beginResetModel();
-    long_ = std::move(guard);
+    link_ = std::move(link);
     q_ = std::move(q);
     columns_ = cols;
     rows_ = std::max(0, n);
@@ -48,12 +50,17 @@ void ResultSetModel::run(Connection *conn, const QString &sql)
 
 void ResultSetModel::clear()
 {
+    const bool held = q_ != nullptr;
     beginResetModel();
     q_.reset();
-    long_.reset();
+    link_.reset();
     columns_.clear();
     rows_ = 0;
     endResetModel();
+    // The allocator would keep the freed rows of a large result for later use, to the size of
+    // the result: they go back to the system now.
+    if (held)
+        malloc_trim(0);
 }
 
 int ResultSetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }

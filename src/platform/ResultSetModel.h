@@ -10,21 +10,23 @@ class QSqlQuery;
 namespace platform {
 
 class Connection;
-class LongStatement;
+class ReadOnlyLink;
 
-// A read-only grid over the result of one statement, as the server's client library holds it:
-// the rows are neither copied nor converted, only the cells a view asks for are read. The whole
-// result is held once (like the command-line client's), so a large result costs no more than that.
+// A read-only grid over the result of one query typed by the operator, as the server's client
+// library holds it: the rows are neither copied nor converted, only the cells a view asks for are
+// read. The whole result is held once (like the command-line client's), so a large result costs
+// no more than that. The query runs on a read-only link of its own, opened for each run.
 class ResultSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit ResultSetModel(QObject *parent = nullptr);
     ~ResultSetModel() override;
 
-    // Runs `sql` as it stands on `conn` and shows its rows. Throws DbError with the server's
-    // message (and shows nothing) when it fails or returns no rows.
+    // Runs `sql` as it stands, with `conn`'s settings, and shows its rows. Throws DbError with the
+    // server's message (and shows nothing) when it fails, returns no rows or is no query (it is
+    // then not run; see ReadOnlyLink).
     void run(Connection *conn, const QString &sql);
-    // Drops the result: the grid empties and the memory is given back.
+    // Drops the result and closes its link: the grid empties and the memory is given back.
     void clear();
     bool isActive() const { return q_ != nullptr; }
 
@@ -34,9 +36,9 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
 private:
-    // The held result lives on the link for long statements: the guard keeps that link open while
-    // the result is shown (declared first, so it closes after the result is freed).
-    std::unique_ptr<LongStatement> long_;
+    // The link stays open while its result is shown (declared first, so it closes after the
+    // result is freed).
+    std::unique_ptr<ReadOnlyLink> link_;
     std::unique_ptr<QSqlQuery> q_;
     QStringList columns_;
     int rows_ = 0;

@@ -62,4 +62,36 @@ QString toPositional(const QString &sql, QStringList *names)
     return out;
 }
 
+QString leadingKeyword(const QString &sql)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    for (;;) {
+        while (i < n && (sql[i].isSpace() || sql[i] == u'('))
+            ++i;
+        if (i + 1 < n && sql[i] == u'/' && sql[i + 1] == u'*') {
+            const QStringView rest = QStringView(sql).mid(i + 2);
+            if (rest.startsWith(u'!') || rest.startsWith(QStringLiteral("M!")))
+                return {};
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            if (end < 0)
+                return {};
+            i = end + 2;
+        } else if (i < n
+                   && (sql[i] == u'#'
+                       || (i + 1 < n && sql[i] == u'-' && sql[i + 1] == u'-' && (i + 2 == n || sql[i + 2].isSpace())))) {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            if (end < 0)
+                return {};
+            i = end + 1;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_' || sql[j] == u'$'))
+        ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
 } // namespace platform

@@ -15,4 +15,9 @@ QString toPositional(const QString &sql, QStringList *names);
 
 QString sqlErrorMessage(const QSqlQuery &q);
 
+// The first word of a statement in capitals, after blanks, opening brackets and comments; empty
+// when something else comes first. A comment the server runs ("/*!", "/*M!") is no comment here:
+// the word is then empty.
+QString leadingKeyword(const QString &sql);
+
 } // namespace platform
