@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace platform;
 using reg::TfrmServizi;
@@ -146,6 +147,26 @@ private slots:
         t->BtnCanc->click();
         QCOMPARE(dialogShown, shown);
         QCOMPARE(dialogStored, stored);
+    }
+
+    // The cancellation dialog as the operator sees it, its operator chosen: in a picture
+    // (build/tests), whole on the screen.
+    void grabCancellationDialog()
+    {
+        auto [f, ui] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(ui);
+        bool saved = false;
+        QRect shown, screen;
+        kit::whenModal<reg::TFrmAnnulla>([&](reg::TFrmAnnulla *d) {
+            typeIntoLookup(d->CENTRALINO, "ROSSIN");
+            shown = d->frameGeometry();
+            screen = d->screen()->availableGeometry();
+            saved = d->grab().save(QCoreApplication::applicationDirPath() + "/tst_staffcombo-annulla.png");
+            d->btnNo->click();
+        });
+        f->BtnCanc->click();
+        QVERIFY(saved);
+        QVERIFY2(screen.contains(shown), qPrintable(QString("%1x%2").arg(shown.width()).arg(shown.height())));
     }
 
     // A person kept across a change of type is shown by the new frame's lookup.
