@@ -100,7 +100,7 @@ void choose(QComboBox *cb, const QString &text)
 struct SwitchTimes {
     benchdb::Figures toTransport, back, raw; // raw: the statements of the switch to the transport
     int statements = 0;
-    long kb = 0; // the resident growth over the switches
+    long kb = 0; // the resident growth over the switches (with the staff sizes)
     int failures = 0;
 };
 
@@ -176,6 +176,7 @@ SwitchTimes withStaff(int staff)
     const long before = benchdb::rssKb();
     SwitchTimes t = timeTypeSwitch(p, benchdb::kSmall, staff);
     t.kb = benchdb::rssKb() - before;
+    t.toTransport.peakKb = t.back.peakKb = t.kb;
     return t;
 }
 
@@ -226,11 +227,11 @@ int main(int argc, char **argv)
     std::printf("with %d and %d people (register of %d services):\n", benchdb::kFewStaff, benchdb::kManyStaff,
                 benchdb::kSmall);
     benchdb::report(QStringLiteral("type 118 -> TRASPORTO AMBULANZA, %1 people").arg(benchdb::kManyStaff),
-                    many.toTransport.medianMs, many.kb, 50, 16 * 1024);
+                    many.toTransport, 50, 16 * 1024);
     benchdb::reportRaw(benchdb::statements(many.statements) + QStringLiteral(" of the switch"), many.raw,
                        many.toTransport);
     benchdb::report(QStringLiteral("type TRASPORTO AMBULANZA -> 118, %1 people").arg(benchdb::kManyStaff),
-                    many.back.medianMs, many.kb, 50, 16 * 1024);
+                    many.back, 50, 16 * 1024);
     if (!benchdb::reportStaffGrowth("type 118 -> TRASPORTO AMBULANZA", few.toTransport, many.toTransport))
         ++failures;
     if (!benchdb::reportStaffGrowth("type TRASPORTO AMBULANZA -> 118", few.back, many.back))
