@@ -1,6 +1,9 @@
 #include "BenchDb.h"
 
+#include "platform/Dialogs.h"
+
 #include <QDir>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <stdexcept>
 
@@ -26,9 +30,12 @@ QString dir() { return QStringLiteral(SIRPALO_BENCH_DIR "/server"); }
 QString socketPath() { return dir() + QStringLiteral("/mysqld.sock"); }
 int port() { return SIRPALO_BENCH_DB_PORT; }
 QString database() { return database(kServices); }
-QString database(int services)
+QString database(int services, int staff)
 {
-    return services == kServices ? QStringLiteral("db_bench") : QStringLiteral("db_bench_%1").arg(services);
+    QString name = services == kServices ? QStringLiteral("db_bench") : QStringLiteral("db_bench_%1").arg(services);
+    if (staff != kStaff)
+        name += QStringLiteral("_staff_%1").arg(staff);
+    return name;
 }
 
 static QString script() { return QStringLiteral(SIRPALO_SOURCE_DIR "/db/server.sh"); }
@@ -54,45 +61,52 @@ static QString adminSql(const QString &sql, const QString &db = database())
                sql.toUtf8());
 }
 
-void ensureRegister(int services)
+QString password() { return run(script(), {QStringLiteral("password"), dir()}); }
+
+void ensureRegister(int services, int staff)
 {
     // The server's temporary tables and the benchmark's temporary folders stay in the build tree.
     const QString tmp = dir() + QStringLiteral("/tmp");
     QDir().mkpath(tmp);
     qputenv("TMPDIR", QFile::encodeName(tmp));
     run(script(), {QStringLiteral("start"), dir(), QString::number(port())});
-    const QString db = database(services);
+    const QString db = database(services, staff);
     run(script(), {QStringLiteral("createdb"), dir(), db});
     // A register made before the persons were realistic, or without the counts per block, is
-    // generated again.
+    // generated again; so is one made before its staff registry.
     const QString state = adminSql(
         QStringLiteral("SELECT (SELECT COUNT(*) FROM servizi), (SELECT COUNT(DISTINCT paese) FROM trasport),"
                        " (SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"
-                       " AND TABLE_NAME = 'servizi_blocchi');"),
+                       " AND TABLE_NAME = 'servizi_blocchi'), (SELECT COUNT(*) FROM gestvol);"),
         db);
     const QStringList got = state.split(u'\t');
-    if (got.value(0).toInt() != services || got.value(1).toInt() < 100 || got.value(2).toInt() != 1) {
+    const bool newStaff = got.value(3).toInt() != staff;
+    if (newStaff) {
+        std::fprintf(stderr, "generating a staff registry of %d people in %s...\n", staff, qPrintable(db));
+        run(script(), {QStringLiteral("genstaff"), dir(), db, QString::number(staff)});
+    }
+    if (newStaff || got.value(0).toInt() != services || got.value(1).toInt() < 100 || got.value(2).toInt() != 1) {
         std::fprintf(stderr, "generating a register of %d services in %s...\n", services, qPrintable(db));
         run(script(), {QStringLiteral("genregister"), dir(), db, QString::number(services)});
     }
     // The password the server keeps, read before the file that holds it is rewritten.
-    const QString pw = run(script(), {QStringLiteral("password"), dir()});
+    const QString pw = password();
     const QString ini = dir() + QStringLiteral("/odbc.ini");
     QFile f(ini);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write odbc.ini");
     QTextStream(&f) << "[tarvena_servizi]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=" << port()
-                    << "\nDATABASE=" << database() << "\nUSER=sirpalo\nPASSWORD=" << pw << "\n";
+                    << "\nDATABASE=" << db << "\nUSER=sirpalo\nPASSWORD=" << pw << "\n";
     f.close();
     qputenv("ODBCINI", ini.toUtf8());
 }
 
-void writeSettings(const QString &folder, const QString &extraIni, int services)
+void writeSettings(const QString &folder, const QString &extraIni, int services, int staff)
 {
     QFile f(folder + QStringLiteral("/servizi.ini"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write servizi.ini");
-    QTextStream(&f) << "[ALIAS]\nALIASNAME=tarvena_servizi\n[DATABASE]\nDATABASE NAME=" << database(services)
+    QTextStream(&f) << "[ALIAS]\nALIASNAME=tarvena_servizi\n[DATABASE]\nDATABASE NAME=" << database(services, staff)
                     << "\n[FEED]\nFEEDRSS=False\n"
                     << extraIni;
 }
@@ -108,12 +122,25 @@ void chooseDisplay()
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
+    // A message box would wait for an operator that a benchmark does not have.
+    platform::setMessageResponder([](const platform::MsgRequest &req) -> platform::MsgButton {
+        std::fprintf(stderr, "benchmark ended by a message box: %s\n", qPrintable(req.text));
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(3);
+    });
 }
 
-MainModule::MainModule(int services) : services_(services)
+QString displayName()
 {
-    ensureRegister(services);
-    writeSettings(folder_.path(), {}, services);
+    return QGuiApplication::platformName() == QStringLiteral("xcb") ? QStringLiteral("X")
+                                                                   : QGuiApplication::platformName();
+}
+
+MainModule::MainModule(int services, int staff) : services_(services)
+{
+    ensureRegister(services, staff);
+    writeSettings(folder_.path(), {}, services, staff);
     mod_ = std::make_unique<frame::TModServ>(folder_.path() + QStringLiteral("/"));
     frame::ModServ = mod_.get();
 }
@@ -167,16 +194,84 @@ Figures measure(const std::function<void()> &fn, int runs, bool warm)
     return out;
 }
 
+Figures measureHeld(const std::function<void()> &fn, const std::function<void()> &undo, int runs, bool warm)
+{
+    if (warm) {
+        fn();
+        undo();
+    }
+    runs = std::max(1, runs);
+    Figures out;
+    QList<double> ms;
+    QList<long> held;
+    malloc_trim(0);
+    long before = rssKb();
+    const long base = before;
+    resetPeak();
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        fn();
+        ms << t.nsecsElapsed() / 1e6;
+        const long now = rssKb();
+        held << now - before;
+        before = now;
+    }
+    out.peakKb = statusKb("VmHWM") - base;
+    for (int i = 0; i < runs; ++i)
+        undo();
+    std::sort(ms.begin(), ms.end());
+    std::sort(held.begin(), held.end());
+    out.medianMs = ms[ms.size() / 2];
+    out.minMs = ms.first();
+    out.heldKb = held[held.size() / 2];
+    return out;
+}
+
 double timeMs(const std::function<void()> &fn, int runs) { return measure(fn, runs).medianMs; }
 
-QSqlDatabase rawConnection(int services)
+QStringList captureStatements(const std::function<void()> &fn)
 {
-    const QString name = QStringLiteral("raw_%1").arg(services);
+    const QString root = QStringLiteral("mysql");
+    adminSql(QStringLiteral("SET GLOBAL log_output = 'TABLE'; TRUNCATE TABLE general_log; SET GLOBAL general_log = 1;"),
+             root);
+    try {
+        fn();
+    } catch (...) {
+        adminSql(QStringLiteral("SET GLOBAL general_log = 0;"), root);
+        throw;
+    }
+    adminSql(QStringLiteral("SET GLOBAL general_log = 0;"), root);
+    // The program's own user only: not this process's raw connections, nor these statements.
+    const QString name = QStringLiteral("raw_general_log");
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+    if (!db.isOpen()) {
+        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socketPath());
+        db.setDatabaseName(root);
+        db.setUserName(QStringLiteral("root"));
+        if (!db.open())
+            throw std::runtime_error(("reading the general log: " + db.lastError().text()).toStdString());
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT argument FROM mysql.general_log WHERE command_type IN ('Query', 'Execute')"
+                               " AND user_host LIKE 'sirpalo[%'")))
+        throw std::runtime_error(("reading the general log: " + q.lastError().text()).toStdString());
+    QStringList statements;
+    while (q.next())
+        statements << QString::fromUtf8(q.value(0).toByteArray());
+    adminSql(QStringLiteral("TRUNCATE TABLE general_log;"), root);
+    return statements;
+}
+
+QSqlDatabase rawConnection(int services, int staff)
+{
+    const QString name = QStringLiteral("raw_%1").arg(database(services, staff));
     if (QSqlDatabase::contains(name))
         return QSqlDatabase::database(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
     db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socketPath());
-    db.setDatabaseName(database(services));
+    db.setDatabaseName(database(services, staff));
     db.setUserName(QStringLiteral("root"));
     if (!db.open())
         throw std::runtime_error(("raw connection: " + db.lastError().text()).toStdString());
@@ -210,9 +305,9 @@ long long rawRun(QSqlDatabase &db, const QStringList &statements, const QVariant
     return n;
 }
 
-Figures rawMeasure(const QStringList &statements, int services, int runs, const QVariantList &values)
+Figures rawMeasure(const QStringList &statements, int services, int runs, const QVariantList &values, int staff)
 {
-    QSqlDatabase db = rawConnection(services);
+    QSqlDatabase db = rawConnection(services, staff);
     return measure([&] { rawRun(db, statements, values); }, runs, true);
 }
 
@@ -227,9 +322,11 @@ double clientMs(const QString &sql, int runs)
 
 void report(const QString &what, const Figures &f, double targetMs, long targetKb)
 {
-    const bool ok = f.medianMs < targetMs && f.peakKb < targetKb;
-    std::printf("%-56s median %8.2f ms  min %8.2f ms %8ld KB   target < %.0f ms, < %ld KB   %s\n", qPrintable(what),
-                f.medianMs, f.minMs, f.peakKb, targetMs, targetKb, ok ? "OK" : "OVER TARGET");
+    // What an action that stays done holds; otherwise its peak.
+    const long kb = f.heldKb >= 0 ? f.heldKb : f.peakKb;
+    const bool ok = f.medianMs <= targetMs && kb <= targetKb;
+    std::printf("%-56s median %8.2f ms  min %8.2f ms %8ld KB %s  target <= %.0f ms, <= %ld KB   %s\n", qPrintable(what),
+                f.medianMs, f.minMs, kb, f.heldKb >= 0 ? "held" : "peak", targetMs, targetKb, ok ? "OK" : "OVER TARGET");
 }
 
 void report(const QString &what, double ms, long kb, double targetMs, long targetKb)
@@ -241,8 +338,26 @@ void report(const QString &what, double ms, long kb, double targetMs, long targe
 
 void reportRaw(const QString &what, const Figures &raw, const Figures &action)
 {
+    // An action that sends nothing has no raw side to compare with.
+    if (raw.medianMs < 0.005) {
+        std::printf("  %-54s nothing sent to the server\n", qPrintable("raw, same statements: " + what));
+        return;
+    }
     std::printf("  %-54s median %8.2f ms  min %8.2f ms   ratio %.2f\n", qPrintable("raw, same statements: " + what),
-                raw.medianMs, raw.minMs, raw.medianMs > 0 ? action.medianMs / raw.medianMs : 0.0);
+                raw.medianMs, raw.minMs, action.medianMs / raw.medianMs);
+}
+
+QString statements(int n) { return n == 1 ? QStringLiteral("the statement") : QStringLiteral("the %1 statements").arg(n); }
+
+bool reportStaffGrowth(const QString &what, const Figures &few, const Figures &many, double maxRatio)
+{
+    const double ratio = few.medianMs > 0 ? many.medianMs / few.medianMs : 0.0;
+    const auto kb = [](const Figures &f) { return f.heldKb >= 0 ? f.heldKb : f.peakKb; };
+    const bool ok = ratio <= maxRatio;
+    std::printf("  %-54s %8.2f ms with %d -> %8.2f ms with %d people   x%.2f (target <= x%.1f %s), memory %ld -> %ld KB\n",
+                qPrintable("growth with the staff: " + what), few.medianMs, kFewStaff, many.medianMs, kManyStaff, ratio,
+                maxRatio, ok ? "OK" : "OVER TARGET", kb(few), kb(many));
+    return ok;
 }
 
 void reportGrowth(const QString &what, const Figures &small, const Figures &large)

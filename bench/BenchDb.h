@@ -17,6 +17,12 @@ namespace benchdb {
 
 constexpr int kServices = 1000000;
 constexpr int kSmall = 10000; // the register the growth is measured from
+// The staff registry of the benchmark register: a few hundred people, most of them active
+// (db/gen_staff.sql). The growth with the staff is measured from kFewStaff to kManyStaff people,
+// each on a register of kSmall services.
+constexpr int kStaff = 400;
+constexpr int kFewStaff = 20;
+constexpr int kManyStaff = 20000;
 
 // `measure` run on the small register, then on the large one (each run closes its main module).
 template <class Run> std::pair<Run, Run> onBothRegisters(Run (*measure)(int))
@@ -25,29 +31,44 @@ template <class Run> std::pair<Run, Run> onBothRegisters(Run (*measure)(int))
     return {small, measure(kServices)};
 }
 
+// `measure` run with kFewStaff people, then with kManyStaff (on registers of kSmall services).
+template <class Run> std::pair<Run, Run> onBothStaffSizes(Run (*measure)(int services, int staff))
+{
+    Run few = measure(kSmall, kFewStaff);
+    return {few, measure(kSmall, kManyStaff)};
+}
+
 QString dir();      // folder of the benchmark server, in the build tree (bench/server)
 QString socketPath();
 int port();
 QString database(); // the database holding the generated register of kServices services
-QString database(int services); // the database holding a register of `services` services
+// The database holding a register of `services` services and a staff registry of `staff` people.
+QString database(int services, int staff = kStaff);
+// The password of the program's database user on the benchmark server.
+QString password();
 
-// Starts the server and makes sure database(services) holds `services` services (generated only
-// when the count differs). Writes an ODBC data source "tarvena_servizi" for the server and points
-// ODBCINI at it.
-void ensureRegister(int services = kServices);
+// Starts the server and makes sure database(services, staff) holds `staff` people and
+// `services` services (each generated only when its count differs; the register again after the
+// staff, since it takes its crews from the staff). Writes an ODBC data source "tarvena_servizi"
+// for the server and points ODBCINI at it.
+void ensureRegister(int services = kServices, int staff = kStaff);
 
 // Writes servizi.ini into `folder` naming the benchmark database, with `extraIni` at its end.
-void writeSettings(const QString &folder, const QString &extraIni = {}, int services = kServices);
+void writeSettings(const QString &folder, const QString &extraIni = {}, int services = kServices,
+                   int staff = kStaff);
 
 // Runs offscreen when there is no display, with a runtime folder in the build tree when the
-// session has none: call it before the QApplication is made.
+// session has none, and makes any message box end the benchmark with its text (no run waits
+// on a dialog): call it before the QApplication is made.
 void chooseDisplay();
+// "X" or "offscreen": where the benchmark's windows are shown.
+QString displayName();
 
 // The main data module over the benchmark register (ensureRegister), made from settings in a
 // folder of its own; frame::ModServ points at it while it lives.
 class MainModule {
 public:
-    explicit MainModule(int services = kServices);
+    explicit MainModule(int services = kServices, int staff = kStaff);
     int services() const { return services_; }
     MainModule(const MainModule &) = delete;
     MainModule &operator=(const MainModule &) = delete;
@@ -70,17 +91,32 @@ struct Figures {
     double medianMs = 0;
     double minMs = 0;
     long peakKb = 0; // the highest resident memory above the start of a run, over the runs
+    // With an undo step (measureHeld): the median resident growth of the process right after the
+    // action, what it holds while it stays done; -1 otherwise.
+    long heldKb = -1;
 };
 
 // Runs `fn` `runs` times (after one unmeasured run when `warm`): the median and the minimum.
 Figures measure(const std::function<void()> &fn, int runs = 7, bool warm = false);
+// The same for an action whose result stays (an open form): the runs' results all stay (the
+// forms stay open side by side) and after each run the resident growth of the process is read;
+// then `undo` is called once per run, untimed, each time taking away the latest result. So the
+// growth is what one more result holds, not a peak above a heap that an earlier run freed for the
+// next to reuse.
+Figures measureHeld(const std::function<void()> &fn, const std::function<void()> &undo, int runs = 7,
+                    bool warm = true);
+
+// The statements the program sends to the server while `fn` runs, as the server's general log
+// records them (prepared statements with their values), in their order: what the raw side of a
+// comparison runs again.
+QStringList captureStatements(const std::function<void()> &fn);
 
 // Median milliseconds of `fn` over `runs`.
 double timeMs(const std::function<void()> &fn, int runs = 7);
 
-// A client-library connection of this process to database(services), as root: the raw side of
-// a comparison, with no client program's start-up in it.
-QSqlDatabase rawConnection(int services = kServices);
+// A client-library connection of this process to database(services, staff), as root: the raw
+// side of a comparison, with no client program's start-up in it.
+QSqlDatabase rawConnection(int services = kServices, int staff = kStaff);
 
 // Runs each statement of `statements` on `db` and reads every value of every row, as a client
 // that shows them would. Returns the rows read.
@@ -88,7 +124,7 @@ long long rawRun(QSqlDatabase &db, const QStringList &statements, const QVariant
 
 // The same statements as the program sends for an action, timed raw through rawConnection().
 Figures rawMeasure(const QStringList &statements, int services = kServices, int runs = 7,
-                   const QVariantList &values = {});
+                   const QVariantList &values = {}, int staff = kStaff);
 
 // Median milliseconds of the `;`-separated statements of `sql` run raw on database().
 double clientMs(const QString &sql, int runs = 7);
@@ -96,9 +132,14 @@ double clientMs(const QString &sql, int runs = 7);
 // One line: the action's median and minimum, its memory, the target and whether it holds.
 void report(const QString &what, const Figures &f, double targetMs, long targetKb);
 void report(const QString &what, double ms, long kb, double targetMs, long targetKb);
+// "the statement", "the 16 statements": how a report names what an action sent.
+QString statements(int n);
 // One line: the raw side of the same statements, and the ratio of the action to it.
 void reportRaw(const QString &what, const Figures &raw, const Figures &action);
 // One line: the growth of an action from the kSmall register to the kServices one.
 void reportGrowth(const QString &what, const Figures &small, const Figures &large);
+// One line: the growth of an action from kFewStaff to kManyStaff people, against `maxRatio`.
+// False when it grows more.
+bool reportStaffGrowth(const QString &what, const Figures &few, const Figures &many, double maxRatio = 1.5);
 
 } // namespace benchdb

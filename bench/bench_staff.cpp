@@ -28,10 +28,6 @@
 namespace {
 
 constexpr int kRuns = 9;
-const QString kColumns = QStringLiteral(
-    "id,id_posizione,tessera,cognome,grado,servizio,aspett,dae,dimiss,serv_int,indisposto,nome,nato_a,nato_il,"
-    "residenza,abitazione,cf,ci,patente,profession,data_pres,data_acc,data_dim,foto,note,all_ac,all_pat,all_cf,"
-    "all_ci,sesso,studio,sq_fer,sq_fes");
 
 QString run(const QStringList &args)
 {
@@ -116,15 +112,14 @@ Result measure(int people)
 
     // The program's settings for this database, through its ODBC data source.
     QTemporaryDir folder;
-    const QByteArray pw = qgetenv("SIRPALO_DB_PASSWORD");
+    const QString pw = benchdb::password();
     {
         QFile odbc(folder.filePath("odbc.ini"));
         QFile ini(folder.filePath("servizi.ini"));
         if (!odbc.open(QIODevice::WriteOnly) || !ini.open(QIODevice::WriteOnly))
             throw std::runtime_error("cannot write the settings");
         QTextStream(&odbc) << "[tarvena_servizi]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=" << benchdb::port()
-                           << "\nDATABASE=" << db << "\nUSER=sirpalo\nPASSWORD=" << (pw.isEmpty() ? QByteArray("sirpalo") : pw)
-                           << "\n";
+                           << "\nDATABASE=" << db << "\nUSER=sirpalo\nPASSWORD=" << pw << "\n";
         QTextStream(&ini) << "[ALIAS]\nALIASNAME=tarvena_servizi\n[DATABASE]\nDATABASE NAME=" << db
                           << "\n[FEED]\nFEEDRSS=False\n";
     }
@@ -150,12 +145,17 @@ Result measure(int people)
             QApplication::processEvents();
         });
     r.listRows = form->listModel()->rowCount();
-    const QVariant firstId = raw.exec(QStringLiteral("SELECT id FROM gestvol ORDER BY cognome, id LIMIT 1"));
+    // The raw side: the statements the form sent, run again.
+    form->hide();
+    mod->qryVolunteerList->close();
+    QApplication::processEvents();
+    const QStringList formSql = benchdb::captureStatements([&] {
+        form->show();
+        form->grab();
+    });
     r.formRawMs = medianMs([&] {
-        raw.exec(QStringLiteral("SELECT COUNT(*) FROM gestvol"));
-        raw.exec(QStringLiteral("SELECT id,tessera,cognome,grado FROM gestvol ORDER BY id LIMIT 50"));
-        raw.exec(QStringLiteral("SELECT id,tessera,cognome,grado FROM gestvol ORDER BY cognome,id LIMIT 100"));
-        raw.exec(QStringLiteral("SELECT %1 FROM gestvol WHERE id >= ? ORDER BY id LIMIT 20").arg(kColumns), {firstId});
+        for (const QString &sql : formSql)
+            raw.exec(sql);
     });
 
     // Searches for names spread over the registry, each from the registry's first window.
@@ -172,11 +172,20 @@ Result measure(int people)
             form->grab();
         },
         [&] { mod->TblGestVol->first(); });
+    // The statements each search sent, run again in the same turn.
+    QList<QStringList> searchSql;
+    for (const QString &name : names) {
+        mod->TblGestVol->first();
+        searchSql << benchdb::captureStatements([&] {
+            form->edSearch->setText(name);
+            form->acnSearch->trigger();
+            form->grab();
+        });
+    }
     next = 0;
     r.searchRawMs = medianMs([&] {
-        const QString pattern = names[next++ % names.size()] + '%';
-        const QVariant id = raw.exec(QStringLiteral("SELECT id FROM gestvol WHERE cognome LIKE ? ORDER BY id LIMIT 1"), {pattern});
-        raw.exec(QStringLiteral("SELECT %1 FROM gestvol WHERE id >= ? ORDER BY id LIMIT 20").arg(kColumns), {id});
+        for (const QString &sql : searchSql[next++ % searchSql.size()])
+            raw.exec(sql);
     });
 
     form->hide();
@@ -188,8 +197,10 @@ Result measure(int people)
 
 void line(const char *what, double ms, double rawMs, double target)
 {
-    std::printf("  %-34s %8.2f ms   raw client %7.2f ms   ratio %5.1f   target < %.0f ms  %s\n", what, ms, rawMs,
-                ms / rawMs, target, ms < target ? "OK" : "OVER TARGET");
+    const QString raw = rawMs < 0.005 ? QStringLiteral("nothing sent to the server")
+                                      : QString::asprintf("raw client %7.2f ms   ratio %5.1f", rawMs, ms / rawMs);
+    std::printf("  %-34s %8.2f ms   %-34s   target < %.0f ms  %s\n", what, ms, qPrintable(raw), target,
+                ms < target ? "OK" : "OVER TARGET");
 }
 
 } // namespace

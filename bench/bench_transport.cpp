@@ -1,6 +1,8 @@
 // Transports and vehicle availability on a register of 1,000,000 services:
 // - switching the service form to a transport type and back, from the choice of the type to the
-//   frame shown and priced; the same on an empty register, which it should match;
+//   frame shown and priced; the same on an empty register, which it should match, and with 20 and
+//   with 20,000 people in the staff registry, which it should not feel; the switch's statements
+//   run raw beside it;
 // - opening the availability dialog on a week, with ten years of periods of 30 vehicles in
 //   oraridispo (db/gen_dispo.sql, loaded when missing), next to the week's statement run raw.
 #include "BenchDb.h"
@@ -96,19 +98,25 @@ void choose(QComboBox *cb, const QString &text)
 }
 
 struct SwitchTimes {
-    double toTransport = 0, back = 0;
+    benchdb::Figures toTransport, back, raw; // raw: the statements of the switch to the transport
+    int statements = 0;
+    long kb = 0; // the resident growth over the switches (with the staff sizes)
     int failures = 0;
 };
 
-// A new service form; the type goes to "TRASPORTO AMBULANZA" and back to "118", timed apart.
-SwitchTimes timeTypeSwitch(Program &p)
+// A new service form; the type goes to "TRASPORTO AMBULANZA" and back to "118", timed apart. With
+// `services` and `staff` naming the benchmark database, the switch to the transport is also
+// captured and run raw.
+SwitchTimes timeTypeSwitch(Program &p, int services = 0, int staff = 0)
 {
     SwitchTimes t;
     p.main->acnNewMission->trigger();
     QApplication::processEvents();
     reg::TfrmServizi *form = reg::frmServizi;
-    if (!form)
-        return {0, 0, 1};
+    if (!form) {
+        t.failures = 1;
+        return t;
+    }
     platform::Dataset *row = form->dmServizio()->TblServizi;
     choose(form->TIPO, QStringLiteral("118"));
     QApplication::processEvents();
@@ -117,7 +125,7 @@ SwitchTimes timeTypeSwitch(Program &p)
         choose(form->TIPO, QStringLiteral("118"));
     }
     // Timed one switch at a time: the median of several.
-    auto median = [&](const QString &from, const QString &to, bool priced) {
+    auto timed = [&](const QString &from, const QString &to, bool priced) {
         QList<double> runs;
         for (int i = 0; i < 15; ++i) {
             choose(form->TIPO, from);
@@ -132,12 +140,43 @@ SwitchTimes timeTypeSwitch(Program &p)
                 ++t.failures;
         }
         std::sort(runs.begin(), runs.end());
-        return runs[runs.size() / 2];
+        benchdb::Figures f;
+        f.medianMs = runs[runs.size() / 2];
+        f.minMs = runs.first();
+        return f;
     };
-    t.toTransport = median(QStringLiteral("118"), QStringLiteral("TRASPORTO AMBULANZA"), true);
-    t.back = median(QStringLiteral("TRASPORTO AMBULANZA"), QStringLiteral("118"), false);
+    t.toTransport = timed(QStringLiteral("118"), QStringLiteral("TRASPORTO AMBULANZA"), true);
+    t.back = timed(QStringLiteral("TRASPORTO AMBULANZA"), QStringLiteral("118"), false);
+    if (services > 0) {
+        choose(form->TIPO, QStringLiteral("118"));
+        QApplication::processEvents();
+        const QStringList sent = benchdb::captureStatements(
+            [&] {
+                choose(form->TIPO, QStringLiteral("TRASPORTO AMBULANZA"));
+                QApplication::processEvents();
+            });
+        t.statements = int(sent.size());
+        t.raw = benchdb::rawMeasure(sent, services, 15, {}, staff);
+    }
     p.main->closeCurrentFormTab();
     delete form;
+    return t;
+}
+
+// The type switch on a register of kSmall services with `staff` people.
+SwitchTimes withStaff(int staff)
+{
+    benchdb::ensureRegister(benchdb::kSmall, staff);
+    Program p{benchdb::database(benchdb::kSmall, staff)};
+    if (!p.mod->Database->isOpen()) {
+        SwitchTimes t;
+        t.failures = 1;
+        return t;
+    }
+    const long before = benchdb::rssKb();
+    SwitchTimes t = timeTypeSwitch(p, benchdb::kSmall, staff);
+    t.kb = benchdb::rssKb() - before;
+    t.toTransport.peakKb = t.back.peakKb = t.kb;
     return t;
 }
 
@@ -161,22 +200,42 @@ int main(int argc, char **argv)
             return 1;
         empty = timeTypeSwitch(p);
     }
+    const SwitchTimes few = withStaff(benchdb::kFewStaff);
+    const SwitchTimes many = withStaff(benchdb::kManyStaff);
+    benchdb::ensureRegister();
     Program p{benchdb::database()};
     if (!p.mod->Database->isOpen())
         return 1;
     const long beforeKb = benchdb::rssKb();
-    large = timeTypeSwitch(p);
+    large = timeTypeSwitch(p, benchdb::kServices, benchdb::kStaff);
     switchKb = benchdb::rssKb() - beforeKb;
-    failures += empty.failures + large.failures;
-    std::printf("register: %d services; %s periods in oraridispo\n", benchdb::kServices,
-                qPrintable(mariadb(benchdb::database(), "SELECT COUNT(*) FROM oraridispo;")));
-    benchdb::report(QStringLiteral("type 118 -> TRASPORTO AMBULANZA, frame shown and priced"), large.toTransport, switchKb,
-                    50, 16 * 1024);
-    std::printf("%-58s %8.2f ms   (ratio %.2f)\n", "  the same on an empty register", empty.toTransport,
-                empty.toTransport > 0 ? large.toTransport / empty.toTransport : 0.0);
-    benchdb::report(QStringLiteral("type TRASPORTO AMBULANZA -> 118, frame shown"), large.back, switchKb, 50, 16 * 1024);
-    std::printf("%-58s %8.2f ms   (ratio %.2f)\n", "  the same on an empty register", empty.back,
-                empty.back > 0 ? large.back / empty.back : 0.0);
+    failures += empty.failures + large.failures + few.failures + many.failures;
+    std::printf("register: %d services, %d people in the staff registry; %s periods in oraridispo; shown under %s\n",
+                benchdb::kServices, benchdb::kStaff,
+                qPrintable(mariadb(benchdb::database(), "SELECT COUNT(*) FROM oraridispo;")),
+                qPrintable(benchdb::displayName()));
+    benchdb::report(QStringLiteral("type 118 -> TRASPORTO AMBULANZA, frame shown and priced"), large.toTransport.medianMs,
+                    switchKb, 50, 16 * 1024);
+    std::printf("%-58s %8.2f ms   (ratio %.2f)\n", "  the same on an empty register", empty.toTransport.medianMs,
+                empty.toTransport.medianMs > 0 ? large.toTransport.medianMs / empty.toTransport.medianMs : 0.0);
+    benchdb::reportRaw(benchdb::statements(large.statements) + QStringLiteral(" of the switch"), large.raw,
+                       large.toTransport);
+    benchdb::report(QStringLiteral("type TRASPORTO AMBULANZA -> 118, frame shown"), large.back.medianMs, switchKb, 50,
+                    16 * 1024);
+    std::printf("%-58s %8.2f ms   (ratio %.2f)\n", "  the same on an empty register", empty.back.medianMs,
+                empty.back.medianMs > 0 ? large.back.medianMs / empty.back.medianMs : 0.0);
+    std::printf("with %d and %d people (register of %d services):\n", benchdb::kFewStaff, benchdb::kManyStaff,
+                benchdb::kSmall);
+    benchdb::report(QStringLiteral("type 118 -> TRASPORTO AMBULANZA, %1 people").arg(benchdb::kManyStaff),
+                    many.toTransport, 50, 16 * 1024);
+    benchdb::reportRaw(benchdb::statements(many.statements) + QStringLiteral(" of the switch"), many.raw,
+                       many.toTransport);
+    benchdb::report(QStringLiteral("type TRASPORTO AMBULANZA -> 118, %1 people").arg(benchdb::kManyStaff),
+                    many.back, 50, 16 * 1024);
+    if (!benchdb::reportStaffGrowth("type 118 -> TRASPORTO AMBULANZA", few.toTransport, many.toTransport))
+        ++failures;
+    if (!benchdb::reportStaffGrowth("type TRASPORTO AMBULANZA -> 118", few.back, many.back))
+        ++failures;
 
     // The availability dialog: today's week at each opening, and a week five years ago.
     registries::TfrmDispoMezzi dlg;

@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "platform/LookupModel.h"
 #include "platform/Protect.h"
 
 #include <QCoreApplication>
@@ -193,6 +194,12 @@ TModServ::TModServ(const QString &appPath, QObject *parent) : QObject(parent)
     TblSoci->setWindow(200);
     source("DsrSoci", TblSoci);
 
+    qryVolActive = query("qryVolActive",
+                         QStringLiteral("SELECT id, cognome\nFROM gestvol WHERE dimiss=0 AND aspett=0\nORDER BY cognome"));
+    qryVolActive->setReadOnly(true);
+    qryVolActive->setFieldInfo(schema::table(QStringLiteral("gestvol")).fields); // the width of cognome
+    new LookupModel(qryVolActive, QStringLiteral("cognome"), QStringLiteral("cognome"));
+
     guard([this] { ModServCreate(); });
 }
 
@@ -274,6 +281,13 @@ void TModServ::CloseDatasets()
 {
     for (Dataset *ds : sharedDatasets())
         ds->close();
+    qryVolActive->close();
+}
+
+void TModServ::ActiveStaffChanged()
+{
+    if (qryVolActive->isActive())
+        qryVolActive->refresh();
 }
 
 void TModServ::ResetSingleDataset(Dataset *ds)

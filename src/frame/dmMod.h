@@ -64,6 +64,10 @@ public:
     platform::Table *TblOspedali;
     platform::Table *TblCosto;
     platform::Table *TblSoci;
+    // The active staff that the crew lookups of every service form offer, read once for all of
+    // them (when the first form opens) and shown through one shared model; read again when the
+    // staff registry writes.
+    platform::Query *qryVolActive;
 
     // Reads the settings and opens the connection; run once by the constructor, which reports a
     // failure in the standard error box and carries on.
@@ -71,6 +75,8 @@ public:
     void OpenDatasets();
     void CloseDatasets();
     void ResetSingleDataset(platform::Dataset *ds);
+    // The staff registry wrote: an open active staff list is read again.
+    void ActiveStaffChanged();
     void DatasetBeforeClose(platform::Dataset &ds);
 
     // The sixteen datasets opened at start-up, in their order.

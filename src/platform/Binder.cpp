@@ -4,6 +4,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/LookupModel.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -132,6 +133,14 @@ Binder::Binder(QWidget *root, QObject *module) : QObject(root), root_(root), mod
 
 Dataset *Binder::datasetOf(const Binding &b) const { return b.source ? b.source->dataset() : nullptr; }
 
+LookupModel *Binder::sharedList(const Binding &b) const
+{
+    if (!b.list || !qobject_cast<QComboBox *>(b.widget.data()))
+        return nullptr;
+    return LookupModel::of(b.list->dataset(), b.keyField.isEmpty() ? b.listField : b.keyField,
+                           b.listField.isEmpty() ? b.keyField : b.listField);
+}
+
 void Binder::attach(Binding &b)
 {
     Dataset *ds = datasetOf(b);
@@ -238,7 +247,10 @@ void Binder::attach(Binding &b)
         return;
     }
     if (auto *cb = qobject_cast<QComboBox *>(w)) {
-        fillList(b);
+        if (LookupModel *shared = sharedList(b))
+            shared->showIn(cb);
+        else
+            fillList(b);
         connect(cb, &QComboBox::activated, cb, [this, cb, find](int index) {
             const Binding *x = find();
             if (!x || updating_)
@@ -359,6 +371,8 @@ void Binder::fillList(const Binding &b)
     auto *cb = qobject_cast<QComboBox *>(b.widget.data());
     if (!cb || !b.list || !b.list->dataset())
         return;
+    if (sharedList(b))
+        return; // the shared model follows its list by itself
     Dataset *lds = b.list->dataset();
     Updating u(updating_);
     cb->clear();
@@ -416,8 +430,9 @@ void Binder::show(const Binding &b)
         le->setReadOnly(b.fixedReadOnly || ro);
     } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
         if (b.list) {
-            int idx = -1;
-            for (int i = 0; i < cb->count() && !isNull(v); ++i) {
+            auto *shared = qobject_cast<LookupModel *>(cb->model());
+            int idx = shared ? shared->rowOfKey(v) : -1;
+            for (int i = 0; !shared && i < cb->count() && !isNull(v); ++i) {
                 const QVariant d = cb->itemData(i);
                 if (d == v || d.toString().trimmed().compare(v.toString().trimmed(), Qt::CaseInsensitive) == 0) {
                     idx = i;

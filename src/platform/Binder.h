@@ -10,12 +10,14 @@ namespace platform {
 
 class DataSource;
 class Dataset;
+class LookupModel;
 
 // Wires the data-aware controls of a form to datasets. A control says it is bound with dynamic
 // properties set in its .ui file:
 //   dataSource  name of a DataSource of the data module (e.g. "DsrServizi")
 //   dataField   the column it shows and edits
 //   listSource, keyField, listField   a lookup: the list's rows fill a combo box, the key is stored
+//               (a list with a shared LookupModel is shown through it instead of copied)
 //   charCase    "upper" turns typed text to upper case
 //   editMask    an edit mask in the "!90:00;1;_" form; the ':' of a time is typed as '.'
 //   maxLength   (the edit's own) when set, the edit accepts that many characters; otherwise
@@ -59,6 +61,8 @@ private:
     void write(const Binding &b, const QVariant &v, bool quiet = false);
     bool isTextColumn(const Binding &b) const;
     Dataset *datasetOf(const Binding &b) const;
+    // The model shared by every lookup on the list of `b`, when the list's owner made one.
+    LookupModel *sharedList(const Binding &b) const;
 
     QPointer<QWidget> root_;
     QPointer<QObject> module_;

@@ -53,9 +53,9 @@ TdmdServizi::TdmdServizi(QObject *owner) : QObject(owner)
     TblModoPart->setCachedUpdates(true);
     source("DsrModoPart", TblModoPart);
 
-    qryVolActive = query("qryVolActive", QStringLiteral("SELECT id, cognome\nFROM gestvol WHERE dimiss=0 AND aspett=0\n"
-                                                        "ORDER BY cognome"));
-    qryVolActive->setReadOnly(true);
+    // The active staff list is the main module's, shared by every service form (without a main
+    // module there is no connection: a stand-in that cannot open).
+    qryVolActive = frame::ModServ ? frame::ModServ->qryVolActive : query("qryVolActive");
     source("DsrVolActive", qryVolActive);
 
     TblMod_error = table("TblMod_error", "mod_error");
@@ -109,7 +109,9 @@ void TdmdServizi::DataModuleCreate()
 
 void TdmdServizi::OpenDatasets()
 {
-    for (Dataset *ds : {static_cast<Dataset *>(qryVolActive), static_cast<Dataset *>(qryMezziActive),
+    if (!qryVolActive->isActive()) // shared: read by the first form only
+        qryVolActive->open();
+    for (Dataset *ds : {static_cast<Dataset *>(qryMezziActive),
                         static_cast<Dataset *>(TblServizi), static_cast<Dataset *>(TblTipo_serv),
                         static_cast<Dataset *>(tblCliente), static_cast<Dataset *>(TblTrasport),
                         static_cast<Dataset *>(QrySelectConv), static_cast<Dataset *>(TblStato),
@@ -121,7 +123,9 @@ void TdmdServizi::OpenDatasets()
 
 void TdmdServizi::CloseDatasets()
 {
-    for (Dataset *ds : {static_cast<Dataset *>(qryVolActive), static_cast<Dataset *>(qryMezziActive),
+    if (qryVolActive->parent() == this) // the shared list stays open for the other forms
+        qryVolActive->close();
+    for (Dataset *ds : {static_cast<Dataset *>(qryMezziActive),
                         static_cast<Dataset *>(TblServizi), static_cast<Dataset *>(TblTipo_serv),
                         static_cast<Dataset *>(TblTrasport), static_cast<Dataset *>(tblCliente),
                         static_cast<Dataset *>(TblModelli), static_cast<Dataset *>(QrySelectConv),

@@ -21,7 +21,7 @@ public:
     platform::Table *TblStato;
     platform::Table *TblPark;
     platform::Table *TblModoPart;
-    platform::Query *qryVolActive;
+    platform::Query *qryVolActive; // the main module's list, shared by every service form
     platform::Table *TblMod_error;
     platform::Query *qrySequence;
     platform::Query *QryFind;

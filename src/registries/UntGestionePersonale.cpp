@@ -121,6 +121,8 @@ void TFrmInsertVol::reopenList()
     Table *list = frame::ModServ->qryVolunteerList;
     list->close();
     openList();
+    // The service forms offer whom the registry now holds as active.
+    frame::ModServ->ActiveStaffChanged();
 }
 
 void TFrmInsertVol::fillDefaults()

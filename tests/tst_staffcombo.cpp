@@ -1,0 +1,241 @@
+#include "ServiceFormKit.h"
+
+#include "ui_svrFrame118.h"
+#include "ui_svrFrameTrasportoAmbu.h"
+
+#include "register/UntAnnulla.h"
+#include "register/svrFrame118.h"
+#include "register/svrFrameTrasportoAmbu.h"
+#include "registries/UntGestionePersonale.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScreen>
+
+using namespace platform;
+using reg::TfrmServizi;
+
+namespace {
+const QString kDb = QStringLiteral("tst_staffcombo");
+
+// The staff lookups of each frame, by the type that shows it.
+const std::pair<const char *, QStringList> kCrewLookups[] = {
+    {"118", {"CS", "AUTISTA", "MILITE", "MILITE2", "CENTRALINO"}},
+    {"STAZIONAMENTO", {"CS", "AUTISTA", "MILITE", "MILITE2", "CENTRALINO"}},
+    {"TRASPORTO", {"AUTISTA", "MILITE", "CENTRALINO"}},
+    {"AUTOMEDICA", {"CS", "AUTISTA", "MILITE", "MILITE2", "CENTRALINO"}},
+    {"TRASPORTO AMBULANZA", {"CS", "AUTISTA", "MILITE", "MILITE2", "CENTRALINO"}},
+    {"TRASPORTO DISABILI", {"AUTISTA", "MILITE", "CENTRALINO"}},
+    {"GUARDIA MEDICA", {"AUTISTA", "MILITE2", "CENTRALINO"}},
+};
+
+QStringList itemsOf(const QComboBox *cb)
+{
+    QStringList items;
+    for (int i = 0; i < cb->count(); ++i)
+        items << cb->itemText(i);
+    return items;
+}
+
+// The operator types `text` into the lookup, which has the focus.
+void typeIntoLookup(QComboBox *cb, const QString &text)
+{
+    cb->setFocus();
+    QTest::keyClicks(cb, text);
+}
+} // namespace
+
+// The staff lookups of the service forms and of the cancellation dialog: the active staff in
+// surname order from one list shared by every form, typing picks and stores as before, and the
+// staff registry's changes reach the forms.
+class TstStaffCombo : public QObject {
+    Q_OBJECT
+    testdb::MessageRecorder messages{testdb::cancelIfOffered};
+    testdb::MainModule mod;
+    testdb::OpenWindows<TfrmServizi> forms;
+
+    static QStringList activeStaff()
+    {
+        QStringList names;
+        for (const QString &row :
+             testdb::adminSql(kDb, "SELECT cognome FROM gestvol WHERE dimiss=0 AND aspett=0 ORDER BY cognome;")
+                 .split(u'\n', Qt::SkipEmptyParts))
+            names << row.trimmed();
+        return names;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(kit::openFrameTestModule(mod, kDb));
+        // Besides ROSSI, BIANCHI and VERDI: names sharing a beginning, one stored in small letters,
+        // and two people not active.
+        testdb::adminSql(kDb, "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('ROSSI ANNA', 0, 0), "
+                              "('ROSSINI LUCA', 0, 0), ('de luca piero', 0, 0), ('BIANCA MARIA', 0, 0), "
+                              "('ZAMPA DIMESSO', 1, 0), ('ZAMPA ASPETTA', 0, 1);");
+    }
+    void init() { messages.clear(); }
+    void cleanup() { kit::closeFrameTestForms(mod, forms); }
+    void cleanupTestCase() { kit::closeFrameTestModule(mod); }
+
+    // Every crew lookup of every frame, in two open forms, lists the active staff in surname
+    // order through one and the same list.
+    void oneSharedListInSurnameOrder()
+    {
+        const QStringList expected = activeStaff();
+        QCOMPARE(expected, QStringList({"BIANCA MARIA", "BIANCHI", "de luca piero", "ROSSI", "ROSSI ANNA",
+                                        "ROSSINI LUCA", "VERDI"}));
+        const QAbstractItemModel *shared = nullptr;
+        for (const auto &[type, lookups] : kCrewLookups) {
+            for (int copy = 0; copy < 2; ++copy) {
+                TfrmServizi *f = forms.open();
+                testdb::choose(f->TIPO, type);
+                QVERIFY2(f->FrameServizio(), type);
+                for (const QString &name : lookups) {
+                    auto *cb = f->FrameServizio()->findChild<QComboBox *>(name);
+                    QVERIFY2(cb, qPrintable(QString(type) + " " + name));
+                    QCOMPARE(itemsOf(cb), expected);
+                    if (!shared)
+                        shared = cb->model();
+                    QVERIFY2(cb->model() == shared, qPrintable(QString(type) + " " + name));
+                }
+            }
+            kit::closeFrameTestForms(mod, forms);
+        }
+    }
+
+    // Typing a beginning picks the first person in surname order that starts with it, whatever
+    // the case; the column stores the surname as the registry holds it.
+    void typingPicksAndStores_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("whole name before longer ones") << "ROSSI" << "ROSSI" << QVariant("ROSSI");
+        QTest::newRow("longer beginning") << "ROSSIN" << "ROSSINI LUCA" << QVariant("ROSSINI LUCA");
+        QTest::newRow("small letters typed") << "bianch" << "BIANCHI" << QVariant("BIANCHI");
+        QTest::newRow("first of two") << "BIANC" << "BIANCA MARIA" << QVariant("BIANCA MARIA");
+        QTest::newRow("stored in small letters") << "DE" << "de luca piero" << QVariant("de luca piero");
+        QTest::newRow("not active: not offered") << "ZAMPA" << "" << QVariant();
+    }
+    void typingPicksAndStores()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QVariant, stored);
+        // A lookup of the 118 frame, of a transport frame, and of the cancellation dialog.
+        auto [f, ui] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(ui);
+        typeIntoLookup(ui->CS, typed);
+        QCOMPARE(ui->CS->currentText(), shown);
+        QCOMPARE(kit::col(f, "cs"), stored);
+
+        auto [t, tui] = kit::openWithFrame<reg::TFrameTrasportoAmbu>(forms, "TRASPORTO AMBULANZA");
+        QVERIFY(tui);
+        typeIntoLookup(tui->AUTISTA, typed);
+        QCOMPARE(tui->AUTISTA->currentText(), shown);
+        QCOMPARE(kit::col(t, "autista"), stored);
+
+        QString dialogShown;
+        QVariant dialogStored;
+        kit::whenModal<reg::TFrmAnnulla>([&](reg::TFrmAnnulla *d) {
+            typeIntoLookup(d->CENTRALINO, typed);
+            dialogShown = d->CENTRALINO->currentText();
+            dialogStored = kit::col(t, "centralino");
+            d->btnNo->click();
+        });
+        t->BtnCanc->click();
+        QCOMPARE(dialogShown, shown);
+        QCOMPARE(dialogStored, stored);
+    }
+
+    // The cancellation dialog as the operator sees it, its operator chosen: in a picture
+    // (build/tests), whole on the screen.
+    void grabCancellationDialog()
+    {
+        auto [f, ui] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(ui);
+        bool saved = false;
+        QRect shown, screen;
+        kit::whenModal<reg::TFrmAnnulla>([&](reg::TFrmAnnulla *d) {
+            typeIntoLookup(d->CENTRALINO, "ROSSIN");
+            shown = d->frameGeometry();
+            screen = d->screen()->availableGeometry();
+            saved = d->grab().save(QCoreApplication::applicationDirPath() + "/tst_staffcombo-annulla.png");
+            d->btnNo->click();
+        });
+        f->BtnCanc->click();
+        QVERIFY(saved);
+        QVERIFY2(screen.contains(shown), qPrintable(QString("%1x%2").arg(shown.width()).arg(shown.height())));
+    }
+
+    // A person kept across a change of type is shown by the new frame's lookup.
+    void choiceShownByTheNextFrame()
+    {
+        auto [f, ui] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(ui);
+        typeIntoLookup(ui->AUTISTA, "ROSSINI");
+        QCOMPARE(kit::col(f, "autista").toString(), QString("ROSSINI LUCA"));
+        testdb::choose(f->TIPO, "TRASPORTO AMBULANZA");
+        auto *frame = kit::frameOf<reg::TFrameTrasportoAmbu>(f);
+        QVERIFY(frame);
+        QCOMPARE(frame->ui->AUTISTA->currentText(), QString("ROSSINI LUCA"));
+        // Backspace empties the column and the lookup.
+        frame->ui->AUTISTA->setFocus();
+        QTest::keyClick(frame->ui->AUTISTA, Qt::Key_Backspace);
+        QVERIFY(kit::col(f, "autista").isNull());
+        QCOMPARE(frame->ui->AUTISTA->currentIndex(), -1);
+    }
+
+    // A person added in the staff registry is offered by the next service form and by the forms
+    // already open, which keep what they show; a person who leaves is no longer offered.
+    void registryChangesReachTheForms()
+    {
+        auto [open, openUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(openUi);
+        typeIntoLookup(openUi->CS, "VERDI");
+        QCOMPARE(kit::col(open, "cs").toString(), QString("VERDI"));
+
+        auto *registry = new registries::TFrmInsertVol;
+        registries::FrmInsertVol = registry;
+        struct Close {
+            registries::TFrmInsertVol *form;
+            ~Close()
+            {
+                form->table()->cancel();
+                delete form;
+                registries::FrmInsertVol = nullptr;
+            }
+        } closing{registry};
+        registry->show();
+        registry->sbNew->click();
+        testdb::typeInto(testdb::childOf<QLineEdit>(registry, "COGNOME"), "ZANI LUCIA");
+        testdb::choose(testdb::childOf<QComboBox>(registry, "cxbGrado"), "AUTISTA");
+        registry->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+
+        auto [next, nextUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(nextUi);
+        typeIntoLookup(nextUi->CS, "ZAN");
+        QCOMPARE(nextUi->CS->currentText(), QString("ZANI LUCIA"));
+        QCOMPARE(kit::col(next, "cs").toString(), QString("ZANI LUCIA"));
+        QCOMPARE(openUi->CS->currentText(), QString("VERDI"));
+        QCOMPARE(kit::col(open, "cs").toString(), QString("VERDI"));
+        QVERIFY(itemsOf(openUi->MILITE).contains("ZANI LUCIA"));
+
+        // ZANI leaves: "Dimesso" ticked and stored.
+        registry->edSearch->setText("ZANI");
+        registry->acnSearch->trigger();
+        registry->sbEdit->click();
+        testdb::childOf<QCheckBox>(registry, "DBCheckBox3")->click(); // "dimiss"
+        registry->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+        QCOMPARE(testdb::adminSql(kDb, "SELECT dimiss FROM gestvol WHERE cognome = 'ZANI LUCIA';").trimmed(), QString("1"));
+        QVERIFY(!itemsOf(nextUi->MILITE).contains("ZANI LUCIA"));
+        QCOMPARE(nextUi->CS->currentIndex(), -1); // no longer among those offered
+        QCOMPARE(kit::col(next, "cs").toString(), QString("ZANI LUCIA")); // the service keeps it
+    }
+};
+
+QTEST_MAIN(TstStaffCombo)
+#include "tst_staffcombo.moc"
