@@ -152,23 +152,56 @@ template <class D> void whenModal(std::function<void(D *)> act, int timeoutMs = 
         timeoutMs / intervalMs, intervalMs);
 }
 
-// Types into a line edit as the operator would, replacing its text; characters outside ASCII go
-// as key events with text (the test library's typing aborts on them).
+// Types one character into `w`; characters outside ASCII go as key events with text (the test
+// library's typing aborts on them).
+inline void typeChar(QWidget *w, QChar c)
+{
+    if (c.unicode() < 128) {
+        QTest::keyClicks(w, QString(c));
+        return;
+    }
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+}
+
+// Types into a line edit as the operator would, replacing its text.
 inline void typeInto(QLineEdit *edit, const QString &text)
 {
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClicks(edit, QString(c));
-        } else {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &release);
-        }
+    for (const QChar c : text)
+        typeChar(edit, c);
+}
+
+// Types `keys` into whatever control of `window` has the focus at each key, as the keyboard
+// does: a grid opens its cell's editor on the first character. '\t' is Tab, '\n' is Enter.
+// Events run between keys, as between an operator's keystrokes (a cell's editor writes its
+// value on Enter from the event loop).
+inline void typeKeys(QWidget *window, const QString &keys)
+{
+    for (const QChar c : keys) {
+        QWidget *w = window->window()->focusWidget();
+        if (!w)
+            w = window;
+        if (c == u'\t')
+            QTest::keyClick(w, Qt::Key_Tab);
+        else if (c == u'\n')
+            QTest::keyClick(w, Qt::Key_Return);
+        else
+            typeChar(w, c);
+        QCoreApplication::processEvents();
     }
+}
+
+// Presses `key` in whatever control of `window` has the focus.
+inline void pressKey(QWidget *window, Qt::Key key)
+{
+    QWidget *w = window->window()->focusWidget();
+    QTest::keyClick(w ? w : window, key);
+    QCoreApplication::processEvents();
 }
 
 // The child of `parent` named `name`; the test stops when there is none.

@@ -326,6 +326,78 @@ private slots:
         QVERIFY(!mod->TblServizi->isEditing());
     }
 
+    // A new service (Insert, or the down arrow on the last one) is the grid's current row, in its
+    // first cell that takes typing: what is typed goes into it. The service that was current keeps
+    // its values, and a value still being typed in it when the key came is written into it.
+    void typedIntoTheAddedService_data()
+    {
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QString>("typedBefore"); // in "Capo Servizio", without Enter
+        QTest::newRow("Insert") << false << QString();
+        QTest::newRow("down arrow on the last service") << true << QString();
+        QTest::newRow("Insert while typing") << false << "VERDONE";
+        QTest::newRow("down arrow while typing") << true << "VERDONE";
+    }
+    void typedIntoTheAddedService()
+    {
+        QFETCH(bool, down);
+        QFETCH(QString, typedBefore);
+        WindowedGrid *g = services();
+        WindowedModel *m = list->servicesModel();
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        const int rows = m->rowCount();
+        const int centralino = columnOf(m, "Centralino"), cs = columnOf(m, "Capo Servizio");
+        const int from = down ? rows - 1 : selectService(9);
+        g->setFocus();
+        g->setCurrentRow(from, cs);
+        const QString before = m->index(from, centralino).data().toString();
+        const QString csBefore = m->index(from, cs).data().toString();
+        testdb::typeKeys(g, typedBefore);
+        testdb::pressKey(g, down ? Qt::Key_Down : Qt::Key_Insert);
+        QCOMPARE(m->rowCount(), rows + 1);
+        QCOMPARE(g->currentRow(), rows);
+        QCOMPARE(g->currentIndex().column(), centralino); // "Numero" is not typed
+        QCOMPARE(list->focusWidget(), g);
+        testdb::typeKeys(g, "GIALLI\tAMB7\n");
+        QCOMPARE(m->index(rows, centralino).data().toString(), QString("GIALLI"));
+        QCOMPARE(m->index(rows, columnOf(m, "Num. Mezzo")).data().toString(), QString("AMB7"));
+        QVERIFY(m->index(rows, cs).data().toString().isEmpty());
+        QCOMPARE(m->index(from, centralino).data().toString(), before);
+        QCOMPARE(m->index(from, cs).data().toString(), typedBefore.isEmpty() ? csBefore : typedBefore);
+        QCOMPARE(mod->TblServizi->state(), DsState::Insert);
+        QCOMPARE(mod->TblServizi->pendingCount(), typedBefore.isEmpty() ? 0 : 1);
+        click("btnCancel");
+        QCOMPARE(m->rowCount(), rows);
+        QCOMPARE(m->index(from, cs).data().toString(), csBefore);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM servizi WHERE centralino = 'GIALLI' OR cs = 'VERDONE'").toInt(), 0);
+    }
+
+    // Insert in the persons grid adds a person where the current one is: what is typed goes into
+    // the new person, stored with the service; the person there before stays as it was.
+    void typedIntoTheAddedPerson()
+    {
+        testdb::adminSql(kDb,
+                         "INSERT INTO trasport (num, nominativo, paese) VALUES (12, 'PRIMO PAZIENTE', 'LORMEZZO');");
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        selectService(12);
+        QTableView *persons = grid("grdTrasportati");
+        QCOMPARE(persons->model()->rowCount(), 1);
+        persons->setFocus();
+        persons->setCurrentIndex(persons->model()->index(0, 2));
+        QTest::keyClick(persons, Qt::Key_Insert);
+        QCOMPARE(persons->model()->rowCount(), 2);
+        QCOMPARE(persons->currentIndex(), persons->model()->index(mod->TblTrasport->currentIndex(), 1));
+        QCOMPARE(list->focusWidget(), persons);
+        testdb::typeKeys(persons, "SECONDO PAZIENTE\tVIA VERDI 2\n\t\tVALDORNA\n\t\t0\n");
+        QCOMPARE(save(), QString());
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(CONCAT_WS(' ', nominativo, IFNULL(indirizzo, '-'), paese) ORDER BY id "
+                        "SEPARATOR '|') FROM trasport WHERE num = 12")
+                     .toString(),
+                 QString("PRIMO PAZIENTE - LORMEZZO|SECONDO PAZIENTE VIA VERDI 2 VALDORNA"));
+    }
+
     // A longer value brought on screen by the bar widens its column; going back narrows nothing.
     void longerValueScrolledIntoViewWidensItsColumn()
     {

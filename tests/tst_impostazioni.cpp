@@ -298,6 +298,70 @@ private slots:
         QVERIFY(!mod->TblOspedali->updatesPending());
     }
 
+    // "&Aggiungi" makes the new row the grid's current one, the focus in its first cell: what is
+    // typed goes into it, the rows already there stay as they are.
+    void typedIntoTheAddedRow_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("prefix"); // of the grid and its buttons
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns"); // the key first
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("hospitals") << "Ospedali" << "gridOspedali,AddOspe,saveOspe" << "ospedali"
+                                   << "id,ospedale,paese,latitudine" << "OSPEDALE NUOVO\tVALDORNA\t44.51\n"
+                                   << "OSPEDALE NUOVO|VALDORNA|44.51";
+        QTest::newRow("standby posts") << "Colonnine" << "gridColonnine,AddCol,SaveCol" << "colonnine"
+                                       << "id,colonnina,comune" << "POSTO NUOVO\tVALDORNA\n"
+                                       << "POSTO NUOVO|VALDORNA";
+        QTest::newRow("vehicles") << "Autoparco" << "gridAutoparco,addAuto,SaveAuto" << "park"
+                                  << "id,cod_auto,tipo,modello" << "A77\tAMBULANZA\tDUCATO\n"
+                                  << "A77|AMBULANZA|DUCATO";
+        QTest::newRow("clients") << "Clienti" << "gridClienti,addCliente,SaveCliente" << "cliente"
+                                 << "cod,ragsoc,indirizzo,telefono,part_iva"
+                                 << "DITTA NUOVA\tVIA NUOVA 1\t0555 12\t01234567890\n"
+                                 << "DITTA NUOVA|VIA NUOVA 1|0555 12|01234567890";
+    }
+    void typedIntoTheAddedRow()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, prefix);
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        QFETCH(QString, keys);
+        QFETCH(QString, added);
+        const QStringList cols = columns.split(',');
+        const QString key = cols.first();
+        QStringList shown;
+        for (const QString &c : cols.mid(1))
+            shown << QString("IFNULL(%1, '')").arg(c);
+        // The rows up to or after a key, one text.
+        const QString rowsSql =
+            QString("SELECT GROUP_CONCAT(CONCAT_WS('|', %1) ORDER BY %2 SEPARATOR '/') FROM %3 WHERE %2 %4")
+                .arg(shown.join(", "), key, table);
+        const QString last = scalar(QString("SELECT MAX(%1) FROM %2").arg(key, table)).toString();
+        QVERIFY(!last.isEmpty()); // rows there already, that the typing must leave alone
+        const QString before = scalar(rowsSql.arg("<= " + last)).toString();
+
+        open();
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->PageControl1->setCurrentWidget(dlg->findChild<QWidget *>(page));
+        QTableView *g = grid(qPrintable(prefix.section(',', 0, 0)));
+        // The operator looked at the second cell of the first row before.
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 1)).center());
+        QCOMPARE(g->currentIndex(), g->model()->index(0, 1));
+        button(qPrintable(prefix.section(',', 1, 1)))->click();
+        QCOMPARE(dlg->focusWidget(), g);
+        QCOMPARE(g->currentIndex().row(), g->model()->rowCount() - 1);
+        QCOMPARE(g->currentIndex().column(), 0);
+        testdb::typeKeys(g, keys);
+        button(qPrintable(prefix.section(',', 2, 2)))->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(rowsSql.arg("<= " + last)).toString(), before);
+        QCOMPARE(scalar(rowsSql.arg("> " + last)).toString(), added);
+    }
+
     // Several rows of one editing are saved together, or discarded together.
     void severalRowsTogether()
     {

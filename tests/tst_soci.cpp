@@ -1,5 +1,6 @@
 // The members registry: the card number proposed from the server and refused when taken, the
-// add rule, the validity box, the search, a refused save kept and retried once, the page switch.
+// add rule, the rows typed after Aggiungi, the validity box, the search, a refused save kept and
+// retried once, the page switch.
 #include "TestDb.h"
 
 #include "frame/UntException.h"
@@ -260,6 +261,79 @@ private slots:
         QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toInt(), 1);
         form->acnUndoExecute();
         QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toInt(), 1);
+    }
+
+    // Aggiungi makes the new row the grid's current one, the focus in its first cell the operator
+    // may edit: what is typed then goes into the new row, the member's other rows stay as they are.
+    void typedIntoTheAddedRow_data()
+    {
+        QTest::addColumn<bool>("newMember"); // else one with a family member and a renewal
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("typed"); // the keys after each Aggiungi
+        QTest::addColumn<QString>("rows");      // the member's rows on the page afterwards
+        const int y = QDate::currentDate().year();
+        QTest::newRow("family") << false << "TabFamiliari" << QStringList{"NONNA ROSA\n"} << "PRIMO FIGLIO|NONNA ROSA";
+        QTest::newRow("family, two added") << false << "TabFamiliari" << QStringList{"NONNA ROSA\n", "ZIO PINO\n"}
+                                           << "PRIMO FIGLIO|NONNA ROSA|ZIO PINO";
+        QTest::newRow("renewal") << false << "TabRinnovi" << QStringList{"2031\t30\n"}
+                                 << QString("%1 25|2031 30").arg(y);
+        QTest::newRow("renewal, enter only on the year")
+            << false << "TabRinnovi" << QStringList{"2032\n"} << QString("%1 25|2032 ").arg(y);
+        QTest::newRow("family of a new member") << true << "TabFamiliari" << QStringList{"NONNA ROSA\n", "ZIO PINO\n"}
+                                                << "NONNA ROSA|ZIO PINO";
+        QTest::newRow("renewal of a new member") << true << "TabRinnovi" << QStringList{"2031\t30\n"} << "2031 30";
+    }
+    void typedIntoTheAddedRow()
+    {
+        QFETCH(bool, newMember);
+        QFETCH(QString, page);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, rows);
+        const bool family = page == "TabFamiliari";
+        static int card = 1100;
+        ++card;
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        if (newMember) {
+            form->sbNew->click();
+            type("TESSERA", QString::number(card));
+            fillRequired(QString("NUOVO CON RIGHE %1").arg(card));
+        } else {
+            const int id = addMember(card, QString("CON RIGHE %1").arg(card));
+            admin(QString("INSERT INTO soci_familiari (ID_SOCIO, FAMILIARE) VALUES (%1, 'PRIMO FIGLIO');"
+                          "INSERT INTO soci_rinnovi (ID_SOCIO, ANNO, QUOTA, DATA_RINNOVO) "
+                          "VALUES (%1, YEAR(NOW()), 25, NOW());")
+                      .arg(id));
+            form->rdiTessera->click();
+            form->edSearch->setText(QString::number(card));
+            form->acnSearch->trigger();
+            QCOMPARE(members()->value("ID_SOCIO").toInt(), id);
+            form->sbEdit->click();
+        }
+        form->PageDettagli->setCurrentWidget(child<QWidget>(qPrintable(page)));
+        QTableView *grid = family ? form->FamList : form->RinnList;
+        QPushButton *add = family ? form->btnAddFamiliare : form->btnAddRinnovo;
+        const int firstEditable = family ? 0 : 1; // "Data rinnovo" is the server's
+        for (const QString &keys : typed) {
+            add->click();
+            QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+            QCOMPARE(form->focusWidget(), grid);
+            QCOMPARE(grid->currentIndex().row(), grid->model()->rowCount() - 1);
+            QCOMPARE(grid->currentIndex().column(), firstEditable);
+            testdb::typeKeys(grid, keys);
+        }
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        const int id = scalar(QString("SELECT ID_SOCIO FROM soci WHERE TESSERA = %1").arg(card)).toInt();
+        const QString shown = family ? QString("GROUP_CONCAT(FAMILIARE ORDER BY ID_FAMILIARI SEPARATOR '|')")
+                                     : QString("GROUP_CONCAT(CONCAT_WS(' ', ANNO, IFNULL(QUOTA, '')) "
+                                               "ORDER BY ID_RINNOVO SEPARATOR '|')");
+        const QString table = family ? "soci_familiari" : "soci_rinnovi";
+        const QString other = family ? "soci_rinnovi" : "soci_familiari";
+        QCOMPARE(scalar(QString("SELECT %1 FROM %2 WHERE ID_SOCIO = %3").arg(shown, table).arg(id)).toString(), rows);
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM %1 WHERE ID_SOCIO = %2").arg(other).arg(id)).toInt(),
+                 newMember ? 0 : 1);
     }
 
     // A new member missing a required column is not written by Aggiungi: the message names it.

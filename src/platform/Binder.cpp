@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -185,13 +184,7 @@ void Binder::attach(Binding &b)
         const QString cols = tv->property("columns").toString();
         if (!cols.isEmpty())
             model->setColumns(cols.split(u',', Qt::SkipEmptyParts));
-        tv->setModel(model);
-        connect(tv->selectionModel(), &QItemSelectionModel::currentRowChanged, tv,
-                [this, ds](const QModelIndex &cur) {
-                    if (updating_ || !cur.isValid())
-                        return;
-                    guard([&] { ds->moveTo(cur.row()); });
-                });
+        model->attachView(tv);
         return;
     }
     if (auto *le = qobject_cast<QLineEdit *>(w)) {
@@ -396,12 +389,8 @@ void Binder::show(const Binding &b)
         return;
     const bool writing = updating_ > 0; // shown again while a control's own input is written
     Updating u(updating_);
-    if (auto *tv = qobject_cast<QTableView *>(w)) {
-        const int row = ds->currentIndex();
-        if (tv->model() && row >= 0 && row < tv->model()->rowCount() && tv->currentIndex().row() != row)
-            tv->setCurrentIndex(tv->model()->index(row, std::max(0, tv->currentIndex().column())));
-        return;
-    }
+    if (qobject_cast<QTableView *>(w))
+        return; // its model keeps the grid on the current row
     Field *f = ds->isActive() ? ds->findField(b.field) : nullptr;
     const QVariant v = f ? f->value() : QVariant();
     const bool ro = !f || ds->isReadOnly() || f->readOnly();

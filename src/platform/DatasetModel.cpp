@@ -4,6 +4,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 
+#include <QItemSelectionModel>
+#include <QTableView>
+
 namespace platform {
 
 // ---------------------------------------------------------------- FieldGridModel
@@ -99,10 +102,21 @@ Qt::ItemFlags FieldGridModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     const int fi = fieldIndex(index.column());
-    if (!readOnly_ && ds_ && !ds_->isReadOnly() && fi >= 0 && !ds_->fields()[fi]->readOnly()
-        && !ds_->fields()[fi]->isServerKey())
-        f |= Qt::ItemIsEditable;
+    if (!readOnly_ && ds_ && !ds_->isReadOnly() && fi >= 0) {
+        const Field *field = ds_->fields()[fi];
+        const bool shownOnly = readOnlyColumns_.contains(field->name(), Qt::CaseInsensitive);
+        if (!field->readOnly() && !field->isServerKey() && !shownOnly)
+            f |= Qt::ItemIsEditable;
+    }
     return f;
+}
+
+int FieldGridModel::firstEditableColumn() const
+{
+    for (int c = 0; c < columnCount(); ++c)
+        if (flags(createIndex(0, c)) & Qt::ItemIsEditable)
+            return c;
+    return -1;
 }
 
 bool FieldGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -121,6 +135,64 @@ bool FieldGridModel::setData(const QModelIndex &index, const QVariant &value, in
         ok = true;
     });
     return ok;
+}
+
+void FieldGridModel::attachView(QTableView *view)
+{
+    view->setModel(this);
+    linkView(view, {[](const QModelIndex &i) { return i.row(); }, [view] { return view->currentIndex().row(); },
+                    [this, view](int row, int column) { view->setCurrentIndex(index(row, column)); }});
+}
+
+void FieldGridModel::linkView(QAbstractItemView *view, ViewRows rows)
+{
+    view_ = view;
+    viewRows_ = std::move(rows);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &cur) {
+        if (syncing_ || !cur.isValid())
+            return;
+        ++syncing_;
+        bool moved = false;
+        guard([&] { moved = moveToRow(viewRows_.position(cur)); });
+        --syncing_;
+        showCurrentInView(false, false); // a refused move (a row that cannot be posted) puts the view back
+        if (!moved) {
+            // and selects the row again once the view has done selecting the refused one.
+            QMetaObject::invokeMethod(this, [this] { showCurrentInView(true, false); }, Qt::QueuedConnection);
+        }
+    });
+    // Rows added, deleted or read again reset a dataset's grid, which then has no current cell.
+    auto follow = [this] {
+        if (!syncing_)
+            showCurrentInView(false, true);
+    };
+    connect(ds_, &Dataset::currentChanged, this, follow);
+    connect(this, &QAbstractItemModel::modelReset, this, follow);
+}
+
+void FieldGridModel::holdingView(const std::function<void()> &f)
+{
+    ++syncing_;
+    f();
+    --syncing_;
+}
+
+void FieldGridModel::showCurrentInView(bool select, bool newRowFirstCell)
+{
+    if (!view_ || !view_->selectionModel() || !ds_)
+        return;
+    int row = -1;
+    guard([&] { row = rowOfCurrent(); });
+    if (row < 0 || (!select && viewRows_.currentPosition() == row))
+        return;
+    int column = std::max(0, view_->currentIndex().column());
+    if (newRowFirstCell && ds_->state() == DsState::Insert) {
+        if (const int first = firstEditableColumn(); first >= 0)
+            column = first;
+    }
+    ++syncing_;
+    viewRows_.showCurrent(row, column);
+    --syncing_;
 }
 
 // ---------------------------------------------------------------- DatasetModel
@@ -160,6 +232,12 @@ void DatasetModel::reset()
 int DatasetModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !ds_ || !ds_->isActive() ? 0 : ds_->loadedCount();
+}
+
+int DatasetModel::rowOfCurrent()
+{
+    const int row = ds_ && ds_->isActive() ? ds_->currentIndex() : -1;
+    return row < rowCount() ? row : -1;
 }
 
 bool DatasetModel::moveToRow(int row)

@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class QAbstractItemView;
+class QTableView;
+
 namespace platform {
 
 class Dataset;
@@ -22,8 +25,33 @@ public:
     void setColumns(const QStringList &fieldNames);
     void setTitles(const QStringList &titles);
     void setReadOnly(bool ro) { readOnly_ = ro; }
+    // Columns shown but not edited in the grid, by field name (the fields stay writable elsewhere).
+    void setReadOnlyColumns(const QStringList &fieldNames) { readOnlyColumns_ = fieldNames; }
     Dataset *dataset() const { return ds_; }
     int fieldIndex(int column) const;
+    // The first column whose cells the operator may edit, -1 when none.
+    int firstEditableColumn() const;
+
+    // The view's row of the dataset's current row, -1 when none.
+    virtual int rowOfCurrent() = 0;
+    // Shows the model in `view` and keeps the view's current row and the dataset's current row
+    // together in both directions (see linkView).
+    virtual void attachView(QTableView *view);
+    // How a view places the model's rows: the position of a view's index, the position of the
+    // view's current row (-1 when none), and making a position the view's current row, shown.
+    struct ViewRows {
+        std::function<int(const QModelIndex &)> position;
+        std::function<int()> currentPosition;
+        std::function<void(int row, int column)> showCurrent;
+    };
+    // Keeps the current rows of `view` (already showing the model, or a window of it) and of the
+    // dataset together in both directions: a row chosen in the view becomes the dataset's current
+    // row (the view goes back when the dataset refuses to move), and the dataset's current row,
+    // moved, added or read again, becomes the view's. A row being added becomes current in its
+    // first editable cell, so that what the operator types next goes into it.
+    void linkView(QAbstractItemView *view, ViewRows rows);
+    // Runs `f` (which does not throw) with the view's current row changed without the dataset following.
+    void holdingView(const std::function<void()> &f);
     // A value of field `f` as a grid shows it (display) or edits it (edit role).
     static QVariant cellValue(const Field *f, const QVariant &v, int role);
 
@@ -47,7 +75,16 @@ protected:
     QPointer<Dataset> ds_;
     QStringList columns_;
     QStringList titles_;
+    QStringList readOnlyColumns_;
     bool readOnly_ = false;
+
+private:
+    // The view's current row on the dataset's, selected again when `select` even if it is there;
+    // a row being added taken in its first editable cell when `newRowFirstCell`.
+    void showCurrentInView(bool select, bool newRowFirstCell);
+    QPointer<QAbstractItemView> view_;
+    ViewRows viewRows_;
+    int syncing_ = 0;
 };
 
 // A grid's view of a dataset's loaded rows. Editing a cell edits the dataset's row (auto-edit);
@@ -57,6 +94,7 @@ class DatasetModel : public FieldGridModel {
 public:
     explicit DatasetModel(Dataset *ds, QObject *parent = nullptr);
 
+    int rowOfCurrent() override;
     int rowCount(const QModelIndex &parent = {}) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;

@@ -572,60 +572,10 @@ bool WindowedModel::isCurrentRow(int row) const
 
 void WindowedModel::attachView(QTableView *view)
 {
-    if (auto *grid = qobject_cast<WindowedGrid *>(view)) {
+    if (auto *grid = qobject_cast<WindowedGrid *>(view))
         grid->setSourceModel(this);
-        return;
-    }
-    view->setModel(this);
-    linkView(view, {[](const QModelIndex &i) { return i.row(); }, [view] { return view->currentIndex().row(); },
-                    [this, view](int row, int column) { view->setCurrentIndex(index(row, column)); }});
-}
-
-void WindowedModel::linkView(QAbstractItemView *view, ViewRows rows)
-{
-    view_ = view;
-    viewRows_ = std::move(rows);
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &cur) {
-        if (syncing_ || !cur.isValid())
-            return;
-        ++syncing_;
-        bool moved = false;
-        guard([&] { moved = moveTableTo(viewRows_.position(cur)); });
-        --syncing_;
-        showCurrentInView(); // a refused move (a row that cannot be posted) puts the view back
-        if (!moved) {
-            // and selects the row again once the view has done selecting the refused one.
-            QMetaObject::invokeMethod(this, [this] { showCurrentInView(true); }, Qt::QueuedConnection);
-        }
-    });
-    connect(table_, &Dataset::currentChanged, this, [this] {
-        if (!syncing_)
-            showCurrentInView();
-    });
-    connect(this, &QAbstractItemModel::modelReset, this, [this] {
-        if (!syncing_)
-            showCurrentInView();
-    });
-}
-
-void WindowedModel::holdingView(const std::function<void()> &f)
-{
-    ++syncing_;
-    f();
-    --syncing_;
-}
-
-void WindowedModel::showCurrentInView(bool select)
-{
-    if (!view_ || !view_->selectionModel())
-        return;
-    int row = -1;
-    guard([&] { row = rowOfCurrent(); });
-    if (row < 0 || (!select && viewRows_.currentPosition() == row))
-        return;
-    ++syncing_;
-    viewRows_.showCurrent(row, std::max(0, view_->currentIndex().column()));
-    --syncing_;
+    else
+        FieldGridModel::attachView(view);
 }
 
 } // namespace platform

@@ -9,10 +9,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include <functional>
 #include <list>
 
-class QAbstractItemView;
 class QTableView;
 
 namespace platform {
@@ -45,27 +43,12 @@ public:
     // Makes `row` the table's current row (locating it by key); false when it is not there.
     bool moveTableTo(int row);
     // The view's row of the table's current row, -1 when none.
-    int rowOfCurrent();
+    int rowOfCurrent() override;
     // The value of field `fi` in `row`, with the table's cached changes and edit buffer applied.
     QVariant rowValue(int row, int fi);
     int pagesRead() const { return pagesRead_; }
-    // Shows the model in `view` and keeps the view's current row and the table's current row
-    // together in both directions. A windowed grid shows it through a window of rows.
-    void attachView(QTableView *view);
-    // How a view places the model's rows: the position of a view's index, the position of the
-    // view's current row (-1 when none), and making a position the view's current row, shown.
-    struct ViewRows {
-        std::function<int(const QModelIndex &)> position;
-        std::function<int()> currentPosition;
-        std::function<void(int row, int column)> showCurrent;
-    };
-    // Keeps the current rows of `view` (already showing the model, or a window of it) and of the
-    // table together in both directions: a row chosen in the view becomes the table's current row
-    // (the view goes back when the table refuses to move), and the table's current row, moved or
-    // counted again, becomes the view's.
-    void linkView(QAbstractItemView *view, ViewRows rows);
-    // Runs `f` (which does not throw) with the view's current row changed without the table following.
-    void holdingView(const std::function<void()> &f);
+    // A windowed grid shows the model through a window of rows; any other view shows it whole.
+    void attachView(QTableView *view) override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
 
@@ -119,7 +102,6 @@ private:
     QHash<QString, int> loadedByKey_; // key -> row of the table's loaded rows
     QHash<QString, RowPtr> pendingByKey_;
     int pagesRead_ = 0;
-    int syncing_ = 0;
     // The counts per block of keys, as of the last refresh, less the cached deletions.
     struct Block {
         int block = 0;
@@ -131,10 +113,6 @@ private:
     bool useBlocks_ = false;
     bool recountPending_ = false;
     QList<Block> blocks_;
-    QPointer<QAbstractItemView> view_;
-    ViewRows viewRows_;
-    // The view's current row on the table's, selected again when `select` even if it is there.
-    void showCurrentInView(bool select = false);
     // The position last found for the table's current row, until the rows change.
     std::weak_ptr<RowData> placedRow_;
     int placedAt_ = -1;

@@ -17,7 +17,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTimer>
 
 namespace reg {
@@ -29,19 +28,6 @@ using namespace platform;
 namespace {
 
 const QColor kPaleYellow(0xFF, 0xFF, 0xC0);
-
-// Columns that the grid shows but does not let the operator edit.
-class ReadOnlyColumns : public QStyledItemDelegate {
-public:
-    ReadOnlyColumns(QList<int> columns, QObject *parent) : QStyledItemDelegate(parent), columns_(std::move(columns)) {}
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &o, const QModelIndex &index) const override
-    {
-        return columns_.contains(index.column()) ? nullptr : QStyledItemDelegate::createEditor(parent, o, index);
-    }
-
-private:
-    QList<int> columns_;
-};
 
 // The editing keys of a data grid: Insert adds a row, the down arrow on the last row appends
 // one, Ctrl+Delete deletes the current row after a confirmation, and leaving the grid abandons
@@ -72,10 +58,12 @@ protected:
             return false;
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier) {
+            closeEditor();
             guard([this] { addRow_(); });
             return true;
         }
         if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier && onLastRow()) {
+            closeEditor();
             guard([this] {
                 if (ds_->state() != DsState::Insert || ds_->modified())
                     ds_->append();
@@ -95,6 +83,13 @@ protected:
     }
 
 private:
+    // A key left unused by a cell's editor comes here: the value being typed is written into its
+    // own row (the editor writes it when it loses the focus) before another row is added.
+    void closeEditor()
+    {
+        if (QWidget *f = QApplication::focusWidget(); f && f != grid_ && grid_->isAncestorOf(f))
+            grid_->setFocus();
+    }
     // On the last row of the whole register, not of the rows on screen.
     bool onLastRow() const
     {
@@ -177,6 +172,7 @@ TFrmElServ::TFrmElServ(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmElServ
     servicesModel_->setKeyBlocks(QStringLiteral("servizi_blocchi"), 1024);
     servicesModel_->setColumns(cols);
     servicesModel_->setTitles(titles);
+    servicesModel_->setReadOnlyColumns({QStringLiteral("num")});
     const int numCol = 0, deletedCol = int(cols.size()) - 1;
     servicesModel_->rowStyle = [numCol, deletedCol](int, int column, int role) -> QVariant {
         if (role != Qt::BackgroundRole)
@@ -189,7 +185,6 @@ TFrmElServ::TFrmElServ(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmElServ
     };
     setupEditGrid(ui->grdServizi);
     servicesModel_->attachView(ui->grdServizi);
-    ui->grdServizi->setItemDelegate(new ReadOnlyColumns({numCol}, ui->grdServizi));
     new GridKeys(ui->grdServizi, mod->TblServizi, [mod] { mod->TblServizi->append(); });
     // Rows brought on screen by the bar or the keys may hold longer values: their columns widen
     // (once the rows have settled; never narrower, so the columns do not jump while scrolling).
@@ -210,6 +205,7 @@ TFrmElServ::TFrmElServ(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmElServ
     setupEditGrid(ui->grdTrasportati);
     if (auto *m = qobject_cast<DatasetModel *>(ui->grdTrasportati->model())) {
         m->setTitles({"Num", "Nominativo", "Indirizzo", "cap", "Città", "Data di Nascita", "socio"});
+        m->setReadOnlyColumns({QStringLiteral("num")});
         m->rowStyle = [](int, int column, int role) -> QVariant {
             if (role != Qt::BackgroundRole)
                 return {};
@@ -220,7 +216,6 @@ TFrmElServ::TFrmElServ(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmElServ
             return {};
         };
     }
-    ui->grdTrasportati->setItemDelegate(new ReadOnlyColumns({0}, ui->grdTrasportati));
     // The persons change with the service: their columns follow their values.
     if (QAbstractItemModel *m = ui->grdTrasportati->model()) {
         auto fit = [this] { fitColumns(ui->grdTrasportati, 0, ui->grdTrasportati->model()->rowCount()); };

@@ -13,7 +13,6 @@
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -78,19 +77,8 @@ TFrmModelli::TFrmModelli(QWidget *parent)
         model->setTitles({QStringLiteral("id"), QStringLiteral("Identificativo"), QStringLiteral("Viaggio di"),
                           QStringLiteral("Nome e Cognome")});
         model->setReadOnly(true);
-        DBGrid1->setModel(model);
-        connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, t](const QModelIndex &cur) {
-            if (cur.isValid() && cur.row() != t->currentIndex())
-                guard([&] { t->moveTo(cur.row()); });
-        });
         // The list shows the current template selected, wherever it became current.
-        auto follow = [this, t] {
-            const int row = t->currentIndex();
-            if (row >= 0 && DBGrid1->currentIndex().row() != row)
-                DBGrid1->selectRow(row);
-        };
-        connect(t, &Dataset::currentChanged, this, follow);
-        connect(t, &Dataset::rowsReset, this, follow);
+        model->attachView(DBGrid1);
         const int digit = fm.horizontalAdvance(QLatin1Char('0'));
         DBGrid1->setColumnWidth(0, digit * 7 + 12);
         DBGrid1->setColumnWidth(1, width(30, QLatin1Char('N')));

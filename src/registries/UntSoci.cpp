@@ -15,7 +15,6 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,20 +49,16 @@ Query *listQuery(QObject *owner, const char *name, const QString &sql, const QSt
     return q;
 }
 
-// A grid over a detail list: editable cells, the list's current row follows the grid's.
+// A grid over a detail list: editable cells, the list's current row and the grid's kept together.
 void showList(QTableView *grid, Query *list, const QStringList &columns, const QStringList &titles)
 {
     auto *model = new DatasetModel(list, grid);
     model->setColumns(columns);
     model->setTitles(titles);
-    grid->setModel(model);
+    model->attachView(grid);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid, [list](const QModelIndex &cur) {
-        if (cur.isValid() && list->isActive() && cur.row() != list->currentIndex())
-            guard([&] { list->moveTo(cur.row()); });
-    });
 }
 
 } // namespace
