@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -256,6 +257,14 @@ private slots:
         activate(w); // the availability dialog is modal: shown only while it is used
         if (form == "dispo") {
             (insert ? dispo->acnNew : dispo->acnModify)->trigger();
+            if (insert) {
+                // A new period needs its vehicle to be stored.
+                QComboBox *vehicle = dispo->ui->MEZZO;
+                const int i = vehicle->findText("AMB1", Qt::MatchStartsWith);
+                QVERIFY(i >= 0);
+                vehicle->setCurrentIndex(i);
+                emit vehicle->activated(i);
+            }
             // The end time is offered once the period is ended.
             reveal(dispo->ui->rdiFine);
             if (!dispo->ui->rdiFine->isChecked())

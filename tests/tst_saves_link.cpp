@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QComboBox>
 #include <QtTest>
 
 using namespace platform;
@@ -266,6 +267,10 @@ private slots:
         dlg.show();
         if (newPeriod) {
             dlg.ui->btnNew->click();
+            const int i = dlg.ui->MEZZO->findText("AMB2", Qt::MatchStartsWith);
+            QVERIFY(i >= 0);
+            dlg.ui->MEZZO->setCurrentIndex(i);
+            emit dlg.ui->MEZZO->activated(i);
         } else {
             dlg.ui->elenco->selectRow(0);
             dlg.ui->btnModifica->click();
