@@ -40,7 +40,9 @@ protected:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
             return true;
-        case QEvent::Close:
+        case QEvent::Close: // the window's close button; the program's own closing goes on
+            if (!e->spontaneous())
+                return false;
             e->ignore();
             return true;
         default:
