@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -41,6 +42,8 @@ void setNumbers(const QList<int> &nums)
         sql += QString("INSERT INTO servizi (num, tipo, centralino, bolla) VALUES (%1, 'TRASPORTO', 'ROSSI', '0');").arg(n);
     testdb::adminSql(kDb, sql);
 }
+
+bool busyCursor() { return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor; }
 
 int idOf(int num) { return scalar(QString("SELECT MIN(id) FROM servizi WHERE num = %1").arg(num)).toInt(); }
 
@@ -76,7 +79,11 @@ bool loadFile(const QString &database, const QStringList &files, QString *err)
 // through the server's dump tool and the reset.
 class TstDbDump : public QObject {
     Q_OBJECT
-    testdb::MessageRecorder messages;
+    QList<bool> busyAtMessage; // whether each message showed over the busy cursor
+    testdb::MessageRecorder messages{[this](const MsgRequest &) {
+        busyAtMessage << busyCursor();
+        return mbOK;
+    }};
     testdb::MainModule mod;
     std::unique_ptr<frame::TFrmDBDump> dlg;
     QTemporaryDir out;
@@ -160,7 +167,11 @@ private slots:
         mod.reset();
     }
 
-    void init() { messages.clear(); }
+    void init()
+    {
+        messages.clear();
+        busyAtMessage.clear();
+    }
 
     // The default file: the default folder joined once, the previous year's name.
     void defaultFile()
@@ -239,6 +250,99 @@ private slots:
                                       missingLine(64999, idOf(65000)), kNotSequential}));
     }
 
+    // The check shows the busy cursor while it reads the register, and gives it back after, also
+    // when it fails.
+    void checkBusy()
+    {
+        setNumbers({1, 2, 5});
+        QList<bool> busyWhileWriting;
+        auto seen = connect(dlg->Memo1, &QPlainTextEdit::textChanged, this, [&] { busyWhileWriting << busyCursor(); });
+        dlg->checkconsistenza->click();
+        disconnect(seen);
+        QVERIFY(!busyWhileWriting.isEmpty());
+        QVERIFY(!busyWhileWriting.contains(false));
+        QCOMPARE(memo().size(), 3);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(messages.isEmpty());
+
+        testdb::adminSql(kDb, "RENAME TABLE servizi TO servizi_altrove;");
+        dlg->checkconsistenza->click();
+        testdb::adminSql(kDb, "RENAME TABLE servizi_altrove TO servizi;");
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Error);
+        QCOMPARE(busyAtMessage, QList<bool>{false});
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // A repair of thousands of numbers counts them on a bar that repaints as they are written,
+    // under the busy cursor, in one transaction (nothing is seen elsewhere before its end); the
+    // dialog takes no input meanwhile. The result is the same as ever.
+    void repairProgress()
+    {
+        constexpr int kMissing = 3000;
+        setNumbers({1, kMissing + 2});
+        dlg->checkconsistenza->click();
+        QCOMPARE(dlg->schedeMancanti().size(), kMissing);
+        const QStringList checked = memo();
+        typeInto(dlg->correctpassword, kAdmin);
+        auto *bar = dlg->findChild<QProgressBar *>("progress");
+        QVERIFY(bar);
+        QVERIFY(!bar->isVisible());
+
+        struct Painted : QObject {
+            QList<int> values;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    values << static_cast<QProgressBar *>(o)->value();
+                return false;
+            }
+        } painted;
+        bar->installEventFilter(&painted);
+        // Seen from the event loop while the repair runs.
+        QList<bool> busyMeanwhile;
+        int seenElsewhere = -1;
+        QTimer meanwhile;
+        connect(&meanwhile, &QTimer::timeout, this, [&] {
+            if (bar->value() <= 0 || bar->value() >= kMissing / 2)
+                return;
+            meanwhile.stop();
+            busyMeanwhile << busyCursor();
+            if (const QString dir = qEnvironmentVariable("SIRPALO_PNG_DIR"); !dir.isEmpty())
+                dlg->grab().save(dir + "/dbdump_repair.png");
+            seenElsewhere = scalar(QString("SELECT COUNT(*) FROM servizi WHERE num BETWEEN 2 AND %1").arg(kMissing + 1)).toInt();
+            QTest::keyClick(dlg.get(), Qt::Key_Escape);
+            QTest::mouseClick(dlg->Button1, Qt::LeftButton);
+            QTest::mouseClick(dlg->checkconsistenza, Qt::LeftButton);
+            busyMeanwhile << busyCursor();
+        });
+        meanwhile.start(0);
+        dlg->correcterror->click();
+        meanwhile.stop();
+        bar->removeEventFilter(&painted);
+
+        QCOMPARE(busyMeanwhile, (QList<bool>{true, true}));
+        QCOMPARE(seenElsewhere, 0);
+        int between = 0;
+        for (int v : painted.values)
+            between += v > 0 && v < kMissing;
+        QVERIFY2(between >= 3, qPrintable(QString::number(between)));
+        QVERIFY(std::is_sorted(painted.values.begin(), painted.values.end()));
+        QVERIFY(dlg->isVisible()); // Esc and "Esci" meanwhile did nothing
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Errori corretti."));
+        QCOMPARE(busyAtMessage, QList<bool>{false});
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(scalar("SELECT COUNT(DISTINCT num) FROM servizi").toInt(), kMissing + 2);
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM servizi WHERE num BETWEEN 2 AND %1 AND centralino = 'SYSTEM'"
+                                " AND tipo = 'RIALLINEAMENTO' AND deleted = 1")
+                            .arg(kMissing + 1))
+                     .toInt(),
+                 kMissing);
+        QCOMPARE(memo(), checked); // the check clicked meanwhile did not run again
+    }
+
     // "Correggi errori" needs a key released in its field after a check found missing numbers.
     void repairPassword()
     {
@@ -296,6 +400,9 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].kind, MsgKind::Error);
         QVERIFY2(messages[0].text.contains("4") && messages[0].text.contains("Duplicate"), qPrintable(messages[0].text));
+        QCOMPARE(busyAtMessage, QList<bool>{false});
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!dlg->findChild<QProgressBar *>("progress")->isVisible());
         QVERIFY(dlg->schedeMancanti().isEmpty());
         QCOMPARE(scalar("SELECT GROUP_CONCAT(num ORDER BY num) FROM servizi").toString(), QString("1,2,3,4,6"));
         dlg->checkconsistenza->click();

@@ -27,6 +27,8 @@ constexpr int kServices = 350; // several windows of the shared cursor
 
 QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
 
+bool busyCursor() { return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor; }
+
 // A complete service row: every column the program requires, with `num`, `tipo` and the extra
 // columns given.
 QString serviceInsert(const QString &num, const QString &tipo, const QString &extraCols = {},
@@ -49,7 +51,11 @@ void onNextModal(std::function<void(QWidget *)> act, int timeoutMs = 5000)
 
 class TstElServ : public QObject {
     Q_OBJECT
-    testdb::MessageRecorder messages{[this](const MsgRequest &r) { return (r.buttons & mbYes) ? answer : mbOK; }};
+    QList<bool> busyAtMessage; // whether each message showed over the busy cursor
+    testdb::MessageRecorder messages{[this](const MsgRequest &r) {
+        busyAtMessage << busyCursor();
+        return (r.buttons & mbYes) ? answer : mbOK;
+    }};
     testdb::MainModule mod;
     reg::TFrmElServ *list = nullptr;
     MsgButton answer = mbYes;
@@ -118,6 +124,7 @@ private slots:
     void init()
     {
         messages.clear();
+        busyAtMessage.clear();
         answer = mbYes;
     }
 
@@ -419,6 +426,39 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(g->columnWidth(col), widened);
         testdb::adminSql(kDb, "UPDATE servizi SET cliente = 'PRIVATO' WHERE num = 200;");
+    }
+
+    // Opening the list shows the busy cursor while the register is counted and the service placed,
+    // and gives it back after, also when the register cannot be read.
+    void busyWhileOpening()
+    {
+        QList<bool> busyWhileCounting;
+        auto seen = connect(list->servicesModel(), &QAbstractItemModel::modelReset, this,
+                            [&] { busyWhileCounting << busyCursor(); });
+        list->hide();
+        list->show();
+        QCoreApplication::processEvents(); // the service is placed once the grid is laid out
+        disconnect(seen);
+        QVERIFY(!busyWhileCounting.isEmpty());
+        QVERIFY(!busyWhileCounting.contains(false));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(messages.isEmpty());
+
+        testdb::adminSql(kDb, "RENAME TABLE servizi TO servizi_altrove;");
+        list->hide();
+        list->show();
+        QCoreApplication::processEvents();
+        testdb::adminSql(kDb, "RENAME TABLE servizi_altrove TO servizi;");
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(messages[0].kind, MsgKind::Error);
+        QVERIFY(!busyAtMessage.contains(true));
+        QVERIFY(!QApplication::overrideCursor());
+
+        messages.clear();
+        list->hide();
+        list->show();
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(list->servicesModel()->rowCount(), scalar("SELECT COUNT(*) FROM servizi").toInt());
     }
 
     void serviceStoredLaterIsListed()

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ResultSetModel.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSqlDatabase>
@@ -37,6 +38,8 @@ QString databaseState()
                     + testdb::user() + "';");
 }
 
+bool busyCursor() { return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor; }
+
 // The links of the search that are open in this process.
 int searchLinks()
 {
@@ -50,7 +53,11 @@ int searchLinks()
 // The SQL search window over a real database, used as the operator does.
 class TstFind : public QObject {
     Q_OBJECT
-    testdb::MessageRecorder messages;
+    QList<bool> busyAtMessage; // whether each message showed over the busy cursor
+    testdb::MessageRecorder messages{[this](const MsgRequest &) {
+        busyAtMessage << busyCursor();
+        return mbOK;
+    }};
     std::unique_ptr<testdb::FaultProxy> proxy;
     testdb::MainModule mod;
     frame::TFrmFind *find = nullptr;
@@ -97,7 +104,11 @@ private slots:
         proxy.reset();
     }
 
-    void init() { messages.clear(); }
+    void init()
+    {
+        messages.clear();
+        busyAtMessage.clear();
+    }
 
     void rowsAndCount()
     {
@@ -361,6 +372,103 @@ private slots:
         run("select cod from tipo_serv where cod = 1");
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
         QCOMPARE(find->tot->text(), QString("1"));
+    }
+
+    // A running statement shows the busy cursor; Esc stops it on the server, the window says so
+    // and serves the next search. Clicks meanwhile start nothing.
+    void escapeStopsStatement()
+    {
+        find->hide();
+        find->SQL->setPlainText("select sleep(20)");
+        auto busyWhileRunning = std::make_shared<QList<bool>>();
+        auto running = std::make_shared<int>(0);
+        auto elapsed = std::make_shared<qint64>(-1);
+        auto next = std::make_shared<QString>();
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, this, [&, busyWhileRunning, running] {
+            if (!find->result()->isRunning() || ++*running < 6)
+                return;
+            poll.stop();
+            *busyWhileRunning << busyCursor();
+            QTest::mouseClick(find->Pulisci, Qt::LeftButton);
+            QTest::mouseClick(find->SpeedButton1, Qt::LeftButton);
+            QTest::keyClick(find->SQL, Qt::Key_Escape);
+            *busyWhileRunning << busyCursor();
+        });
+        // In the window as the program shows it: modal.
+        testdb::whenModal<frame::TFrmFind>([&, elapsed, next](frame::TFrmFind *f) {
+            QElapsedTimer clock;
+            clock.start();
+            poll.start();
+            QTest::mouseClick(f->SpeedButton1, Qt::LeftButton);
+            *elapsed = clock.elapsed();
+            *next = f->SQL->toPlainText();
+            f->SQL->setPlainText("select cod from tipo_serv where cod <= 2");
+            QTest::mouseClick(f->SpeedButton1, Qt::LeftButton);
+            f->btnExit->click();
+        });
+        find->exec();
+        QVERIFY2(*elapsed >= 0 && *elapsed < 10000, qPrintable(QString::number(*elapsed)));
+        QCOMPARE(*busyWhileRunning, (QList<bool>{true, true}));
+        QCOMPARE(*next, QString("select sleep(20)")); // "Pulisci" clicked meanwhile did nothing
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Information);
+        QCOMPARE(messages[0].text, QString("Ricerca interrotta: l'istruzione SQL è stata fermata."));
+        QCOMPARE(busyAtMessage, QList<bool>{false});
+        QCOMPARE(find->tot->text(), QString("2")); // the next search ran
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(searchLinks(), 0);
+        // Stopped on the server, not only left behind by the program.
+        QCOMPARE(testdb::scalar(kDb, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'select sleep%'")
+                     .toInt(),
+                 0);
+        QVERIFY(!mod->Database->linkLost());
+        find->show();
+    }
+
+    // Esc as soon as the search begins, maybe before the server has the statement, stops it too.
+    void escapeAtOnce()
+    {
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (find->result()->isRunning()) {
+                poll.stop();
+                QTest::keyClick(find->SQL, Qt::Key_Escape);
+            }
+        });
+        poll.start(0);
+        QElapsedTimer clock;
+        clock.start();
+        run("select sleep(20)");
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Ricerca interrotta: l'istruzione SQL è stata fermata."));
+        QVERIFY(find->isVisible());
+        QCOMPARE(searchLinks(), 0);
+    }
+
+    // The busy cursor goes when the search ends, also when it fails: a message never shows over it.
+    void cursorBackAfterFailure_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("no table") << "select * from nessuna";
+        QTest::newRow("fails while running") << "select sleep(0.2), (select cod from tipo_serv)";
+        QTest::newRow("refused") << "DELETE FROM servizi";
+    }
+
+    void cursorBackAfterFailure()
+    {
+        QFETCH(QString, sql);
+        run(sql);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.startsWith(kWrong), qPrintable(messages[0].text));
+        QCOMPARE(busyAtMessage, QList<bool>{false});
+        QVERIFY(!QApplication::overrideCursor());
+        run("select cod from tipo_serv where cod = 1");
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(find->tot->text(), QString("1"));
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void look()

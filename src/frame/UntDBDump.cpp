@@ -5,6 +5,7 @@
 #include "frame/UntCommon.h"
 #include "frame/UntMain.h"
 #include "frame/dmMod.h"
+#include "platform/BusyCursor.h"
 #include "platform/Connection.h"
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
@@ -19,10 +20,13 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStyle>
 
+#include <algorithm>
 #include <climits>
 
 namespace frame {
@@ -180,6 +184,7 @@ void TFrmDBDump::CheckExec()
 
 void TFrmDBDump::checkconsistenzaClick()
 {
+    BusyCursor busy;
     Memo1->clear();
     SchedeMancanti.clear();
     int expected = 1;
@@ -208,37 +213,56 @@ void TFrmDBDump::checkconsistenzaClick()
 void TFrmDBDump::correcterrorClick()
 {
     const QVector<int> missing = std::exchange(SchedeMancanti, {}); // emptied also when an insert fails
-    if (!missing.isEmpty()) {
-        // Each placeholder stands alone: one that cannot be written ends the repair with its
-        // reason and undoes none of those before it. They are committed together, once, as
-        // one commit per row would cost a disk flush each.
-        Connection *conn = ModServ->Database;
-        QSqlQuery q(conn->db());
-        if (!q.prepare(QStringLiteral("insert into servizi (num, centralino, note, tipo,bolla,deleted) \n"
-                                      "value (?,'SYSTEM','RIALLINEAMENTO NUMERO SERVIZI', 'RIALLINEAMENTO',0,1)")))
-            throw DbError(sqlErrorMessage(q));
-        conn->startTransaction();
-        QString failure;
-        for (const int num : missing) {
-            q.bindValue(0, num);
-            if (!q.exec()) {
-                failure = QStringLiteral("Scheda numero %1 non inserita: %2").arg(num).arg(sqlErrorMessage(q));
-                break;
-            }
-        }
-        q.finish();
-        try {
-            conn->commit();
-        } catch (...) {
-            conn->rollback();
-            throw;
-        }
-        if (!failure.isEmpty())
-            throw DbError(failure);
-    }
+    if (!missing.isEmpty())
+        insertPlaceholders(missing);
     if (FrmMain)
         FrmMain->RefreshQuery();
     messageDlg(QStringLiteral("Errori corretti."), MsgKind::Plain, mbOK);
+}
+
+void TFrmDBDump::insertPlaceholders(const QVector<int> &missing)
+{
+    // Each placeholder stands alone: one that cannot be written ends the repair with its reason
+    // and undoes none of those before it. They are committed together, once, as one commit per
+    // row would cost a disk flush each.
+    BusyCursor busy;
+    // The bar counts the rows written; the dialog repaints between them and takes no input.
+    busy.holdInput();
+    QProgressBar *bar = ui->progress;
+    bar->setRange(0, int(missing.size()));
+    bar->setValue(0);
+    bar->show();
+    const auto hideBar = qScopeGuard([bar] { bar->hide(); });
+    // About a hundred steps, never more than 500 rows apart.
+    const int step = std::clamp(int(missing.size()) / 100, 1, 500);
+
+    Connection *conn = ModServ->Database;
+    QSqlQuery q(conn->db());
+    if (!q.prepare(QStringLiteral("insert into servizi (num, centralino, note, tipo,bolla,deleted) \n"
+                                  "value (?,'SYSTEM','RIALLINEAMENTO NUMERO SERVIZI', 'RIALLINEAMENTO',0,1)")))
+        throw DbError(sqlErrorMessage(q));
+    conn->startTransaction();
+    QString failure;
+    for (int i = 0; i < missing.size(); ++i) {
+        q.bindValue(0, missing[i]);
+        if (!q.exec()) {
+            failure = QStringLiteral("Scheda numero %1 non inserita: %2").arg(missing[i]).arg(sqlErrorMessage(q));
+            break;
+        }
+        if ((i + 1) % step == 0) {
+            bar->setValue(i + 1);
+            QCoreApplication::processEvents();
+        }
+    }
+    q.finish();
+    try {
+        conn->commit();
+    } catch (...) {
+        conn->rollback();
+        throw;
+    }
+    if (!failure.isEmpty())
+        throw DbError(failure);
 }
 
 TFrmDBDump::DumpCommand TFrmDBDump::dumpCommand() const

@@ -73,6 +73,9 @@ private:
     void EsportaKeyUp();
     void SvuotaKeyUp();
     void ExecResetSql(const QString &statement);
+    // Writes a cancelled placeholder service for each of the `missing` numbers, in one
+    // transaction, with the count shown as it goes.
+    void insertPlaceholders(const QVector<int> &missing);
     void chooseFile();
 
     Ui::TFrmDBDump *ui;

@@ -3,6 +3,7 @@
 #include "ui_UntFind.h"
 
 #include "frame/dmMod.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/ResultSetModel.h"
@@ -85,19 +86,28 @@ void TFrmFind::btnExecuteClick()
     // The statement stands in the scratch query as typed; the rows stay in the client library's
     // result set (a large result is not copied a second time).
     Query *q = ModServ->QryFind;
+    bool ran = false;
     try {
         result_->clear();
         q->close();
         q->setSql(SQL->toPlainText());
-        result_->run(q->connection(), q->sql());
-        tot->setText(QString::number(result_->rowCount()));
-        if (result_->rowCount() > 0)
-            grdResult->selectRow(0);
-        grdResult->resizeColumnsToContents();
+        BusyCursor busy;
+        // The window repaints while the statement runs; Esc stops it.
+        busy.holdInput([this] { result_->stop(); });
+        ran = result_->run(q->connection(), q->sql());
+        if (ran) {
+            tot->setText(QString::number(result_->rowCount()));
+            if (result_->rowCount() > 0)
+                grdResult->selectRow(0);
+            grdResult->resizeColumnsToContents();
+        }
     } catch (const std::exception &e) {
         result_->clear();
         messageDlg(QStringLiteral("Codice SQL non corretto: ") + messageOf(e), MsgKind::Error, mbOK);
+        return;
     }
+    if (!ran)
+        messageDlg(QStringLiteral("Ricerca interrotta: l'istruzione SQL è stata fermata."), MsgKind::Information, mbOK);
 }
 
 void TFrmFind::btnClearClick()

@@ -18,8 +18,9 @@ namespace frame {
 
 // The SQL search: runs the query the operator types, as typed, with the program's connection
 // settings on a read-only link of its own (a statement that would change anything is refused),
-// and shows its rows and their count. The rows are held only while shown: "Pulisci" and closing
-// the window give them back. Created once at start-up, shown modally.
+// and shows its rows and their count. While a statement runs the window repaints and Esc stops
+// it. The rows are held only while shown: "Pulisci" and closing the window give them back.
+// Created once at start-up, shown modally.
 class TFrmFind : public QDialog {
     Q_OBJECT
 public:

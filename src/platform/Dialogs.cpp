@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace platform {
@@ -50,6 +52,14 @@ void setApplicationTitle(const QString &title) { appTitle() = title; }
 
 MsgButton showMessage(const MsgRequest &req)
 {
+    // A message waits for the operator: it shows the normal cursor, also over busy work.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    const auto back = qScopeGuard([busy] {
+        if (busy)
+            QApplication::restoreOverrideCursor();
+    });
     if (responder())
         return responder()(req);
     QMessageBox box(QApplication::activeWindow());

@@ -4,10 +4,16 @@
 #include "platform/Errors.h"
 #include "platform/SqlText.h"
 
+#include <QEventLoop>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+#include <memory>
 
 namespace platform {
 
@@ -17,19 +23,33 @@ const QStringList kBefore = {QStringLiteral("SET SESSION TRANSACTION READ ONLY")
                              QStringLiteral("START TRANSACTION READ ONLY")};
 const QString kAfter = QStringLiteral("ROLLBACK");
 
-// Makes the server take one statement per request on `db`.
-bool singleStatements(const QSqlDatabase &db)
+// The client library's connection under `db`, null when the driver does not give it (the
+// handle is named after the struct behind it).
+void *clientHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    const QByteArray type = h.typeName();
+    if (type != "MYSQL*" && type != "st_mysql*")
+        return nullptr;
+    return *static_cast<void *const *>(h.constData());
+}
+
+// Makes the server take one statement per request on the client connection `mysql`.
+bool singleStatements(void *mysql)
 {
     using SetServerOption = int (*)(void *, int);
     constexpr int kMultiStatementsOff = 1; // MYSQL_OPTION_MULTI_STATEMENTS_OFF
     const auto set = reinterpret_cast<SetServerOption>(Connection::clientFunction("mysql_set_server_option"));
-    const QVariant h = db.driver()->handle();
-    // The driver's handle is the client library's connection (named after the struct behind it).
-    const QByteArray type = h.typeName();
-    if (!set || (type != "MYSQL*" && type != "st_mysql*"))
-        return false;
-    void *mysql = *static_cast<void *const *>(h.constData());
-    return mysql && set(mysql, kMultiStatementsOff) == 0;
+    return mysql && set && set(mysql, kMultiStatementsOff) == 0;
+}
+
+// The server's number for the session of the client connection `mysql` (as KILL takes it);
+// 0 when unknown.
+unsigned long sessionId(void *mysql)
+{
+    using ThreadId = unsigned long (*)(void *);
+    const auto id = reinterpret_cast<ThreadId>(Connection::clientFunction("mysql_thread_id"));
+    return mysql && id ? id(mysql) : 0;
 }
 
 } // namespace
@@ -44,7 +64,9 @@ ReadOnlyLink::ReadOnlyLink(Connection *c)
         Connection::closeLink(name_);
         throw Connection::noServer(e);
     }
-    if (!singleStatements(db())) {
+    void *mysql = clientHandle(db());
+    serverId_ = sessionId(mysql);
+    if (!singleStatements(mysql) || serverId_ == 0) {
         Connection::closeLink(name_);
         throw DbError(QStringLiteral("il collegamento per le sole letture non si è potuto preparare"));
     }
@@ -85,6 +107,52 @@ void ReadOnlyLink::exec(QSqlQuery &q, const QString &sql)
         throw DbError(failure);
     if (!ended)
         throw DbError(sqlErrorMessage(s));
+}
+
+void ReadOnlyLink::execWaiting(QSqlQuery &q, const QString &sql)
+{
+    // A link is used by one thread at a time: its driver goes to the thread that runs the
+    // statements and is handed back by it when they end.
+    QSqlDriver *driver = db().driver();
+    QThread *home = QThread::currentThread();
+    std::exception_ptr failure;
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            exec(q, sql);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        driver->moveToThread(home);
+    }));
+    driver->moveToThread(worker.get());
+    QEventLoop wait;
+    QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    QTimer again;
+    again.setInterval(250);
+    QObject::connect(&again, &QTimer::timeout, &wait, [this] { sendInterrupt(); });
+    again.start();
+    worker->start();
+    wait.exec();
+    worker->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void ReadOnlyLink::interrupt(Connection *other)
+{
+    interrupter_ = other;
+    sendInterrupt();
+}
+
+void ReadOnlyLink::sendInterrupt()
+{
+    if (!interrupter_)
+        return;
+    try {
+        interrupter_->execute(QStringLiteral("KILL QUERY %1").arg(serverId_));
+    } catch (const DbError &) {
+        // Asked again shortly; a statement that has just ended is no longer known to the server.
+    }
 }
 
 } // namespace platform

@@ -30,6 +30,14 @@ public:
     // Runs `sql` on `q` (a query on db()) and ends its transaction; the rows stay in `q`. Throws
     // DbError with the server's message, or with the reason the statement was not sent.
     void exec(QSqlQuery &q, const QString &sql);
+    // The same on a thread of its own, while this thread's events are processed until it ends:
+    // the windows repaint, and an event handler may interrupt() it.
+    void execWaiting(QSqlQuery &q, const QString &sql);
+    // Has the server stop what the link runs, through `other` (a link of its own to the same
+    // server), asked again until execWaiting() ends: a statement just about to start is stopped
+    // too. What then ends has failed or is cut short; the link is then no use for more.
+    void interrupt(Connection *other);
+    bool interrupted() const { return interrupter_ != nullptr; }
 
     // True when `sql` begins as a query: SELECT, WITH, SHOW, EXPLAIN, DESCRIBE or DESC.
     static bool isQuery(const QString &sql);
@@ -37,7 +45,11 @@ public:
     static QStringList statementsFor(const QString &sql);
 
 private:
+    void sendInterrupt();
+
     QString name_;
+    unsigned long serverId_ = 0; // the server's number for the link's session
+    Connection *interrupter_ = nullptr;
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,7 +20,7 @@ ResultSetModel::ResultSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 ResultSetModel::~ResultSetModel() = default;
 
-void ResultSetModel::run(Connection *conn, const QString &sql)
+bool ResultSetModel::run(Connection *conn, const QString &sql)
 {
     clear();
     if (!conn)
@@ -32,7 +33,20 @@ void ResultSetModel::run(Connection *conn, const QString &sql)
     auto q = std::make_unique<QSqlQuery>(link->db());
     // Random access: the view reads the rows it shows, in any order, from the held result.
     q->setForwardOnly(false);
-    link->exec(*q, sql);
+    {
+        running_ = link.get();
+        conn_ = conn;
+        const auto ended = qScopeGuard([this] { running_ = nullptr; });
+        try {
+            link->execWaiting(*q, sql);
+        } catch (const DbError &) {
+            if (!link->interrupted())
+                throw;
+        }
+    }
+    // A stopped statement failed or was cut short: nothing of it is shown.
+    if (link->interrupted())
+        return false;
     if (!q->isSelect())
         throw DbError(QStringLiteral("l'istruzione non restituisce righe"));
     const QSqlRecord rec = q->record();
@@ -46,6 +60,13 @@ void ResultSetModel::run(Connection *conn, const QString &sql)
     columns_ = cols;
     rows_ = std::max(0, n);
     endResetModel();
+    return true;
+}
+
+void ResultSetModel::stop()
+{
+    if (running_)
+        running_->interrupt(conn_);
 }
 
 void ResultSetModel::clear()

@@ -24,8 +24,12 @@ public:
 
     // Runs `sql` as it stands, with `conn`'s settings, and shows its rows. Throws DbError with the
     // server's message (and shows nothing) when it fails, returns no rows or is no query (it is
-    // then not run; see ReadOnlyLink).
-    void run(Connection *conn, const QString &sql);
+    // then not run; see ReadOnlyLink). The caller's events are processed while the statement
+    // runs; false, with nothing shown, when stop() ended it.
+    bool run(Connection *conn, const QString &sql);
+    // Called while run() waits: the server stops the statement, asked through `conn`'s link.
+    void stop();
+    bool isRunning() const { return running_ != nullptr; }
     // Drops the result and closes its link: the grid empties and the memory is given back.
     void clear();
     bool isActive() const { return q_ != nullptr; }
@@ -42,6 +46,8 @@ private:
     std::unique_ptr<QSqlQuery> q_;
     QStringList columns_;
     int rows_ = 0;
+    ReadOnlyLink *running_ = nullptr; // the link of the statement run() waits for
+    Connection *conn_ = nullptr;
 };
 
 } // namespace platform

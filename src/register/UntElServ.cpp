@@ -5,6 +5,7 @@
 #include "frame/UntException.h"
 #include "frame/dmMod.h"
 #include "platform/Binder.h"
+#include "platform/BusyCursor.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -242,7 +243,10 @@ void TFrmElServ::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     // Counted at each showing: services stored since start-up or the last showing are listed.
     if (servicesModel_ && !e->spontaneous()) {
-        guard([this] { servicesModel_->refresh(); });
+        guard([this] {
+            BusyCursor busy; // the register is counted
+            servicesModel_->refresh();
+        });
         showCurrentService();
         // Once laid out the grid can scroll to the row and measure the rows it shows.
         QTimer::singleShot(0, this, [this] { showCurrentService(); });
@@ -269,7 +273,10 @@ void TFrmElServ::showCurrentService()
 {
     WindowedGrid *grid = ui->grdServizi;
     int row = -1;
-    guard([&] { row = servicesModel_->rowOfCurrent(); });
+    guard([&] {
+        BusyCursor busy; // the service is placed in the register
+        row = servicesModel_->rowOfCurrent();
+    });
     if (row >= 0) {
         // The grid stands, in its middle, on the service that the notes and the persons below show.
         grid->scrollToRow(row, QAbstractItemView::PositionAtCenter);
@@ -277,7 +284,10 @@ void TFrmElServ::showCurrentService()
                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     // The grid holds the rows on screen only: the columns fit them.
-    guard([grid] { fitColumns(grid, 0, grid->model()->rowCount()); });
+    guard([grid] {
+        BusyCursor busy; // the rows on screen are read
+        fitColumns(grid, 0, grid->model()->rowCount());
+    });
 }
 
 void TFrmElServ::btnApplyClick()
