@@ -79,7 +79,8 @@ private slots:
     void cleanupTestCase() { kit::closeFrameTestModule(mod); }
 
     // Every crew lookup of every frame, in two open forms, lists the active staff in surname
-    // order through one and the same list.
+    // order through one and the same list, and is as tall as a plain combo in its font: no room
+    // kept for icons that the list never shows (a frame's rows of crew add that up).
     void oneSharedListInSurnameOrder()
     {
         const QStringList expected = activeStaff();
@@ -98,6 +99,11 @@ private slots:
                     if (!shared)
                         shared = cb->model();
                     QVERIFY2(cb->model() == shared, qPrintable(QString(type) + " " + name));
+                    QComboBox plain;
+                    plain.setFont(cb->font());
+                    plain.setEditable(cb->isEditable());
+                    QCOMPARE(cb->sizeHint().height(), plain.sizeHint().height());
+                    QCOMPARE(cb->minimumSizeHint().height(), plain.minimumSizeHint().height());
                 }
             }
             kit::closeFrameTestForms(mod, forms);

@@ -60,8 +60,11 @@ void LookupModel::showIn(QComboBox *combo)
 {
     // Measuring every row for the size hint is what a long list must not do: the combo asks for
     // the column's width in the font's average characters (told to it in its own unit, the width
-    // of an "X"), and may narrow to two thirds of that where the form has no more room.
+    // of an "X"), and may narrow to two thirds of that where the form has no more room. The policy
+    // "with icon" is the one that reads no row at all; the list shows no icons, so no room is kept
+    // for one, which would make the combo wider and taller than its text.
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setIconSize(QSize(0, 0));
     const QFontMetrics fm = combo->fontMetrics();
     const int chars = listWidth();
     const int x = std::max(1, fm.horizontalAdvance(QLatin1Char('X')));
