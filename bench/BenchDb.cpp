@@ -1,7 +1,12 @@
 #include "BenchDb.h"
 
+#include "frame/untAuto.h"
 #include "platform/Dialogs.h"
+#include "register/UntServizi.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -149,6 +154,37 @@ MainModule::~MainModule()
 {
     if (frame::ModServ == mod_.get())
         frame::ModServ = nullptr;
+}
+
+MainWindow::MainWindow(int services, int staff) : mod_(services, staff)
+{
+    if (!mod_->Database->isOpen())
+        return;
+    main_ = std::make_unique<frame::TFrmAuto>();
+    frame::FrmAuto = main_.get();
+    main_->show();
+    QApplication::processEvents();
+}
+
+MainWindow::~MainWindow()
+{
+    if (main_ && frame::FrmAuto == main_.get())
+        frame::FrmAuto = nullptr;
+}
+
+reg::TfrmServizi *MainWindow::newMission()
+{
+    main_->acnNewMission->trigger();
+    QApplication::processEvents();
+    return reg::frmServizi;
+}
+
+void chooseType(reg::TfrmServizi *form, const QString &type)
+{
+    const int i = form->TIPO->findText(type);
+    form->TIPO->setCurrentIndex(i);
+    emit form->TIPO->activated(i);
+    QApplication::processEvents();
 }
 
 long statusKb(const char *key, qint64 pid)

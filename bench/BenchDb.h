@@ -11,6 +11,13 @@
 #include <memory>
 #include <utility>
 
+namespace frame {
+class TFrmAuto;
+}
+namespace reg {
+class TfrmServizi;
+}
+
 // A private server with a large generated register, shared by every benchmark: the register is
 // generated once and reused by later runs.
 namespace benchdb {
@@ -81,6 +88,31 @@ private:
     int services_;
     std::unique_ptr<frame::TModServ> mod_;
 };
+
+// The main window over the benchmark register (a MainModule of its own), shown as the program
+// shows it; frame::FrmAuto points at it while it lives. There is no window when the module could
+// not open its database.
+class MainWindow {
+public:
+    explicit MainWindow(int services = kServices, int staff = kStaff);
+    MainWindow(const MainWindow &) = delete;
+    MainWindow &operator=(const MainWindow &) = delete;
+    ~MainWindow();
+
+    bool isOpen() const { return main_ != nullptr; }
+    frame::TFrmAuto *operator->() const { return main_.get(); }
+    // "Nuova Missione" from the window's action, its events run: the service form it opened, or
+    // null.
+    reg::TfrmServizi *newMission();
+
+private:
+    MainModule mod_;
+    std::unique_ptr<frame::TFrmAuto> main_;
+};
+
+// Chooses the service type `type` in "Tipologia" of `form`, as the operator does, and runs the
+// events: the type's frame is shown.
+void chooseType(reg::TfrmServizi *form, const QString &type);
 
 // Kilobytes of a line of /proc/<pid>/status ("VmRSS", "VmHWM"); this process's without a pid.
 long statusKb(const char *key, qint64 pid = 0);

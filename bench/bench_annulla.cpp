@@ -4,13 +4,11 @@
 // should not feel. The raw side runs what opening the dialog sends to the server.
 #include "BenchDb.h"
 
-#include "frame/dmMod.h"
 #include "frame/untAuto.h"
 #include "register/UntAnnulla.h"
 #include "register/UntServizi.h"
 #include "register/dmServizi.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 
@@ -29,24 +27,15 @@ struct Run {
 Run measure(int services, int staff)
 {
     Run r;
-    benchdb::MainModule mod(services, staff);
-    if (!mod->Database->isOpen()) {
+    benchdb::MainWindow main(services, staff);
+    if (!main.isOpen()) {
         r.failures = 1;
         return r;
     }
-    frame::TFrmAuto main;
-    frame::FrmAuto = &main;
-    main.show();
-    QApplication::processEvents();
-    main.acnNewMission->trigger();
-    QApplication::processEvents();
-    reg::TfrmServizi *form = reg::frmServizi;
+    reg::TfrmServizi *form = main.newMission();
     if (!form)
         return {{}, {}, 0, 1};
-    const int i = form->TIPO->findText(QStringLiteral("118"));
-    form->TIPO->setCurrentIndex(i);
-    emit form->TIPO->activated(i);
-    QApplication::processEvents();
+    benchdb::chooseType(form, QStringLiteral("118"));
 
     std::vector<std::unique_ptr<reg::TFrmAnnulla>> dialogs; // open side by side
     // Shown as the form shows it, but not modal: the benchmark goes on while it is open.
@@ -69,9 +58,8 @@ Run measure(int services, int staff)
     r.statements = int(sent.size());
     r.raw = benchdb::rawMeasure(sent, services, 11, {}, staff);
 
-    main.closeCurrentFormTab();
+    main->closeCurrentFormTab();
     delete form;
-    frame::FrmAuto = nullptr;
     return r;
 }
 

@@ -5,13 +5,10 @@
 // form alone, and the form with the 118 frame (its five crew lookups on the active staff).
 #include "BenchDb.h"
 
-#include "frame/dmMod.h"
 #include "frame/untAuto.h"
 #include "register/UntServizi.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTabBar>
 
@@ -29,23 +26,17 @@ struct Run {
 Run measure(int services, int staff)
 {
     Run r;
-    benchdb::MainModule mod(services, staff);
-    if (!mod->Database->isOpen()) {
+    benchdb::MainWindow main(services, staff);
+    if (!main.isOpen()) {
         r.failures = 1;
         return r;
     }
-    frame::TFrmAuto main;
-    frame::FrmAuto = &main;
-    main.show();
-    QApplication::processEvents();
     QList<reg::TfrmServizi *> forms; // open side by side, the last one in the current tab
     reg::TfrmServizi *form = nullptr;
     auto open = [&] {
-        const int tabs = main.TabControl1->count();
-        main.acnNewMission->trigger();
-        QApplication::processEvents();
-        form = reg::frmServizi;
-        if (!form || main.TabControl1->count() != tabs + 1 || !form->isVisible())
+        const int tabs = main->TabControl1->count();
+        form = main.newMission();
+        if (!form || main->TabControl1->count() != tabs + 1 || !form->isVisible())
             ++r.failures;
         if (form)
             forms << form;
@@ -54,10 +45,7 @@ Run measure(int services, int staff)
         open();
         if (!form)
             return;
-        const int i = form->TIPO->findText(QStringLiteral("118"));
-        form->TIPO->setCurrentIndex(i);
-        emit form->TIPO->activated(i);
-        QApplication::processEvents();
+        benchdb::chooseType(form, QStringLiteral("118"));
         if (!form->FrameServizio() || !form->FrameServizio()->isVisible())
             ++r.failures;
     };
@@ -65,8 +53,8 @@ Run measure(int services, int staff)
     auto close = [&] {
         if (forms.isEmpty())
             return;
-        main.TabControl1->setCurrentIndex(main.TabControl1->count() - 1);
-        main.closeCurrentFormTab();
+        main->TabControl1->setCurrentIndex(main->TabControl1->count() - 1);
+        main->closeCurrentFormTab();
         delete forms.takeLast();
         form = nullptr;
         QApplication::processEvents();
@@ -83,7 +71,6 @@ Run measure(int services, int staff)
     close();
     r.statements = int(sent.size());
     r.raw = benchdb::rawMeasure(sent, services, 11, {}, staff);
-    frame::FrmAuto = nullptr;
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "TestDb.h"
 
+#include "frame/UntException.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -169,6 +171,18 @@ MessageRecorder::~MessageRecorder() { platform::setMessageResponder({}); }
 platform::MsgButton cancelIfOffered(const platform::MsgRequest &r)
 {
     return (r.buttons & platform::mbCancel) ? platform::mbCancel : platform::mbOK;
+}
+
+std::shared_ptr<bool> watchErrorDialog(int timeoutMs)
+{
+    auto shown = std::make_shared<bool>(false);
+    whenModal<frame::TFrmException>(
+        [shown](frame::TFrmException *dlg) {
+            *shown = true;
+            dlg->close();
+        },
+        timeoutMs);
+    return shown;
 }
 
 void choose(QComboBox *cb, const QString &text)

@@ -132,6 +132,10 @@ private:
     QList<QPointer<W>> windows_;
 };
 
+// Closes the program's error dialog (frame::TFrmException) should one be shown within
+// `timeoutMs`; the flag says whether one was, for a test that none is.
+std::shared_ptr<bool> watchErrorDialog(int timeoutMs = 1000);
+
 namespace detail {
 // Calls `tryAct` from the event loop with the active modal widget (or null), after `delayMs` and
 // then every `intervalMs`, until it returns true or `retries` more calls have been made.

@@ -27,6 +27,29 @@ template <class W> W *bound(QWidget *parent, const char *name, const char *sourc
     parent->layout()->addWidget(w);
     return w;
 }
+
+// A new row of a table held in cached updates, offered as the data source `source` of a module
+// to the controls of a form: add them with control(), then bind().
+struct BoundRow {
+    QObject module;
+    Table table;
+    QWidget form;
+    const char *source;
+
+    BoundRow(Connection *conn, const TableDef &def, const char *tableName = "TblServizi",
+             const char *sourceName = "DsrServizi")
+        : table(conn, tableName, def, &module), source(sourceName)
+    {
+        table.setCachedUpdates(true);
+        table.setFetchOnOpen(false);
+        new DataSource(source, &table, &module);
+        table.open();
+        table.append();
+        form.setLayout(new QVBoxLayout);
+    }
+    template <class W> W *control(const char *name, const char *field) { return bound<W>(&form, name, source, field); }
+    void bind() { Binder::bind(&form, &module); }
+};
 } // namespace
 
 class TstBinder : public QObject {
@@ -57,31 +80,25 @@ private slots:
 
     void controlsEditTheCurrentRow()
     {
-        QObject module;
-        Table servizi(conn.get(), "TblServizi", schema::table("servizi"), &module);
-        servizi.setCachedUpdates(true);
-        servizi.setFetchOnOpen(false);
-        Table tipi(conn.get(), "TblTipo_serv", schema::table("tipo_serv"), &module);
-        tipi.setOrderBy({"tiposerv"});
-        new DataSource("DsrServizi", &servizi, &module);
-        new DataSource("DsrTipo_serv", &tipi, &module);
-        servizi.open();
-        tipi.open();
-        servizi.append();
+        BoundRow row(conn.get(), schema::table("servizi"));
+        Table &servizi = row.table;
+        // The list of the types belongs to the module, so it outlives the form bound to it.
+        auto *tipi = new Table(conn.get(), "TblTipo_serv", schema::table("tipo_serv"), &row.module);
+        tipi->setOrderBy({"tiposerv"});
+        new DataSource("DsrTipo_serv", tipi, &row.module);
+        tipi->open();
 
-        QWidget form;
-        form.setLayout(new QVBoxLayout);
-        auto *motivo = bound<QLineEdit>(&form, "MOTIVO", "DsrServizi", "motivo");
+        auto *motivo = row.control<QLineEdit>("MOTIVO", "motivo");
         motivo->setProperty("charCase", "upper");
-        auto *ora = bound<QLineEdit>(&form, "ORA_SERV", "DsrServizi", "ora_serv");
+        auto *ora = row.control<QLineEdit>("ORA_SERV", "ora_serv");
         ora->setProperty("editMask", "!90:00;1;_");
-        auto *dae = bound<QCheckBox>(&form, "DAE", "DsrServizi", "DAE");
-        auto *tipo = bound<QComboBox>(&form, "TIPO", "DsrServizi", "tipo");
+        auto *dae = row.control<QCheckBox>("DAE", "DAE");
+        auto *tipo = row.control<QComboBox>("TIPO", "tipo");
         tipo->setProperty("listSource", "DsrTipo_serv");
         tipo->setProperty("keyField", "tiposerv");
         tipo->setProperty("listField", "tiposerv");
-        auto *note = bound<QPlainTextEdit>(&form, "NOTE", "DsrServizi", "note");
-        Binder::bind(&form, &module);
+        auto *note = row.control<QPlainTextEdit>("NOTE", "note");
+        row.bind();
 
         QTest::keyClicks(motivo, "caduta in casa");
         QCOMPARE(motivo->text(), QString("CADUTA IN CASA"));
@@ -98,11 +115,11 @@ private slots:
         dae->click();
         QCOMPARE(servizi.value("DAE").toString(), QString("False"));
 
-        QCOMPARE(tipo->count(), tipi.recordCount());
+        QCOMPARE(tipo->count(), tipi->recordCount());
         const int pick = tipo->count() - 1;
         tipo->activated(pick);
         QCOMPARE(servizi.value("tipo").toString(), tipo->itemText(pick));
-        QCOMPARE(tipi.value("tiposerv").toString(), tipo->itemText(pick)); // the list follows the choice
+        QCOMPARE(tipi->value("tiposerv").toString(), tipo->itemText(pick)); // the list follows the choice
 
         note->setPlainText(QStringLiteral("Nota con àccenti"));
         QCOMPARE(QString::fromUtf8(servizi.value("note").toByteArray()), QStringLiteral("Nota con àccenti"));
@@ -132,18 +149,11 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, kept);
-        QObject module;
-        Table servizi(conn.get(), "TblServizi", schema::table("servizi"), &module);
-        servizi.setCachedUpdates(true);
-        servizi.setFetchOnOpen(false);
-        new DataSource("DsrServizi", &servizi, &module);
-        servizi.open();
-        servizi.append();
-        QWidget form;
-        form.setLayout(new QVBoxLayout);
-        auto *motivo = bound<QLineEdit>(&form, "MOTIVO", "DsrServizi", "motivo"); // 30 characters
-        Binder::bind(&form, &module);
-        form.show();
+        BoundRow row(conn.get(), schema::table("servizi"));
+        Table &servizi = row.table;
+        auto *motivo = row.control<QLineEdit>("MOTIVO", "motivo"); // 30 characters
+        row.bind();
+        row.form.show();
         motivo->setFocus();
         // One key event per character, as a keyboard or an emoji picker sends them.
         const QList<uint> chars = typed.toUcs4();
@@ -158,17 +168,10 @@ private slots:
 
     void blanksBetweenWordsOfAFixedWidthColumn()
     {
-        QObject module;
-        Table persone(conn.get(), "TblTrasport", schema::table("trasport"), &module);
-        persone.setCachedUpdates(true);
-        persone.setFetchOnOpen(false);
-        new DataSource("DsrTrasport", &persone, &module);
-        persone.open();
-        persone.append();
-        QWidget form;
-        form.setLayout(new QVBoxLayout);
-        auto *nome = bound<QLineEdit>(&form, "NOMINATIVO", "DsrTrasport", "nominativo");
-        Binder::bind(&form, &module);
+        BoundRow row(conn.get(), schema::table("trasport"), "TblTrasport", "DsrTrasport");
+        Table &persone = row.table;
+        auto *nome = row.control<QLineEdit>("NOMINATIVO", "nominativo");
+        row.bind();
         QTest::keyClicks(nome, "ROSSI MARIO");
         QCOMPARE(nome->text(), QString("ROSSI MARIO"));
         QCOMPARE(persone.value("nominativo").toString(), QString("ROSSI MARIO"));
@@ -178,19 +181,12 @@ private slots:
     {
         testdb::MessageRecorder messages;
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); // as the program runs
-        QObject module;
-        Table servizi(conn.get(), "TblServizi", schema::table("servizi"), &module);
-        servizi.setCachedUpdates(true);
-        servizi.setFetchOnOpen(false);
-        new DataSource("DsrServizi", &servizi, &module);
-        servizi.open();
-        servizi.append();
-        QWidget form;
-        form.setLayout(new QVBoxLayout);
-        auto *km = bound<QLineEdit>(&form, "KM", "DsrServizi", "km");
-        auto *costo = bound<QLineEdit>(&form, "COSTO", "DsrServizi", "costo");
-        Binder::bind(&form, &module);
-        form.show();
+        BoundRow row(conn.get(), schema::table("servizi"));
+        Table &servizi = row.table;
+        auto *km = row.control<QLineEdit>("KM", "km");
+        auto *costo = row.control<QLineEdit>("COSTO", "costo");
+        row.bind();
+        row.form.show();
 
         km->setFocus();
         QTest::keyClick(km, Qt::Key_Minus);
@@ -218,24 +214,17 @@ private slots:
     void refusedTextKeepsTheRowPending()
     {
         testdb::MessageRecorder messages;
-        QObject module;
         const TableDef def{"servizi",
                            {{"km", FieldType::Integer, 0, false, false, {}},
                             {"motivo", FieldType::String, 30, false, false, {}}}};
-        Table servizi(conn.get(), "TblServizi", def, &module);
-        servizi.setCachedUpdates(true);
-        servizi.setFetchOnOpen(false);
-        new DataSource("DsrServizi", &servizi, &module);
-        servizi.open();
-        servizi.append();
-        QWidget form;
-        form.setLayout(new QVBoxLayout);
-        auto *km = bound<QLineEdit>(&form, "KM", "DsrServizi", "km");
-        auto *motivo = bound<QLineEdit>(&form, "MOTIVO", "DsrServizi", "motivo");
-        Binder::bind(&form, &module);
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        BoundRow row(conn.get(), def);
+        Table &servizi = row.table;
+        auto *km = row.control<QLineEdit>("KM", "km");
+        auto *motivo = row.control<QLineEdit>("MOTIVO", "motivo");
+        row.bind();
+        row.form.show();
+        row.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&row.form));
 
         km->setFocus();
         QTest::keyClicks(km, "99999999999"); // wider than the column's 32 bits
@@ -301,21 +290,14 @@ private slots:
         QFETCH(QString, shown);
         testdb::MessageRecorder messages;
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); // as the program runs
-        QObject module;
-        Table servizi(conn.get(), "TblServizi", schema::table("servizi"), &module);
-        servizi.setCachedUpdates(true);
-        servizi.setFetchOnOpen(false);
-        new DataSource("DsrServizi", &servizi, &module);
-        servizi.open();
-        servizi.append();
-        QWidget form;
-        form.setLayout(new QVBoxLayout);
-        auto *costo = bound<QLineEdit>(&form, "COSTO", "DsrServizi", "costo");
-        bound<QLineEdit>(&form, "MOTIVO", "DsrServizi", "motivo");
-        Binder::bind(&form, &module);
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        BoundRow row(conn.get(), schema::table("servizi"));
+        Table &servizi = row.table;
+        auto *costo = row.control<QLineEdit>("COSTO", "costo");
+        row.control<QLineEdit>("MOTIVO", "motivo");
+        row.bind();
+        row.form.show();
+        row.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&row.form));
         costo->setFocus();
         QTest::keyClicks(costo, typed);
         QTest::keyClick(costo, Qt::Key_Tab);

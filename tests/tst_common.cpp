@@ -316,11 +316,7 @@ private slots:
     // A save whose outcome is unknown is not reported as failed: a warning says so, no error dialog.
     void unknownOutcomeIsNotAFailure()
     {
-        bool dialogShown = false;
-        testdb::whenModal<frame::TFrmException>([&](frame::TFrmException *dlg) {
-            dialogShown = true;
-            dlg->close();
-        }, 500);
+        const auto dialogShown = testdb::watchErrorDialog(500);
         bool afterWarning = false;
         try {
             frame::reportWriteFailure(nullptr, CommitUnknownError("non è noto se i dati sono stati registrati"));
@@ -329,7 +325,7 @@ private slots:
         }
         QTest::qWait(600);
         QVERIFY(!afterWarning);
-        QVERIFY(!dialogShown);
+        QVERIFY(!*dialogShown);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].kind, MsgKind::Warning);
         QCOMPARE(messages[0].text, QString::fromUtf8("non è noto se i dati sono stati registrati"));

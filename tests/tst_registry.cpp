@@ -353,11 +353,7 @@ private slots:
         QTest::keyClicks(name, "SOCIO PRIMO");
         admin("UPDATE soci SET TELEFONO = '0999' WHERE TESSERA = 7;");
 
-        auto dialog = std::make_shared<bool>(false);
-        testdb::whenModal<frame::TFrmException>([dialog](frame::TFrmException *dlg) {
-            *dialog = true;
-            dlg->close();
-        }, 1000);
+        const auto dialog = testdb::watchErrorDialog();
         reg.sbsave->click();
         QVERIFY(!*dialog);
         QCOMPARE(messages.size(), 1);

@@ -34,6 +34,13 @@ QString sqlText(const QString &sql) { return testdb::scalar(kDb, sql).toString()
 int sqlInt(const QString &sql) { return testdb::scalar(kDb, sql).toInt(); }
 
 using testdb::typeInto;
+
+// The program's main window in a test; frame::FrmAuto points at it while it lives (and no longer,
+// even when a failed check ends the test early).
+struct MainWindow : frame::TFrmAuto {
+    MainWindow() { frame::FrmAuto = this; }
+    ~MainWindow() override { frame::FrmAuto = nullptr; }
+};
 } // namespace
 
 // The service form: naming of forms and modules, type selection, time stamps, registration with
@@ -84,9 +91,8 @@ class TstServizi : public QObject {
     void waitGone(QPointer<TfrmServizi> f) { QTRY_VERIFY(f.isNull()); }
 
     // A new service of `type` in its tab of `main`, shown at 1024x768 with the focus on "Tipologia".
-    void openInMainWindow(frame::TFrmAuto &main, const QString &type, TfrmServizi *&f)
+    void openInMainWindow(MainWindow &main, const QString &type, TfrmServizi *&f)
     {
-        frame::FrmAuto = &main;
         main.resize(1024, 768);
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
@@ -496,8 +502,7 @@ private slots:
 
     void registeredFormLeavesItsTab()
     {
-        frame::TFrmAuto main;
-        frame::FrmAuto = &main;
+        MainWindow main;
         main.show();
         QTRY_COMPARE(main.TabControl1->count(), 1);
         main.acnNewMission->trigger();
@@ -519,7 +524,6 @@ private slots:
         QVERIFY(!main.menuBar()->actions().contains(f->MainMenu1->actions().first()));
         waitGone(pf);
         main.hide();
-        frame::FrmAuto = nullptr;
     }
 
     // From "Tipologia" the Tab key goes through the date's three sections, "Annulla" and
@@ -546,7 +550,7 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        frame::TFrmAuto main;
+        MainWindow main;
         TfrmServizi *f = nullptr;
         openInMainWindow(main, type, f);
         QVERIFY(f);
@@ -575,7 +579,6 @@ private slots:
         auto *combo = qobject_cast<QComboBox *>(field);
         QVERIFY(combo);
         QCOMPARE(combo->currentText(), shown);
-        frame::FrmAuto = nullptr;
     }
 
     // The closing summary's button stands beside the kilometres, yet Tab reaches it only after
@@ -591,7 +594,7 @@ private slots:
     {
         QFETCH(QString, type);
         QFETCH(QStringList, chain);
-        frame::TFrmAuto main;
+        MainWindow main;
         TfrmServizi *f = nullptr;
         openInMainWindow(main, type, f);
         QVERIFY(f);
@@ -601,7 +604,6 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), next);
         }
-        frame::FrmAuto = nullptr;
     }
 
     void timesTypedThroughTheMask()

@@ -486,11 +486,7 @@ private slots:
         QTest::keyClicks(QApplication::focusWidget(), "IPOTE");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         admin(QString("UPDATE soci SET TELEFONO = '0999' WHERE ID_SOCIO = %1;").arg(id));
-        auto dialog = std::make_shared<bool>(false);
-        testdb::whenModal<frame::TFrmException>([dialog](frame::TFrmException *dlg) {
-            *dialog = true;
-            dlg->close();
-        }, 1000);
+        const auto dialog = testdb::watchErrorDialog();
 
         form->sbsave->click();
         QVERIFY(!*dialog);
@@ -548,11 +544,7 @@ private slots:
         form->acnSearch->trigger();
         QCOMPARE(members()->value("NOMINATIVO").toString(), QString("DA ELIMINARE"));
         admin(elsewhere);
-        auto dialog = std::make_shared<bool>(false);
-        testdb::whenModal<frame::TFrmException>([dialog](frame::TFrmException *dlg) {
-            *dialog = true;
-            dlg->close();
-        }, 1000);
+        const auto dialog = testdb::watchErrorDialog();
         form->sbDel->click();
         QVERIFY(!*dialog);
         QCOMPARE(messages.size(), 2); // the question, then what happened

@@ -322,11 +322,7 @@ private slots:
         QCOMPARE(staff()->value("id").toInt(), gone);
         form->sbEdit->click();
         type("RESIDENZA", "VIA PERSA 9");
-        auto dialog = std::make_shared<bool>(false);
-        testdb::whenModal<frame::TFrmException>([dialog](frame::TFrmException *dlg) {
-            *dialog = true;
-            dlg->close();
-        }, 1000);
+        const auto dialog = testdb::watchErrorDialog();
         admin(QString("DELETE FROM gestvol WHERE id = %1;").arg(gone));
 
         form->sbsave->click();
