@@ -96,7 +96,10 @@ private slots:
         QVERIFY(cancelled.data(Qt::FontRole).value<QFont>().italic());
         QCOMPARE(cancelled.data(Qt::ForegroundRole).value<QColor>(), QColor(80, 80, 80));
         QVERIFY(!grid->model()->index(0, 3).data(Qt::FontRole).isValid());
-        QCOMPARE(grid->columnWidth(3), 163);
+        // The designed width where the page has room for every column's.
+        page->resize(1300, 700);
+        QTRY_COMPARE(grid->columnWidth(3), 163);
+        page->resize(1000, 700);
         QCOMPARE(Qt::Alignment(grid->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt()), Qt::AlignCenter);
         QVERIFY(!(grid->model()->flags(grid->model()->index(0, 3)) & Qt::ItemIsEditable));
     }

@@ -16,7 +16,9 @@
 #include "register/UntServizi.h"
 #include "register/dmServizi.h"
 #include "register/svrFrame118.h"
+#include "registries/UntGestionePersonale.h"
 #include "registries/untDispoMezzi.h"
+#include "registries/untRicercaPersonale.h"
 #include "ui_svrFrame118.h"
 #include "ui_untDispoMezzi.h"
 
@@ -39,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -74,6 +77,45 @@ void checkColumns(const QTableView *grid, int from, int to, int firstRow, int la
                                                                   .arg(grid->columnWidth(c))));
         }
     }
+}
+
+// The columns of `grid` lie within its width, with no sideways scrolling; each title shows whole,
+// and each value of rows `firstRow`..`lastRow` shows whole or elided with the whole value in the
+// tooltip that hovering it shows.
+void checkColumnsFit(QTableView *grid, int firstRow, int lastRow)
+{
+    QTRY_COMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    int total = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        total += grid->columnWidth(c);
+    QVERIFY2(total <= grid->viewport()->width(),
+             qPrintable(QString("%1: %2 px of columns in %3").arg(grid->objectName()).arg(total).arg(grid->viewport()->width())));
+    const QHeaderView *h = grid->horizontalHeader();
+    const int headerMargin = grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(QFontMetrics(h->font()).horizontalAdvance(title) + 2 * headerMargin <= grid->columnWidth(c),
+                 qPrintable(QString("%1: title '%2' in %3 px").arg(grid->objectName(), title).arg(grid->columnWidth(c))));
+        for (int r = firstRow; r <= lastRow; ++r) {
+            const QModelIndex i = grid->model()->index(r, c);
+            const QString text = i.data().toString();
+            const int need = QFontMetrics(cellFont(grid, i)).horizontalAdvance(text) + 2 * textMargin(grid) + 1;
+            if (need <= grid->columnWidth(c))
+                continue;
+            grid->scrollTo(i);
+            const QPoint at = grid->visualRect(i).center();
+            QVERIFY(grid->viewport()->rect().contains(at));
+            QToolTip::showText(grid->mapToGlobal(QPoint()), QStringLiteral("-"), grid); // none yet of this cell
+            QHelpEvent hover(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(grid->viewport(), &hover);
+            QVERIFY2(QToolTip::text() == text, qPrintable(QString("%1: '%2' elided in %3 px, its tooltip '%4'")
+                                                              .arg(grid->objectName(), text)
+                                                              .arg(grid->columnWidth(c))
+                                                              .arg(QToolTip::text())));
+            QToolTip::hideText();
+        }
+    }
+    grid->scrollToTop();
 }
 
 // Every caption, button and lookup of `frame` in sight shows its text whole (a lookup has room
@@ -225,7 +267,16 @@ private slots:
         page->RefreshQuery();
         QTableView *last = page->last10serv;
         QCOMPARE(last->model()->rowCount(), 15);
-        checkColumns(last, 0, last->model()->columnCount() - 1, 0, 14);
+        checkColumnsFit(last, 0, 14);
+        // As many services as the grid's height holds under its titles, each row whole.
+        const int height = last->height() - 2 * last->frameWidth() - last->horizontalHeader()->height();
+        const int fit = std::min(15, height / last->verticalHeader()->defaultSectionSize());
+        int shown = 0;
+        for (int r = 0; r < 15; ++r) {
+            const QRect row = last->visualRect(last->model()->index(r, 0));
+            shown += last->viewport()->rect().contains(QRect(0, row.y(), 1, row.height())) ? 1 : 0;
+        }
+        QCOMPARE(shown, fit);
 
         // The vehicles: every column but the position whole, the position wrapped between words,
         // and all of it without a horizontal scroll bar.
@@ -265,6 +316,45 @@ private slots:
         QVERIFY(box->height() >= box->minimumSizeHint().height());
         page->findChild<QPushButton *>("Button2")->click(); // "Pulisci": back to point mode
         grab(main, QString("home_%1").arg(size.width()));
+    }
+
+    // The staff registry's list fits its page: no sideways scrolling, each name whole or elided
+    // with the whole name in its tooltip.
+    void staffListFits()
+    {
+        registries::TFrmInsertVol *form = registries::FrmInsertVol;
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        checkOnScreen(form);
+        form->PAGESOCI->setCurrentWidget(form->tablista);
+        QTableView *grid = form->DBGrid1;
+        QTRY_VERIFY(grid->isVisible() && grid->model()->rowCount() > 20);
+        const int bottom = grid->rowAt(grid->viewport()->height() - 1);
+        checkColumnsFit(grid, grid->rowAt(0), bottom < 0 ? grid->model()->rowCount() - 1 : bottom);
+        grab(form, "staff_list");
+        form->PAGESOCI->setCurrentWidget(form->TabSoci);
+        form->hide();
+        QVERIFY(messages.isEmpty());
+    }
+
+    // The staff search's result fits its window in the same way, every person found.
+    void staffSearchFits()
+    {
+        registries::TFrmVolontari search(main);
+        registries::FrmVolontari = &search;
+        search.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&search));
+        checkOnScreen(&search);
+        QTest::mouseClick(search.btnExecute, Qt::LeftButton);
+        QTableView *grid = search.grdResult;
+        QTRY_VERIFY(grid->model()->rowCount() > 20);
+        QCOMPARE(search.estratti->text().toInt(), grid->model()->rowCount());
+        QTRY_VERIFY(search.estratti->width() >= search.estratti->sizeHint().width()); // the count once laid out
+        checkControlsWhole(&search);
+        checkColumnsFit(grid, 0, grid->model()->rowCount() - 1);
+        grab(&search, "staff_search");
+        QVERIFY(messages.isEmpty());
     }
 
     // The list opens on the service the card left current, selected, with its persons and

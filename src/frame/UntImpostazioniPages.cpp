@@ -7,6 +7,7 @@
 #include "frame/UntException.h"
 #include "frame/dmMod.h"
 #include "platform/Binder.h"
+#include "platform/ColumnFitter.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
@@ -53,14 +54,9 @@ void TfrmImpostazioni::fitGridColumns()
         const QAbstractItemModel *m = grid->model();
         if (!m)
             continue;
-        const QFontMetrics fm(grid->font());
-        // The cell's text margins and grid line, and a little room.
-        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 5;
         int total = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
         for (int c = 0; c < m->columnCount(); ++c) {
-            int w = std::max(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c));
-            for (int r = 0; r < m->rowCount(); ++r)
-                w = std::max(w, fm.horizontalAdvance(m->index(r, c).data().toString()) + margin);
+            const int w = std::max(grid->columnWidth(c), ColumnFitter::neededWidth(grid, c, 0, m->rowCount() - 1));
             grid->setColumnWidth(c, w);
             total += w;
         }

@@ -8,6 +8,7 @@
 #include "frame/dmMod.h"
 #include "frame/untAuto.h"
 #include "platform/Binder.h"
+#include "platform/ColumnFitter.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Downloader.h"
@@ -64,14 +65,10 @@ void setupGrid(QTableView *grid, const QList<Column> &cols)
         grid->setColumnWidth(i, cols[i].width);
 }
 
-// What a column needs in the grid's own font: its title and its widest value, and never less
-// than the width it was designed with.
+// What a column needs for its title and values, and never less than the width it was designed with.
 int neededWidth(const QTableView *grid, int column, int designed)
 {
-    const int title = grid->horizontalHeader()->sectionSizeHint(column);
-    const QAbstractItemView *view = grid; // the table view hides the public override
-    // A little room besides: text that only just fits would wrap and be cut.
-    return std::max({designed, title, view->sizeHintForColumn(column) + 4});
+    return std::max(designed, ColumnFitter::neededWidth(grid, column, 0, grid->model()->rowCount() - 1));
 }
 
 // The widest single word of a column's values, so that wrapped text breaks between words only.
@@ -214,8 +211,9 @@ void TFrmMain::setupGrids()
                                 {"Genere", l, 163},     {"Cliente", l, 144}, {"Missione", c, 57},
                                 {"Motivo", l, 136},     {"Codice Invio", c, 83}, {"Esito", l, 120},
                                 {"Codice Trasporto", c, 110}};
+    QList<int> designed;
     for (const Column &col : last)
-        lastWidths_ << col.width;
+        designed << col.width;
     setupGrid(last10serv, last);
     last10serv->setAlternatingRowColors(true);
     QPalette pal = last10serv->palette();
@@ -224,7 +222,9 @@ void TFrmMain::setupGrids()
     last10serv->setPalette(pal);
     last10serv->verticalHeader()->setDefaultSectionSize(17);
     last10serv->horizontalHeader()->setFixedHeight(17);
-    last10serv->setWordWrap(true);
+    // Rows one line high: the columns fit the page's width, a long value elided (whole in its
+    // tooltip), so that no column is cut and every row in the grid's height shows.
+    ColumnFitter::install(last10serv, designed);
     if (auto *model = qobject_cast<DatasetModel *>(last10serv->model())) {
         model->rowStyle = [model, last](int row, int column, int role) -> QVariant {
             if (role == Qt::TextAlignmentRole)
@@ -270,8 +270,6 @@ void TFrmMain::RefreshQuery()
 
 void TFrmMain::fitColumns()
 {
-    for (int i = 0; i < lastWidths_.size(); ++i)
-        last10serv->setColumnWidth(i, neededWidth(last10serv, i, lastWidths_[i]));
     // The vehicles: no horizontal scroll bar, so the position (the last column) wraps its words
     // and takes what the others leave.
     const int last = int(mezziWidths_.size()) - 1;
@@ -360,7 +358,15 @@ void TFrmMain::FormResize()
     gridMezziAttivi->resize(gridMezziAttivi->width(), boxHeight - gridMezziAttivi->y() - 8);
     ui->Label1->move(ui->Label1->x(), ui->grpStradario->y() + boxHeight + 5);
     const int gridTop = ui->Label1->geometry().bottom() + 2;
-    ui->last10serv->setGeometry(3, gridTop, w - 6, std::max(40, segn->y() - gridTop - 6));
+    // The grid as tall as the room left, but no taller than its whole rows where fewer than all
+    // fit: no row shows cut at its foot.
+    int gridHeight = std::max(40, segn->y() - gridTop - 6);
+    const int chrome = 2 * last10serv->frameWidth() + last10serv->horizontalHeader()->height();
+    const int rowHeight = last10serv->verticalHeader()->defaultSectionSize();
+    const int rows = last10serv->model() ? last10serv->model()->rowCount() : 0;
+    if ((gridHeight - chrome) / rowHeight < rows)
+        gridHeight = std::max(40, chrome + (gridHeight - chrome) / rowHeight * rowHeight);
+    last10serv->setGeometry(3, gridTop, w - 6, gridHeight);
 
     // The halves, as the notices group divides them (integer division truncates toward zero).
     const int half = segn->width() / 2;

@@ -66,11 +66,12 @@ private:
     void FormShow();
     void setStartPlaceVisible(bool visible);
     void setupGrids();
-    // Columns as wide as their titles and values need (never narrower than designed).
+    // The vehicles' columns as wide as their titles and values need (never narrower than designed);
+    // the recent services fit themselves to the page's width.
     void fitColumns();
     int mezziNeededWidth() const;
     void fitPositionColumn();
-    QList<int> lastWidths_, mezziWidths_; // the designed widths: the least each column gets
+    QList<int> mezziWidths_; // the designed widths: the least each column gets
     Ui::TFrmMain *ui;
 };
 

@@ -6,6 +6,7 @@
 #include "frame/dmMod.h"
 #include "platform/Binder.h"
 #include "platform/BusyCursor.h"
+#include "platform/ColumnFitter.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -111,15 +112,9 @@ void fitColumns(QTableView *grid, int firstRow, int rows, bool growOnly = false)
     const QAbstractItemModel *m = grid->model();
     if (!m)
         return;
-    const QFontMetrics fm(grid->font());
-    // The cell's text margins and grid line, and a little room: text that only just fits would
-    // wrap and be cut.
-    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 5;
-    const int last = std::min(m->rowCount(), firstRow + rows);
     for (int c = 0; c < m->columnCount(); ++c) {
-        int w = std::max(grid->horizontalHeader()->sectionSizeHint(c), grid->horizontalHeader()->defaultSectionSize());
-        for (int r = std::max(0, firstRow); r < last; ++r)
-            w = std::max(w, fm.horizontalAdvance(m->index(r, c).data().toString()) + margin);
+        const int w = std::max(grid->horizontalHeader()->defaultSectionSize(),
+                               ColumnFitter::neededWidth(grid, c, firstRow, firstRow + rows - 1));
         if (!growOnly || w > grid->columnWidth(c))
             grid->setColumnWidth(c, w);
     }

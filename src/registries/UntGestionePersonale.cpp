@@ -3,6 +3,7 @@
 #include "ui_UntGestionePersonale.h"
 
 #include "frame/dmMod.h"
+#include "platform/ColumnFitter.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowedModel.h"
 
@@ -58,11 +59,7 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
         listModel_->setOrderField(QStringLiteral("cognome"));
         listModel_->setReadOnly(true);
         listModel_->attachView(DBGrid1);
-        const int digit = fm.horizontalAdvance(QLatin1Char('0'));
-        DBGrid1->setColumnWidth(0, digit * 7 + 12);
-        DBGrid1->setColumnWidth(1, digit * 8 + 12);
-        DBGrid1->setColumnWidth(2, fm.horizontalAdvance(QString(30, QLatin1Char('N'))) + 12);
-        DBGrid1->setColumnWidth(3, fm.horizontalAdvance(QStringLiteral("grado")) + 24);
+        ColumnFitter::install(DBGrid1); // the columns as wide as the names in sight, within the page
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ui_untRicercaPersonale.h"
 
 #include "frame/dmMod.h"
+#include "platform/ColumnFitter.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 
@@ -63,6 +64,7 @@ TFrmVolontari::TFrmVolontari(QWidget *parent) : QDialog(parent), ui(new Ui::TFrm
         model_ = new DatasetModel(frame::ModServ->QryAvailable, this);
         model_->setReadOnly(true);
         grdResult->setModel(model_);
+        ColumnFitter::install(grdResult); // the columns as wide as the values found, within the window
     }
 
     const QFontMetrics fm = fontMetrics();
@@ -171,13 +173,6 @@ void TFrmVolontari::btnExecuteClick()
         q->setParam(QStringLiteral("P%1").arg(i + 1), values[i]);
     q->open();
     estratti->setText(QString::number(q->recordCount()));
-    // Columns as wide as their values can be.
-    const QFontMetrics fm = grdResult->fontMetrics();
-    const int widths[] = {8, 30, 6, 12, 20, 8, 8};
-    for (int c = 0; c < grdResult->model()->columnCount() && c < 7; ++c)
-        grdResult->setColumnWidth(c, std::max(fm.horizontalAdvance(QString(widths[c], QLatin1Char(c == 1 || c == 4 ? 'N' : '0'))),
-                                              fm.horizontalAdvance(grdResult->model()->headerData(c, Qt::Horizontal).toString()) + 12)
-                                         + 12);
 }
 
 void TFrmVolontari::PulisciClick()
