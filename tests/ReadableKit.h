@@ -14,13 +14,13 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QStyleOptionComboBox>
 #include <QRegularExpression>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QToolTip>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace readable {
@@ -215,12 +215,14 @@ inline void checkControlsWhole(QWidget *frame)
     }
 }
 
+// `w` shows its text in the plain colour of text, enabled.
 inline bool isPlainText(const QWidget *w)
 {
     return w->isEnabled() && w->palette().color(QPalette::Active, w->foregroundRole())
                                  == QApplication::palette(w).color(QPalette::Active, QPalette::WindowText);
 }
-// The whole frame of `w` on its screen.
+
+// The whole frame of `w` on its screen, at no less than the size its layout needs.
 inline void checkOnScreen(const QWidget *w)
 {
     const QRect screen = w->screen()->availableGeometry();
@@ -239,6 +241,7 @@ inline void checkOnScreen(const QWidget *w)
                             .arg(w->minimumSizeHint().width())
                             .arg(w->minimumSizeHint().height())));
 }
+
 // Every column of `grid` shows its title and values whole, with no sideways scrolling.
 inline void checkGridWhole(QTableView *grid)
 {

@@ -16,6 +16,7 @@
 #include "frame/UntStrade.h"
 #include "frame/untAuto.h"
 #include "frame/untChangePassword.h"
+#include "platform/Dataset.h"
 #include "register/UntAnnulla.h"
 #include "register/UntCliente.h"
 #include "register/UntElServ.h"
@@ -23,6 +24,7 @@
 #include "register/UntReport.h"
 #include "register/UntServizi.h"
 #include "register/UntTrasportato.h"
+#include "register/dmServizi.h"
 #include "register/untChiusura118.h"
 #include "registries/UntGestionePersonale.h"
 #include "registries/UntModelli.h"
@@ -46,7 +48,8 @@ namespace {
 const QString kDb = QStringLiteral("tst_readable_windows");
 const QString kPassword = QStringLiteral("segreto");
 
-// The grids that are sized elsewhere, with the name a known overflow is reported under.
+// The grids whose column widths are being reworked: their overflow is expected, reported under
+// these names, and their values are left to their own tests until then.
 QString knownOverflow(const QTableView *grid)
 {
     const QString window = grid->window()->metaObject()->className();
@@ -202,7 +205,8 @@ class TstReadableWindows : public QObject {
             [&](D *d) {
                 seen = true;
                 check(d);
-                QTest::keyClick(d, Qt::Key_Escape); // as the operator leaves it
+                if (d->isVisible())
+                    QTest::keyClick(d, Qt::Key_Escape); // as the operator leaves it
                 if (d->isVisible())
                     d->close();
             },
@@ -410,8 +414,21 @@ private slots:
         testdb::choose(in<QComboBox>(frame, "STATO"), "REGOLARE");
         checkModal<reg::TFrmCaricato>([&] { in<QAbstractButton>(frame, "Btntrasp")->click(); },
                                       [this](reg::TFrmCaricato *d) { checkWindow(d, "transported"); });
+        testdb::choose(in<QComboBox>(frame, "MEZZO"), "AMB1");
+        // The hospital with the longest name chosen: whole in the picker and on the summary.
         checkModal<reg::TFrmOspedali>([&] { in<QAbstractButton>(frame, "btnOspedaliTo")->click(); },
-                                      [this](reg::TFrmOspedali *d) { checkWindow(d, "hospital"); });
+                                      [this](reg::TFrmOspedali *d) {
+                                          checkWindow(d, "hospital");
+                                          QComboBox *list = d->OspedaleList;
+                                          int longest = 0;
+                                          for (int i = 1; i < list->count(); ++i)
+                                              if (list->itemText(i).size() > list->itemText(longest).size())
+                                                  longest = i;
+                                          testdb::choose(list, list->itemText(longest));
+                                          checkWindow(d, "hospital_chosen");
+                                          d->btnSi->click();
+                                      });
+        QVERIFY(!form->dmServizio()->TblServizi->value("destinaz").isNull());
         checkModal<reg::TFrm118>([&] { form->Chiusura1181->trigger(); },
                                  [this](reg::TFrm118 *d) { checkWindow(d, "closing118"); });
         checkModal<reg::TFrmAnnulla>([&] { form->BtnCanc->click(); },
