@@ -358,7 +358,11 @@ private slots:
     void passwordChange()
     {
         checkModal<frame::TFrmChangePassword>([this] { main->acnNotImplemented1->trigger(); },
-                                              [this](frame::TFrmChangePassword *d) { checkWindow(d, "password_change"); });
+                                              [this](frame::TFrmChangePassword *d) {
+                                                  checkWindow(d, "password_change");
+                                                  testdb::choose(d->Sezione, "Configurazioni e Manutenzione");
+                                                  checkWindow(d, "password_change_section");
+                                              });
     }
 
     void about()
