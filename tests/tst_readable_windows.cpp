@@ -48,20 +48,6 @@ namespace {
 const QString kDb = QStringLiteral("tst_readable_windows");
 const QString kPassword = QStringLiteral("segreto");
 
-// The grids whose column widths are being reworked: their overflow is expected, reported under
-// these names, and their values are left to their own tests until then.
-QString knownOverflow(const QTableView *grid)
-{
-    const QString window = grid->window()->metaObject()->className();
-    if (window.endsWith("TFrmInsertVol") && grid->objectName() == "DBGrid1")
-        return QStringLiteral("the staff registry's Elenco grid overflows sideways");
-    if (window.endsWith("TFrmVolontari") && grid->objectName() == "grdResult")
-        return QStringLiteral("the staff search grid overflows sideways");
-    if (grid->objectName() == "last10serv")
-        return QStringLiteral("the home page's recent-services grid cuts columns");
-    return {};
-}
-
 // The grids that hold more columns than a screen by their nature, each column whole (the service
 // list: every column of the register; the SQL search: whatever the query gives).
 bool widerThanTheScreen(const QTableView *grid)
@@ -123,36 +109,23 @@ void checkInside(QWidget *w)
     }
 }
 
-// Every grid of `w` in sight shows its column titles whole and needs no sideways scrolling.
+// Every grid of `w` in sight: its columns within its width, titles whole, the values of the rows
+// in sight whole or elided with the whole value in their tooltip; a grid wider than the screen by
+// its nature scrolls sideways, with every title whole.
 void checkGrids(QWidget *w)
 {
     for (QTableView *grid : w->findChildren<QTableView *>()) {
         if (!grid->isVisibleTo(w) || !grid->model() || grid->model()->columnCount() == 0)
             continue;
-        const QString known = knownOverflow(grid);
-        const QHeaderView *h = grid->horizontalHeader();
-        const int margin = grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-        bool whole = h->isHidden();
-        for (int c = 0; !whole && c < grid->model()->columnCount(); ++c)
-            whole = grid->isColumnHidden(c)
-                 || QFontMetrics(h->font()).horizontalAdvance(grid->model()->headerData(c, Qt::Horizontal).toString())
-                            + 2 * margin
-                        <= grid->columnWidth(c);
-        if (!known.isEmpty() && !(whole && grid->horizontalScrollBar()->maximum() == 0))
-            QEXPECT_FAIL("", qPrintable(known), Continue);
-        QVERIFY2(whole && (widerThanTheScreen(grid) || grid->horizontalScrollBar()->maximum() == 0),
-                 qPrintable(QString("%1: %2 px of columns in %3").arg(grid->objectName())
-                                .arg(h->length()).arg(grid->viewport()->width())));
-        // The values of the rows in sight whole (the grids sized elsewhere and those wider than
-        // the screen are measured by their own tests).
-        const int rows = grid->model()->rowCount();
-        if (!known.isEmpty() || widerThanTheScreen(grid) || rows == 0)
+        if (widerThanTheScreen(grid)) {
+            checkColumns(grid, 0, grid->model()->columnCount() - 1, 0, -1);
             continue;
-        const int first = std::max(0, grid->rowAt(0));
+        }
+        const int rows = grid->model()->rowCount();
         const int lastInSight = grid->rowAt(grid->viewport()->height() - 1);
-        for (int c = 0; c < grid->model()->columnCount(); ++c)
-            if (!grid->isColumnHidden(c))
-                checkColumns(grid, c, c, first, lastInSight < 0 ? rows - 1 : lastInSight);
+        checkColumnsFit(grid, std::max(0, grid->rowAt(0)), lastInSight < 0 ? rows - 1 : lastInSight);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 } // namespace
