@@ -1,5 +1,6 @@
 // Every value and title readable with the demo register, under the font the machine has, at the
 // smallest screen the program supports and at a larger one: measured with the font's metrics.
+#include "ReadableKit.h"
 #include "TestDb.h"
 
 #include "frame/Startup.h"
@@ -46,140 +47,9 @@
 
 namespace {
 const QString kDb = QStringLiteral("tst_readable");
-
-int textMargin(const QWidget *view) { return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1; }
-
-// The font a cell is drawn in: the grid's, or the one its row asks for.
-QFont cellFont(const QTableView *grid, const QModelIndex &i)
-{
-    const QVariant f = i.data(Qt::FontRole);
-    return f.isValid() ? f.value<QFont>().resolve(grid->font()) : grid->font();
-}
-
-// Columns `from`..`to` of `rows` show their titles and values whole: each text with the cell's
-// margins and grid line fits the column.
-void checkColumns(const QTableView *grid, int from, int to, int firstRow, int lastRow)
-{
-    const QHeaderView *h = grid->horizontalHeader();
-    const QFontMetrics hfm(h->font());
-    const int headerMargin = grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-    for (int c = from; c <= to; ++c) {
-        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
-        QVERIFY2(hfm.horizontalAdvance(title) + 2 * headerMargin <= grid->columnWidth(c),
-                 qPrintable(QString("%1: title '%2' in %3 px").arg(grid->objectName(), title).arg(grid->columnWidth(c))));
-        for (int r = firstRow; r <= lastRow; ++r) {
-            const QModelIndex i = grid->model()->index(r, c);
-            const QString text = i.data().toString();
-            const int need = QFontMetrics(cellFont(grid, i)).horizontalAdvance(text) + 2 * textMargin(grid) + 1;
-            QVERIFY2(need <= grid->columnWidth(c), qPrintable(QString("%1: '%2' (title '%3') needs %4 px, has %5")
-                                                                  .arg(grid->objectName(), text, title)
-                                                                  .arg(need)
-                                                                  .arg(grid->columnWidth(c))));
-        }
-    }
-}
-
-// The columns of `grid` lie within its width, with no sideways scrolling; each title shows whole,
-// and each value of rows `firstRow`..`lastRow` shows whole or elided with the whole value in the
-// tooltip that hovering it shows.
-void checkColumnsFit(QTableView *grid, int firstRow, int lastRow)
-{
-    QTRY_COMPARE(grid->horizontalScrollBar()->maximum(), 0);
-    int total = 0;
-    for (int c = 0; c < grid->model()->columnCount(); ++c)
-        total += grid->columnWidth(c);
-    QVERIFY2(total <= grid->viewport()->width(),
-             qPrintable(QString("%1: %2 px of columns in %3").arg(grid->objectName()).arg(total).arg(grid->viewport()->width())));
-    const QHeaderView *h = grid->horizontalHeader();
-    const int headerMargin = grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
-        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
-        QVERIFY2(QFontMetrics(h->font()).horizontalAdvance(title) + 2 * headerMargin <= grid->columnWidth(c),
-                 qPrintable(QString("%1: title '%2' in %3 px").arg(grid->objectName(), title).arg(grid->columnWidth(c))));
-        for (int r = firstRow; r <= lastRow; ++r) {
-            const QModelIndex i = grid->model()->index(r, c);
-            const QString text = i.data().toString();
-            const int need = QFontMetrics(cellFont(grid, i)).horizontalAdvance(text) + 2 * textMargin(grid) + 1;
-            if (need <= grid->columnWidth(c))
-                continue;
-            grid->scrollTo(i);
-            const QPoint at = grid->visualRect(i).center();
-            QVERIFY(grid->viewport()->rect().contains(at));
-            QToolTip::showText(grid->mapToGlobal(QPoint()), QStringLiteral("-"), grid); // none yet of this cell
-            QHelpEvent hover(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
-            QCoreApplication::sendEvent(grid->viewport(), &hover);
-            QVERIFY2(QToolTip::text() == text, qPrintable(QString("%1: '%2' elided in %3 px, its tooltip '%4'")
-                                                              .arg(grid->objectName(), text)
-                                                              .arg(grid->columnWidth(c))
-                                                              .arg(QToolTip::text())));
-            QToolTip::hideText();
-        }
-    }
-    grid->scrollToTop();
-}
-
-// Every caption, button and lookup of `frame` in sight shows its text whole (a lookup has room
-// for its longest value, unless it is made a set number of characters wide on purpose, as the
-// 118 frame's list of posts), lies inside its parent and within the frame's width; no two of its
-// boxes overlap.
-void checkControlsWhole(QWidget *frame)
-{
-    // Empty when `w` lies inside its parent and the frame's width.
-    auto outside = [frame](const QWidget *w) {
-        if (!w->parentWidget()->rect().contains(w->geometry()))
-            return w->objectName() + " clipped by its box";
-        if (w->mapTo(frame, QPoint(w->width(), 0)).x() > frame->width())
-            return w->objectName() + " past the right edge";
-        return QString();
-    };
-    for (const QLabel *l : frame->findChildren<QLabel *>()) {
-        if (!l->isVisibleTo(frame) || l->text().isEmpty())
-            continue;
-        QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()),
-                 qPrintable(QString("'%1' in %2 px").arg(l->text()).arg(l->width())));
-        QVERIFY2(outside(l).isEmpty(), qPrintable(outside(l)));
-    }
-    for (const QAbstractButton *b : frame->findChildren<QAbstractButton *>()) {
-        // A grid's corner button is a part of the grid.
-        if (!b->isVisibleTo(frame) || qobject_cast<const QAbstractItemView *>(b->parentWidget()))
-            continue;
-        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(QString("'%1' in %2 px").arg(b->text()).arg(b->width())));
-        QVERIFY2(outside(b).isEmpty(), qPrintable(outside(b)));
-    }
-    for (const QComboBox *c : frame->findChildren<QComboBox *>()) {
-        if (!c->isVisibleTo(frame))
-            continue;
-        QStyleOptionComboBox opt;
-        opt.initFrom(c);
-        opt.editable = c->isEditable();
-        opt.frame = c->hasFrame();
-        const int room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width() - 2;
-        const QFontMetrics fm(c->font());
-        const bool wholeValues = c->sizeAdjustPolicy() != QComboBox::AdjustToMinimumContentsLengthWithIcon;
-        for (int i = 0; wholeValues && i < c->count(); ++i)
-            QVERIFY2(fm.horizontalAdvance(c->itemText(i)) <= room,
-                     qPrintable(QString("%1: '%2' in %3 px").arg(c->objectName(), c->itemText(i)).arg(room)));
-        QVERIFY2(outside(c).isEmpty(), qPrintable(outside(c)));
-    }
-    QList<const QGroupBox *> boxes;
-    for (const QGroupBox *b : frame->findChildren<QGroupBox *>())
-        if (b->isVisibleTo(frame))
-            boxes << b;
-    for (const QGroupBox *a : boxes) {
-        const QRect ra(a->mapTo(frame, QPoint()), a->size());
-        for (const QGroupBox *b : boxes)
-            if (a != b && !a->isAncestorOf(b) && !b->isAncestorOf(a))
-                QVERIFY2(!ra.intersects(QRect(b->mapTo(frame, QPoint()), b->size())),
-                         qPrintable(a->objectName() + " overlaps " + b->objectName()));
-    }
-}
-
-bool isPlainText(const QWidget *w)
-{
-    return w->isEnabled() && w->palette().color(QPalette::Active, w->foregroundRole())
-                                 == QApplication::palette(w).color(QPalette::Active, QPalette::WindowText);
-}
 } // namespace
+
+using namespace readable;
 
 class TstReadable : public QObject {
     Q_OBJECT
@@ -212,12 +82,7 @@ public:
     // and size themselves on it as they would there.
     static void initMain()
     {
-        static QTemporaryDir dir;
-        const QString config = dir.filePath("screen.json");
-        if (!testdb::writeFile(config, R"({"screens": [{"name": "1024x768", "x": 0, "y": 0, "width": 1024, )"
-                                       R"("height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})"))
-            qFatal("cannot write %s", qPrintable(config));
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+        readable::useSmallestScreen();
     }
 
 private slots:
@@ -643,28 +508,6 @@ private slots:
     }
 
 private:
-    // The whole frame of `w` on its screen.
-    static void checkOnScreen(const QWidget *w)
-    {
-        const QRect screen = w->screen()->availableGeometry();
-        QVERIFY2(screen.contains(w->frameGeometry()),
-                 qPrintable(QString("%1 at %2,%3 %4x%5")
-                                .arg(w->objectName())
-                                .arg(w->frameGeometry().x())
-                                .arg(w->frameGeometry().y())
-                                .arg(w->frameGeometry().width())
-                                .arg(w->frameGeometry().height())));
-        QVERIFY(w->width() >= w->minimumSizeHint().width() && w->height() >= w->minimumSizeHint().height());
-    }
-    // Every column of `grid` shows its title and values whole, with no sideways scrolling.
-    static void checkGridWhole(QTableView *grid)
-    {
-        const int columns = grid->model()->columnCount(), rows = grid->model()->rowCount();
-        QVERIFY(rows > 0);
-        checkColumns(grid, 0, columns - 1, 0, rows - 1);
-        QTRY_COMPARE(grid->horizontalScrollBar()->maximum(), 0);
-    }
-
     void checkAvailability(registries::TfrmDispoMezzi *d)
     {
         checkOnScreen(d);

@@ -66,6 +66,9 @@ void TFrmException::SetDetailsVisible(bool show)
         setMaximumHeight(CollapsedHeight);
     }
     DetailsMemo->setEnabled(show);
+    // Collapsed, the details lie below the window's edge: hidden, so that nothing reaches them.
+    ui->BevelDetails->setVisible(show);
+    DetailsMemo->setVisible(show);
 }
 
 void TFrmException::DetailsBtnClick() { SetDetailsVisible(!DetailsVisible); }

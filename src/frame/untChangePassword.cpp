@@ -31,6 +31,16 @@ TFrmChangePassword::TFrmChangePassword(QWidget *parent) : QDialog(parent), ui(ne
     OKBtn = ui->OKBtn;
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(48, 48));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // The section lookup shows its longest name whole under the font in use: the column of the
+    // lookup and the edits, their panel and the window grow by what it lacks.
+    if (const int grow = Sezione->sizeHint().width() - Sezione->width(); grow > 0) {
+        for (QWidget *w : std::initializer_list<QWidget *>{Sezione, password_orig, password_new, password_check, ui->Panel1,
+                                                            ui->Label1, ui->Label2, lblError})
+            w->resize(w->width() + grow, w->height());
+        for (QWidget *w : {btnPulisci, btnCambia, OKBtn})
+            w->move(w->x() + grow, w->y());
+        resize(width() + grow, height());
+    }
     setFixedSize(size());
 
     for (QLineEdit *e : {password_orig, password_new, password_check})

@@ -10,9 +10,9 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHideEvent>
 #include <QShowEvent>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -55,7 +55,6 @@ TFrmModelli::TFrmModelli(QWidget *parent)
     ui->km->setMinimumWidth(width(6, QLatin1Char('0')));
     ui->costo->setMinimumWidth(width(9, QLatin1Char('0')));
     ui->RICHIEDENTE->setMinimumWidth(width(30, QLatin1Char('N')));
-    setMinimumSize(fm.horizontalAdvance(QString(90, QLatin1Char('n'))), fm.height() * 36);
 
     setDetails(details, {details}, ui->IDENTIFICATIVO);
     setSearchField(QStringLiteral("identificativo"));
@@ -79,12 +78,13 @@ TFrmModelli::TFrmModelli(QWidget *parent)
         model->setReadOnly(true);
         // The list shows the current template selected, wherever it became current.
         model->attachView(DBGrid1);
-        const int digit = fm.horizontalAdvance(QLatin1Char('0'));
-        DBGrid1->setColumnWidth(0, digit * 7 + 12);
-        DBGrid1->setColumnWidth(1, width(30, QLatin1Char('N')));
-        DBGrid1->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("Viaggio di")) + 24);
-        DBGrid1->setColumnWidth(3, width(30, QLatin1Char('N')));
+        // Columns as wide as their titles and the values they hold; the name takes the rest.
+        QHeaderView *header = DBGrid1->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(3, QHeaderView::Stretch);
     }
+    // Roomy, and never less than its layout needs: no row of the details is squeezed.
+    setMinimumSize(QSize(fm.horizontalAdvance(QString(90, QLatin1Char('n'))), fm.height() * 36).expandedTo(minimumSizeHint()));
 }
 
 TFrmModelli::~TFrmModelli()
