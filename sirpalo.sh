@@ -108,7 +108,7 @@ INI
     echo "Starting Sirpalo; the database server stops when it ends."
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         echo "No display: running under a virtual X server."
-        ODBCINI="$data/odbc.ini" xvfb-run -a "$build/sirpalo" || status=$?
+        ODBCINI="$data/odbc.ini" xvfb-run -a -s "-screen 0 1024x768x24" "$build/sirpalo" || status=$?
     else
         ODBCINI="$data/odbc.ini" "$build/sirpalo" || status=$?
     fi
