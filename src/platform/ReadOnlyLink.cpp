@@ -15,6 +15,8 @@
 #include <exception>
 #include <memory>
 
+#include <malloc.h>
+
 namespace platform {
 
 namespace {
@@ -22,6 +24,13 @@ namespace {
 const QStringList kBefore = {QStringLiteral("SET SESSION TRANSACTION READ ONLY"),
                              QStringLiteral("START TRANSACTION READ ONLY")};
 const QString kAfter = QStringLiteral("ROLLBACK");
+
+// A search's rows are read on a worker thread. In an allocator arena of that thread's own, the
+// freed rows would stay resident at the top of the arena's heap (malloc_trim gives back the top
+// of the main arena only), up to tens of megabytes after Pulisci. So every thread allocates from
+// the main arena; set before main() runs, so before any thread exists. The program's work runs
+// on one thread and its other threads are few, so they hardly wait on each other.
+const int kOneArena = mallopt(M_ARENA_MAX, 1);
 
 // The client library's connection under `db`, null when the driver does not give it (the
 // handle is named after the struct behind it).
