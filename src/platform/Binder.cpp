@@ -117,12 +117,7 @@ Binder::Binder(QWidget *root, QObject *module) : QObject(root), root_(root), mod
             b.checked = w->property("valueChecked").toString();
         if (w->property("valueUnchecked").isValid())
             b.unchecked = w->property("valueUnchecked").toString();
-        if (auto *le = qobject_cast<QLineEdit *>(w))
-            b.fixedReadOnly = le->isReadOnly();
-        else if (auto *pe = qobject_cast<QPlainTextEdit *>(w))
-            b.fixedReadOnly = pe->isReadOnly();
-        else if (auto *te = qobject_cast<QTextEdit *>(w))
-            b.fixedReadOnly = te->isReadOnly();
+        b.fixedReadOnly = w->property("readOnly").toBool(); // the edits' own property, as the form sets it
         bindings_.append(b);
     }
     for (Binding &b : bindings_)

@@ -177,6 +177,16 @@ void FieldGridModel::holdingView(const std::function<void()> &f)
     --syncing_;
 }
 
+bool FieldGridModel::isCurrentRow(int row) const
+{
+    // A windowed model places the current row once, then keeps it.
+    try {
+        return const_cast<FieldGridModel *>(this)->rowOfCurrent() == row;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 void FieldGridModel::showCurrentInView(bool select, bool newRowFirstCell)
 {
     if (!view_ || !view_->selectionModel() || !ds_)
@@ -247,8 +257,6 @@ bool DatasetModel::moveToRow(int row)
 }
 
 QVariant DatasetModel::valueAt(int row, int fi) const { return ds_->loadedValue(row, fi); }
-
-bool DatasetModel::isCurrentRow(int row) const { return row == ds_->currentIndex(); }
 
 bool DatasetModel::canFetchMore(const QModelIndex &parent) const
 {

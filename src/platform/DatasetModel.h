@@ -69,8 +69,6 @@ protected:
     virtual bool moveToRow(int row) = 0;
     // The value of field `fi` in `row` as the grid shows it (cached changes included).
     virtual QVariant valueAt(int row, int fi) const = 0;
-    // Whether `row` is the dataset's current row (the one an edit buffer belongs to).
-    virtual bool isCurrentRow(int row) const = 0;
 
     QPointer<Dataset> ds_;
     QStringList columns_;
@@ -79,6 +77,8 @@ protected:
     bool readOnly_ = false;
 
 private:
+    // Whether `row` is the dataset's current row (the one an edit buffer belongs to).
+    bool isCurrentRow(int row) const;
     // The view's current row on the dataset's, selected again when `select` even if it is there;
     // a row being added taken in its first editable cell when `newRowFirstCell`.
     void showCurrentInView(bool select, bool newRowFirstCell);
@@ -102,7 +102,6 @@ public:
 protected:
     bool moveToRow(int row) override;
     QVariant valueAt(int row, int fi) const override;
-    bool isCurrentRow(int row) const override;
 
 private:
     void reset();

@@ -561,15 +561,6 @@ QVariant WindowedModel::valueAt(int row, int fi) const
     }
 }
 
-bool WindowedModel::isCurrentRow(int row) const
-{
-    try {
-        return const_cast<WindowedModel *>(this)->rowOfCurrent() == row; // placed once, then kept
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
 void WindowedModel::attachView(QTableView *view)
 {
     if (auto *grid = qobject_cast<WindowedGrid *>(view))

@@ -55,7 +55,6 @@ public:
 protected:
     bool moveToRow(int row) override { return moveTableTo(row); }
     QVariant valueAt(int row, int fi) const override;
-    bool isCurrentRow(int row) const override;
 
 private:
     struct Page {

@@ -238,10 +238,8 @@ void TFrmElServ::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     // Counted at each showing: services stored since start-up or the last showing are listed.
     if (servicesModel_ && !e->spontaneous()) {
-        guard([this] {
-            BusyCursor busy; // the register is counted
-            servicesModel_->refresh();
-        });
+        BusyCursor busy; // the register is counted and the service placed in it
+        guard([this] { servicesModel_->refresh(); });
         showCurrentService();
         // Once laid out the grid can scroll to the row and measure the rows it shows.
         QTimer::singleShot(0, this, [this] { showCurrentService(); });
@@ -266,12 +264,10 @@ void TFrmElServ::fitInto(const QRect &avail)
 
 void TFrmElServ::showCurrentService()
 {
+    BusyCursor busy; // the service is placed in the register and the rows on screen are read
     WindowedGrid *grid = ui->grdServizi;
     int row = -1;
-    guard([&] {
-        BusyCursor busy; // the service is placed in the register
-        row = servicesModel_->rowOfCurrent();
-    });
+    guard([&] { row = servicesModel_->rowOfCurrent(); });
     if (row >= 0) {
         // The grid stands, in its middle, on the service that the notes and the persons below show.
         grid->scrollToRow(row, QAbstractItemView::PositionAtCenter);
@@ -279,10 +275,7 @@ void TFrmElServ::showCurrentService()
                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     // The grid holds the rows on screen only: the columns fit them.
-    guard([grid] {
-        BusyCursor busy; // the rows on screen are read
-        fitColumns(grid, 0, grid->model()->rowCount());
-    });
+    guard([grid] { fitColumns(grid, 0, grid->model()->rowCount()); });
 }
 
 void TFrmElServ::btnApplyClick()
