@@ -94,8 +94,6 @@ public:
     // dropped from its cache (the row shown as the server now has it) and the others are written.
     QList<RefusedChange> applyUpdatesDroppingRefused(const QList<Dataset *> &datasets,
                                                      const std::function<void()> &inside = {});
-    // True while the outcome of a save is unknown: its token has not been looked up yet.
-    bool saveOutcomeUnknown() const { return unknownSave_ != nullptr; }
 
     // Runs a statement with bound positional values; returns the affected row count.
     int execute(const QString &sql, const QVariantList &values = {});

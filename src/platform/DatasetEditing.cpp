@@ -14,6 +14,19 @@ namespace platform {
 
 using namespace detail;
 
+namespace {
+
+// True when a row's values differ from those it was read with.
+bool differsFromRead(const RowData &row)
+{
+    for (int i = 0; i < row.values.size(); ++i)
+        if (!sameValue(row.values[i], row.orig[i]))
+            return true;
+    return false;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- editing
 
 const QVariant &Dataset::currentValue(int index) const
@@ -187,10 +200,7 @@ void Dataset::post()
             if (!pending_.contains(row))
                 pending_.append(row);
         } else if (row->status == RowStatus::Unmodified) {
-            bool changed = false;
-            for (int i = 0; i < row->values.size() && !changed; ++i)
-                changed = !sameValue(row->values[i], row->orig[i]);
-            if (changed) {
+            if (differsFromRead(*row)) {
                 row->status = RowStatus::Modified;
                 pending_.append(row);
             }
@@ -336,9 +346,7 @@ void Dataset::confirmApplied(const QList<AppliedRow> &applied)
                 buf_[f->index()] = key;
         }
         row->orig = a.values;
-        bool same = true;
-        for (int i = 0; i < row->values.size() && same; ++i)
-            same = sameValue(row->values[i], row->orig[i]);
+        const bool same = !differsFromRead(*row);
         row->status = same ? RowStatus::Unmodified : RowStatus::Modified;
         if (same)
             pending_.removeAll(row);

@@ -233,10 +233,15 @@ QList<RefusedChange> RegistryForm::writeCache(bool *othersWritten)
     return refused;
 }
 
+QString RegistryForm::readText(const RefusedChange &c, const QString &field)
+{
+    const Field *f = c.dataset ? c.dataset->findField(field) : nullptr;
+    return f ? c.values.value(f->index()).toString().trimmed() : QString();
+}
+
 QString RegistryForm::rowName(const RefusedChange &c) const
 {
-    const Field *f = c.dataset ? c.dataset->findField(rowNameField_) : nullptr;
-    const QString name = f ? c.values.value(f->index()).toString().trimmed() : QString();
+    const QString name = readText(c, rowNameField_);
     const QString noun = rowNoun_.isEmpty() ? QStringLiteral("il record") : rowNoun_;
     return name.isEmpty() ? noun : noun + QStringLiteral(" \"") + name + u'"';
 }

@@ -105,6 +105,8 @@ protected:
     }
     // "la persona "ROSSI MARIO"": a row of a dataset that a save wrote, as messages name it.
     virtual QString rowName(const platform::RefusedChange &c) const;
+    // The text of column `field` in the row as it was read, trimmed; empty when there is no such column.
+    static QString readText(const platform::RefusedChange &c, const QString &field);
     // Tells the operator which changes were dropped because another workstation had changed or
     // deleted their rows, and whether the others were stored.
     void tellRefused(const QList<platform::RefusedChange> &refused, bool othersWritten);

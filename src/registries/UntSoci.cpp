@@ -394,14 +394,10 @@ void TFrmSoci::saveChanges()
 
 QString TFrmSoci::rowName(const RefusedChange &c) const
 {
-    if (c.dataset == qryFamiliari) {
-        const QString name = c.values.value(qryFamiliari->fieldByName(QStringLiteral("FAMILIARE"))->index()).toString();
-        return QStringLiteral("il familiare \"") + name.trimmed() + u'"';
-    }
-    if (c.dataset == qryRinnovi) {
-        const QString year = c.values.value(qryRinnovi->fieldByName(QStringLiteral("ANNO"))->index()).toString();
-        return QStringLiteral("il rinnovo dell'anno ") + year;
-    }
+    if (c.dataset == qryFamiliari)
+        return QStringLiteral("il familiare \"") + readText(c, QStringLiteral("FAMILIARE")) + u'"';
+    if (c.dataset == qryRinnovi)
+        return QStringLiteral("il rinnovo dell'anno ") + readText(c, QStringLiteral("ANNO"));
     return RegistryForm::rowName(c);
 }
 

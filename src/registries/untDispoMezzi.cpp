@@ -44,6 +44,12 @@ QString timeText(const QLineEdit *edit)
     return {};
 }
 
+// The code of the entry chosen in a list, empty when none is.
+QString chosenCode(const QComboBox *box)
+{
+    return box->currentIndex() >= 0 ? box->currentData().toString().trimmed() : QString();
+}
+
 bool isOpen(const Dataset *ds, int row)
 {
     const Field *f = ds && ds->isActive() ? ds->findField(QStringLiteral("operativa")) : nullptr;
@@ -370,8 +376,7 @@ void TfrmDispoMezzi::checkPeriod() const
     const Query *q = query();
     const bool inserting = isNewPeriod();
     // A new period is written from the controls, a changed one from its row.
-    const QString vehicle = inserting ? (ui->MEZZO->currentIndex() >= 0 ? ui->MEZZO->currentData().toString() : QString())
-                                      : q->fieldByName(QStringLiteral("mezzo"))->asString();
+    const QString vehicle = inserting ? chosenCode(ui->MEZZO) : q->fieldByName(QStringLiteral("mezzo"))->asString();
     if (vehicle.trimmed().isEmpty()) {
         ui->MEZZO->setFocus();
         throw FieldRequiredError(QStringLiteral("mezzo"), QStringLiteral("Il campo 'Mezzo' deve avere un valore"));
@@ -396,10 +401,10 @@ void TfrmDispoMezzi::btnChiudiClick()
         if (ended)
             post.clear();
         else if (ui->rdiColonnina->isChecked())
-            post = ui->COLONNINA->currentIndex() >= 0 ? ui->COLONNINA->currentData().toString().trimmed() : QString();
+            post = chosenCode(ui->COLONNINA);
         const std::pair<const char *, QVariant> values[] = {
             {"giorno", ui->Giorno->date()},
-            {"mezzo", ui->MEZZO->currentIndex() >= 0 ? ui->MEZZO->currentData().toString().trimmed() : QString()},
+            {"mezzo", chosenCode(ui->MEZZO)},
             {"ora_inizio", timeText(ui->ora_inizio)},
             {"ora_fine", ended ? timeText(ui->ora_fine) : QString()},
             {"convenzione", convenzione()},
