@@ -266,6 +266,22 @@ Figures measureHeld(const std::function<void()> &fn, const std::function<void()>
 
 double timeMs(const std::function<void()> &fn, int runs) { return measure(fn, runs).medianMs; }
 
+// A client-library connection of this process to `db` as root, kept open for later calls.
+static QSqlDatabase rootConnection(const QString &db)
+{
+    const QString name = QStringLiteral("raw_") + db;
+    QSqlDatabase c = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
+                                                  : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+    if (!c.isOpen()) {
+        c.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socketPath());
+        c.setDatabaseName(db);
+        c.setUserName(QStringLiteral("root"));
+        if (!c.open())
+            throw std::runtime_error(("raw connection to " + db + ": " + c.lastError().text()).toStdString());
+    }
+    return c;
+}
+
 QStringList captureStatements(const std::function<void()> &fn)
 {
     const QString root = QStringLiteral("mysql");
@@ -279,17 +295,7 @@ QStringList captureStatements(const std::function<void()> &fn)
     }
     adminSql(QStringLiteral("SET GLOBAL general_log = 0;"), root);
     // The program's own user only: not this process's raw connections, nor these statements.
-    const QString name = QStringLiteral("raw_general_log");
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-    if (!db.isOpen()) {
-        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socketPath());
-        db.setDatabaseName(root);
-        db.setUserName(QStringLiteral("root"));
-        if (!db.open())
-            throw std::runtime_error(("reading the general log: " + db.lastError().text()).toStdString());
-    }
-    QSqlQuery q(db);
+    QSqlQuery q(rootConnection(root));
     if (!q.exec(QStringLiteral("SELECT argument FROM mysql.general_log WHERE command_type IN ('Query', 'Execute')"
                                " AND user_host LIKE 'sirpalo[%'")))
         throw std::runtime_error(("reading the general log: " + q.lastError().text()).toStdString());
@@ -300,19 +306,7 @@ QStringList captureStatements(const std::function<void()> &fn)
     return statements;
 }
 
-QSqlDatabase rawConnection(int services, int staff)
-{
-    const QString name = QStringLiteral("raw_%1").arg(database(services, staff));
-    if (QSqlDatabase::contains(name))
-        return QSqlDatabase::database(name);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-    db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socketPath());
-    db.setDatabaseName(database(services, staff));
-    db.setUserName(QStringLiteral("root"));
-    if (!db.open())
-        throw std::runtime_error(("raw connection: " + db.lastError().text()).toStdString());
-    return db;
-}
+QSqlDatabase rawConnection(int services, int staff) { return rootConnection(database(services, staff)); }
 
 long long rawRun(QSqlDatabase &db, const QStringList &statements, const QVariantList &values)
 {

@@ -63,7 +63,7 @@ unsigned long sessionId(void *mysql)
 
 } // namespace
 
-ReadOnlyLink::ReadOnlyLink(Connection *c)
+ReadOnlyLink::ReadOnlyLink(Connection *c) : conn_(c)
 {
     static int serial = 0;
     name_ = c->name() + QStringLiteral("#readonly%1").arg(++serial);
@@ -147,18 +147,18 @@ void ReadOnlyLink::execWaiting(QSqlQuery &q, const QString &sql)
         std::rethrow_exception(failure);
 }
 
-void ReadOnlyLink::interrupt(Connection *other)
+void ReadOnlyLink::interrupt()
 {
-    interrupter_ = other;
+    interrupted_ = true;
     sendInterrupt();
 }
 
 void ReadOnlyLink::sendInterrupt()
 {
-    if (!interrupter_)
+    if (!interrupted_)
         return;
     try {
-        interrupter_->execute(QStringLiteral("KILL QUERY %1").arg(serverId_));
+        conn_->execute(QStringLiteral("KILL QUERY %1").arg(serverId_));
     } catch (const DbError &) {
         // Asked again shortly; a statement that has just ended is no longer known to the server.
     }

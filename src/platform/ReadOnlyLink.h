@@ -33,11 +33,12 @@ public:
     // The same on a thread of its own, while this thread's events are processed until it ends:
     // the windows repaint, and an event handler may interrupt() it.
     void execWaiting(QSqlQuery &q, const QString &sql);
-    // Has the server stop what the link runs, through `other` (a link of its own to the same
-    // server), asked again until execWaiting() ends: a statement just about to start is stopped
-    // too. What then ends has failed or is cut short; the link is then no use for more.
-    void interrupt(Connection *other);
-    bool interrupted() const { return interrupter_ != nullptr; }
+    // Has the server stop what the link runs, through the connection the link was opened from
+    // (a link of its own to the same server), asked again until execWaiting() ends: a statement
+    // just about to start is stopped too. What then ends has failed or is cut short; the link is
+    // then no use for more.
+    void interrupt();
+    bool interrupted() const { return interrupted_; }
 
     // True when `sql` begins as a query: SELECT, WITH, SHOW, EXPLAIN, DESCRIBE or DESC.
     static bool isQuery(const QString &sql);
@@ -47,9 +48,10 @@ public:
 private:
     void sendInterrupt();
 
+    Connection *conn_;
     QString name_;
     unsigned long serverId_ = 0; // the server's number for the link's session
-    Connection *interrupter_ = nullptr;
+    bool interrupted_ = false;
 };
 
 } // namespace platform

@@ -35,7 +35,6 @@ bool ResultSetModel::run(Connection *conn, const QString &sql)
     q->setForwardOnly(false);
     {
         running_ = link.get();
-        conn_ = conn;
         const auto ended = qScopeGuard([this] { running_ = nullptr; });
         try {
             link->execWaiting(*q, sql);
@@ -66,7 +65,7 @@ bool ResultSetModel::run(Connection *conn, const QString &sql)
 void ResultSetModel::stop()
 {
     if (running_)
-        running_->interrupt(conn_);
+        running_->interrupt();
 }
 
 void ResultSetModel::clear()

@@ -47,7 +47,6 @@ private:
     QStringList columns_;
     int rows_ = 0;
     ReadOnlyLink *running_ = nullptr; // the link of the statement run() waits for
-    Connection *conn_ = nullptr;
 };
 
 } // namespace platform
