@@ -16,24 +16,13 @@ packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql qt6-translations-l10n qt6-webengine-dev
           libgl-dev libsodium-dev libfontconfig-dev unixodbc unixodbc-dev odbc-mariadb
           mariadb-server mariadb-client xvfb xauth python3)
-# What only the running program uses: the small calculator xcalc (in x11-apps), one of those that
-# "Calcolatrice" looks for.
-run_packages=(x11-apps)
+# What only the running program uses, and may do without: the small calculator xcalc (in
+# x11-apps), one of those that "Calcolatrice" looks for.
+run_optional=(--optional x11-apps '"Calcolatrice" will stay silent')
 
-# install_missing PACKAGE...: installs those not installed yet.
-install_missing() {
-    local missing=()
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing the Debian packages that are missing (a few minutes): ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    # The private server is started by us: keep the package from starting a system one.
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
+# Root installs what is missing, a normal account through sudo; without either, the exact
+# command for root is shown and nothing is built.
+install_missing() { "$here/scripts/packages.sh" "$@"; }
 
 # Parallel jobs of the build and of the tests: SIRPALO_JOBS, every core by default.
 build_jobs="${SIRPALO_JOBS:-$(nproc)}"
@@ -61,7 +50,7 @@ build_tree() {
 }
 
 cmd_run() {
-    install_missing "${packages[@]}" "${run_packages[@]}"
+    install_missing "${run_optional[@]}" "${packages[@]}"
     build_tree sirpalo
     local data="${SIRPALO_DATA:-$HOME/.sirpalo}" port="${SIRPALO_DB_PORT:-3407}" dbpass
     mkdir -p "$data"

@@ -26,6 +26,10 @@
 #                          (default "sirpalo", for demonstration only)
 set -euo pipefail
 
+# Debian installs the server in /usr/sbin, which is not on a normal account's PATH: look there
+# too, after whatever the caller's PATH names.
+export PATH="${PATH:+$PATH:}/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 DEFAULT_PORT=3407
 APP_USER=sirpalo
@@ -97,11 +101,27 @@ client() { mariadb --no-defaults --socket="$SOCK" -uroot --default-character-set
 
 ping_ok() { admin ping >/dev/null 2>&1; }
 
+# Sizes of the server's two logs before a start, so that a failure shows what this start wrote.
+ERRLOG_FROM=0
+STDOUT_FROM=0
+mark_logs() {
+    ERRLOG_FROM=$(stat -c %s "$ERRLOG" 2>/dev/null || echo 0)
+    STDOUT_FROM=$(stat -c %s "$DIR/stdout.log" 2>/dev/null || echo 0)
+}
+
+# The server's own words since mark_logs: its error log and what it (or the command that
+# starts it) printed, last lines of each.
 show_log() {
-    if [ -f "$ERRLOG" ]; then
-        echo "--- last lines of $ERRLOG ---" >&2
-        tail -n 30 "$ERRLOG" >&2
-    fi
+    local f from
+    for f in "$DIR/stdout.log" "$ERRLOG"; do
+        [ -f "$f" ] || continue
+        from=$STDOUT_FROM
+        [ "$f" = "$ERRLOG" ] && from=$ERRLOG_FROM
+        if [ "$(stat -c %s "$f")" -gt "$from" ]; then
+            echo "--- $f (last lines) ---" >&2
+            tail -c +"$((from + 1))" "$f" | tail -n 30 >&2
+        fi
+    done
 }
 
 # Wait for the process to end; true when it did within $2 seconds.
@@ -224,6 +244,7 @@ cmd_start() {
     chmod 700 "$FILES"
 
     user_opt=$(root_opt)
+    mark_logs
     # setsid: the server must outlive this script and its terminal.
     # shellcheck disable=SC2086
     setsid mariadbd --no-defaults \

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# db/server.sh as a normal account calls it: with the PATH a normal account has on Debian, which
+# lacks /usr/sbin where the server lives. Starts a server of its own, creates a database, checks
+# that a server that cannot start shows its own error lines, and stops.
+#   server_path_test.sh PORT
+set -uo pipefail
+port=${1:?usage: server_path_test.sh PORT}
+server="$(cd "$(dirname "$0")/.." && pwd)/db/server.sh"
+# The socket path must stay under 107 bytes: a short folder of our own.
+work=$(mktemp -d "${TMPDIR:-/tmp}/spp.XXXXXX")
+normal_path=/usr/local/bin:/usr/bin:/bin
+as_user() { env -i HOME="$work" PATH="$normal_path" "$@"; }
+cleanup() {
+    as_user "$server" stop "$work/b" >/dev/null 2>&1
+    as_user "$server" stop "$work/a" >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+as_user "$server" start "$work/a" "$port" || fail "start with PATH=$normal_path"
+as_user "$server" createdb "$work/a" db_path_test || fail "createdb with PATH=$normal_path"
+n=$(mariadb --no-defaults --socket="$work/a/mysqld.sock" -uroot -N -B \
+      -e "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'db_path_test' AND TABLE_NAME = 'servizi'")
+[ "$n" = 1 ] || fail "createdb made no schema"
+
+# A second server on the same port cannot start: the terminal shows why, in the server's words.
+if as_user "$server" start "$work/b" "$port" 2>"$work/err"; then
+    fail "a second server on port $port started"
+fi
+grep -q 'Address already in use' "$work/err" || { cat "$work/err"; fail "the server's own error is not shown"; }
+
+as_user "$server" stop "$work/a" || fail "stop with PATH=$normal_path"
+as_user "$server" status "$work/a" >/dev/null && fail "still running after stop"
+echo "ok"
