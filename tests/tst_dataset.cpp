@@ -2,6 +2,7 @@
 
 #include "frame/Schema.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
 #include "platform/Errors.h"
 #include "platform/WindowedModel.h"
 
@@ -173,6 +174,44 @@ private slots:
         QCOMPARE(testdb::scalar(kDb, "SELECT motivo FROM servizi WHERE num=8").toString(), stored);
         QCOMPARE(testdb::scalar(kDb, "SELECT CHAR_LENGTH(motivo) FROM servizi WHERE num=8").toInt(),
                  int(stored.toUcs4().size()));
+    }
+
+    // A new row with nothing typed in it is dropped by post() where a grid takes typing into the
+    // dataset, as grids drop it; elsewhere (a form that fills a row and posts it) it is posted.
+    void blankNewRowDroppedWhereAGridTakesTyping_data()
+    {
+        QTest::addColumn<QString>("grid"); // none, read-only, typing, gone (a typing grid deleted)
+        QTest::addColumn<bool>("preset");  // onNewRecord gives the row a value
+        QTest::addColumn<int>("posted");
+        QTest::newRow("no grid") << "none" << false << 1;
+        QTest::newRow("read-only grid") << "read-only" << false << 1;
+        QTest::newRow("typing grid") << "typing" << false << 0;
+        QTest::newRow("typing grid, a value given as the row starts") << "typing" << true << 0;
+        QTest::newRow("typing grid gone") << "gone" << false << 1;
+    }
+    void blankNewRowDroppedWhereAGridTakesTyping()
+    {
+        QFETCH(QString, grid);
+        QFETCH(bool, preset);
+        QFETCH(int, posted);
+        Table t(conn.get(), "TblOspedali", schema::table("ospedali"));
+        t.setCachedUpdates(true);
+        std::unique_ptr<DatasetModel> model;
+        if (grid != "none") {
+            model = std::make_unique<DatasetModel>(&t);
+            model->setReadOnly(grid == "read-only");
+            if (grid == "gone")
+                model.reset();
+        }
+        if (preset)
+            t.onNewRecord = [](Dataset &d) { d.setValue("paese", "LORMEZZO"); };
+        t.open();
+        const int before = t.loadedCount();
+        t.append();
+        t.post();
+        QCOMPARE(t.state(), DsState::Browse);
+        QCOMPARE(t.pendingCount(), posted);
+        QCOMPARE(t.loadedCount() - before, posted);
     }
 
     void serverKeyReadBackAndRowsFoundByKey()

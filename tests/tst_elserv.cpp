@@ -405,6 +405,32 @@ private slots:
                  QString("PRIMO PAZIENTE - LORMEZZO|SECONDO PAZIENTE VIA VERDI 2 VALDORNA"));
     }
 
+    // A person added with Insert above the others and left empty for a click on a person below:
+    // the empty row is dropped, the person clicked is the current one, and nothing is stored.
+    void blankPersonLeftForAnotherRow()
+    {
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        selectService(5);
+        QTableView *persons = grid("grdTrasportati");
+        QCOMPARE(persons->model()->rowCount(), 2);
+        persons->setFocus();
+        persons->setCurrentIndex(persons->model()->index(0, 1));
+        QTest::keyClick(persons, Qt::Key_Insert);
+        QCOMPARE(persons->model()->rowCount(), 3);
+        QCOMPARE(mod->TblTrasport->currentIndex(), 0);
+        const QModelIndex anna = persons->model()->index(2, 1);
+        QCOMPARE(anna.data().toString(), QString("ANNA VERDI"));
+        QTest::mouseClick(persons->viewport(), Qt::LeftButton, {}, persons->visualRect(anna).center());
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(persons->model()->rowCount(), 2);
+        QCOMPARE(mod->TblTrasport->state(), DsState::Browse);
+        QCOMPARE(mod->TblTrasport->value("nominativo").toString(), QString("ANNA VERDI"));
+        QTRY_COMPARE(persons->currentIndex().row(), mod->TblTrasport->currentIndex());
+        QVERIFY(!mod->TblTrasport->updatesPending());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM trasport WHERE num = 5").toInt(), 2);
+    }
+
     // A longer value brought on screen by the bar widens its column; going back narrows nothing.
     void longerValueScrolledIntoViewWidensItsColumn()
     {

@@ -6,7 +6,9 @@
 #include "frame/UntPassword.h"
 #include "frame/dmMod.h"
 #include "frame/untAuto.h"
+#include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
+#include "platform/Dataset.h"
 #include "platform/IniFile.h"
 #include "platform/Protect.h"
 
@@ -360,6 +362,74 @@ private slots:
         QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
         QCOMPARE(scalar(rowsSql.arg("<= " + last)).toString(), before);
         QCOMPARE(scalar(rowsSql.arg("> " + last)).toString(), added);
+    }
+
+    // A row added and left with nothing typed is dropped by "&Salva" on every grid page, as grids
+    // drop it: nothing stored, nothing left waiting in the table, no message. The same when the
+    // cell's typing was cancelled with Esc.
+    void blankAddedRowDropped_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("prefix"); // of the grid and its buttons
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("cancelled"); // typed in the first cell, then Esc
+        const char *pages[][3] = {{"Ospedali", "gridOspedali,AddOspe,saveOspe", "ospedali"},
+                                  {"Colonnine", "gridColonnine,AddCol,SaveCol", "colonnine"},
+                                  {"Autoparco", "gridAutoparco,addAuto,SaveAuto", "park"},
+                                  {"Clienti", "gridClienti,addCliente,SaveCliente", "cliente"}};
+        for (const auto &p : pages) {
+            for (const QString cancelled : {"", "SCARTATO"}) {
+                const QString name = QString("%1, %2").arg(p[2], cancelled.isEmpty() ? "nothing typed" : "typing cancelled");
+                QTest::newRow(qPrintable(name)) << p[0] << p[1] << p[2] << cancelled;
+            }
+        }
+    }
+    void blankAddedRowDropped()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, prefix);
+        QFETCH(QString, table);
+        QFETCH(QString, cancelled);
+        const int before = scalar(QString("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+        open();
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->PageControl1->setCurrentWidget(dlg->findChild<QWidget *>(page));
+        QTableView *g = grid(qPrintable(prefix.section(',', 0, 0)));
+        button(qPrintable(prefix.section(',', 1, 1)))->click();
+        QCOMPARE(g->model()->rowCount(), before + 1);
+        if (!cancelled.isEmpty()) {
+            testdb::typeKeys(g, cancelled);
+            testdb::pressKey(g, Qt::Key_Escape);
+            QVERIFY(dlg->isVisible());
+        }
+        button(qPrintable(prefix.section(',', 2, 2)))->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT COUNT(*) FROM %1").arg(table)).toInt(), before);
+        QCOMPARE(g->model()->rowCount(), before);
+        auto *model = qobject_cast<FieldGridModel *>(g->model());
+        QVERIFY(model && !model->dataset()->updatesPending() && !model->dataset()->isEditing());
+        QVERIFY(dlg->OKBtn->isEnabled() && button(qPrintable(prefix.section(',', 1, 1)))->isEnabled());
+    }
+
+    // A "Modello" longer than its column stops in the open cell at the column's width: what the
+    // cell shows is what is stored.
+    void longTextStopsInTheCell()
+    {
+        open();
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->PageControl1->setCurrentWidget(dlg->findChild<QWidget *>("Autoparco"));
+        QTableView *g = grid("gridAutoparco");
+        button("addAuto")->click();
+        testdb::typeKeys(g, "A78\tAMBULANZA\t" + QString(30, 'M'));
+        auto *cell = qobject_cast<QLineEdit *>(dlg->focusWidget());
+        QVERIFY(cell && g->isAncestorOf(cell));
+        QCOMPARE(cell->text(), QString(20, 'M'));
+        testdb::pressKey(g, Qt::Key_Return);
+        button("SaveAuto")->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar("SELECT modello FROM park WHERE cod_auto = 'A78'").toString(), QString(20, 'M'));
     }
 
     // Several rows of one editing are saved together, or discarded together.

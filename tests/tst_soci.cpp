@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -83,6 +84,32 @@ class TstSoci : public QObject {
         });
         form->sbsave->click();
         return *seen;
+    }
+    // Makes the member with card number `card` the one shown.
+    void findCard(int card)
+    {
+        form->rdiTessera->click();
+        form->edSearch->setText(QString::number(card));
+        form->acnSearch->trigger();
+        QCOMPARE(members()->value("TESSERA").toInt(), card);
+    }
+    // Types `text` into whatever has the focus, a character at a time as the keyboard sends it.
+    static void typeText(QWidget *window, const QString &text)
+    {
+        for (int i = 0; i < text.size(); ++i) {
+            const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            QWidget *w = window->window()->focusWidget();
+            if (n == 1 && text[i].unicode() < 128) {
+                QTest::keyClick(w, text[i].toLatin1());
+            } else {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text.mid(i, n));
+                QApplication::sendEvent(w, &press);
+                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text.mid(i, n));
+                QApplication::sendEvent(w, &release);
+            }
+            i += n - 1;
+            QCoreApplication::processEvents();
+        }
     }
     QColor validityColour() const { return form->VALIDITA->palette().color(QPalette::Base); }
 
@@ -334,6 +361,135 @@ private slots:
         QCOMPARE(scalar(QString("SELECT %1 FROM %2 WHERE ID_SOCIO = %3").arg(shown, table).arg(id)).toString(), rows);
         QCOMPARE(scalar(QString("SELECT COUNT(*) FROM %1 WHERE ID_SOCIO = %2").arg(other).arg(id)).toInt(),
                  newMember ? 0 : 1);
+    }
+
+    // A row added and left with nothing typed is dropped at Salva, as grids drop it: also when
+    // the cell's edit was cancelled with Esc, when what was typed was erased, when Aggiungi was
+    // clicked twice; a renewal without year and fee leaves the validity box on the year paid.
+    void blankAddedRowsDropped_data()
+    {
+        QTest::addColumn<bool>("newMember"); // else one with a family member and a renewal
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("steps"); // "+" Aggiungi, "<esc>" Esc, "<bs>" Backspace, else typed
+        QTest::addColumn<QString>("rows");      // the member's rows on the page afterwards
+        const QString paid = QString("%1 25").arg(QDate::currentDate().year());
+        const QString family = "TabFamiliari", renewals = "TabRinnovi";
+        QTest::newRow("family, nothing typed") << false << family << QStringList{"+"} << "PRIMO FIGLIO";
+        QTest::newRow("family, typing cancelled")
+            << false << family << QStringList{"+", "NONNA ROSA", "<esc>"} << "PRIMO FIGLIO";
+        QTest::newRow("family, typed and erased")
+            << false << family << QStringList{"+", "AB", "<bs>", "<bs>", "\n"} << "PRIMO FIGLIO";
+        QTest::newRow("family, added twice") << false << family << QStringList{"+", "+"} << "PRIMO FIGLIO";
+        QTest::newRow("family, typed, then one more added")
+            << false << family << QStringList{"+", "ZIO PINO\n", "+"} << "PRIMO FIGLIO|ZIO PINO";
+        QTest::newRow("family, added twice, typed into the second")
+            << false << family << QStringList{"+", "+", "ZIO PINO\n"} << "PRIMO FIGLIO|ZIO PINO";
+        QTest::newRow("renewal, no year and no fee") << false << renewals << QStringList{"+"} << paid;
+        QTest::newRow("renewal, typing cancelled") << false << renewals << QStringList{"+", "2031", "<esc>"} << paid;
+        QTest::newRow("family of a new member, nothing typed") << true << family << QStringList{"+"} << "";
+        QTest::newRow("renewal of a new member, nothing typed") << true << renewals << QStringList{"+"} << "";
+    }
+    void blankAddedRowsDropped()
+    {
+        QFETCH(bool, newMember);
+        QFETCH(QString, page);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, rows);
+        const bool family = page == "TabFamiliari";
+        static int card = 1200;
+        ++card;
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        if (newMember) {
+            form->sbNew->click();
+            type("TESSERA", QString::number(card));
+            fillRequired(QString("NUOVO SENZA RIGHE %1").arg(card));
+        } else {
+            const int id = addMember(card, QString("RIGHE VUOTE %1").arg(card));
+            // Paid yesterday for this year: a renewal stored now would come first.
+            admin(QString("INSERT INTO soci_familiari (ID_SOCIO, FAMILIARE) VALUES (%1, 'PRIMO FIGLIO');"
+                          "INSERT INTO soci_rinnovi (ID_SOCIO, ANNO, QUOTA, DATA_RINNOVO) "
+                          "VALUES (%1, YEAR(NOW()), 25, NOW() - INTERVAL 1 DAY);")
+                      .arg(id));
+            findCard(card);
+            form->sbEdit->click();
+        }
+        form->PageDettagli->setCurrentWidget(child<QWidget>(qPrintable(page)));
+        QTableView *grid = family ? form->FamList : form->RinnList;
+        QPushButton *add = family ? form->btnAddFamiliare : form->btnAddRinnovo;
+        for (const QString &step : steps) {
+            if (step == "+")
+                add->click();
+            else if (step == "<esc>")
+                testdb::pressKey(grid, Qt::Key_Escape);
+            else if (step == "<bs>")
+                testdb::pressKey(grid, Qt::Key_Backspace);
+            else
+                testdb::typeKeys(grid, step);
+        }
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        const int id = scalar(QString("SELECT ID_SOCIO FROM soci WHERE TESSERA = %1").arg(card)).toInt();
+        const QString shown = family ? QString("GROUP_CONCAT(IFNULL(FAMILIARE, '') ORDER BY ID_FAMILIARI SEPARATOR '|')")
+                                     : QString("GROUP_CONCAT(CONCAT_WS(' ', ANNO, QUOTA) ORDER BY ID_RINNOVO SEPARATOR '|')");
+        const QString table = family ? "soci_familiari" : "soci_rinnovi";
+        QCOMPARE(scalar(QString("SELECT IFNULL(%1, '') FROM %2 WHERE ID_SOCIO = %3").arg(shown, table).arg(id)).toString(),
+                 rows);
+        QCOMPARE((family ? form->qryFamiliari : form->qryRinnovi)->loadedCount(),
+                 rows.isEmpty() ? 0 : int(rows.split('|').size()));
+        QCOMPARE(form->VALIDITA->text(), newMember ? QString() : QString::number(QDate::currentDate().year()));
+        QCOMPARE(validityColour(), newMember ? QColor(Qt::black) : QColor(0, 255, 0));
+    }
+
+    // A family name longer than its column stops in the open cell at the column's width, counted
+    // in characters as the server counts them: what the cell shows is what is stored.
+    void longNameStopsInTheCell_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("300 letters") << QString(300, 'A') << QString(60, 'A');
+        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units, one character
+        QTest::newRow("a character of two units last") << QString(59, 'B') + face + "CC" << QString(59, 'B') + face;
+    }
+    void longNameStopsInTheCell()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        static int card = 1300;
+        ++card;
+        const int id = addMember(card, QString("NOME LUNGO %1").arg(card));
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        findCard(card);
+        form->sbEdit->click();
+        form->PageDettagli->setCurrentWidget(child<QWidget>("TabFamiliari"));
+        form->btnAddFamiliare->click();
+        typeText(form->FamList, typed);
+        auto *cell = qobject_cast<QLineEdit *>(form->focusWidget());
+        QVERIFY(cell && form->FamList->isAncestorOf(cell));
+        QCOMPARE(cell->text(), kept);
+        testdb::pressKey(form->FamList, Qt::Key_Return);
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT FAMILIARE FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toString(), kept);
+    }
+
+    // "Data rinnovo" is shown as dates are elsewhere: day, month and the four-digit year.
+    void renewalDateShownAsADate()
+    {
+        const int id = addMember(1400, "DATA RINNOVO");
+        admin(QString("INSERT INTO soci_rinnovi (ID_SOCIO, ANNO, QUOTA, DATA_RINNOVO) VALUES (%1, 2026, 25, "
+                      "'2026-01-10 10:30:00');")
+                  .arg(id));
+        open();
+        findCard(1400);
+        QTableView *grid = form->RinnList;
+        const QModelIndex cell = grid->model()->index(0, 0);
+        auto *delegate = qobject_cast<QStyledItemDelegate *>(grid->itemDelegateForIndex(cell));
+        QVERIFY(delegate);
+        QCOMPARE(delegate->displayText(cell.data(), grid->locale()), QString("10/01/2026"));
     }
 
     // A new member missing a required column is not written by Aggiungi: the message names it.

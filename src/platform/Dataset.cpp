@@ -502,7 +502,12 @@ void Dataset::moveTo(int row)
     checkActive();
     if (row < 0 || row >= rows_.size() || row == cur_)
         return;
+    // Posting may drop a blank new row before the target: the target is found again after it.
+    const RowPtr target = rows_[row];
     checkBrowse();
+    row = int(rows_.indexOf(target));
+    if (row < 0)
+        return;
     cur_ = row;
     bof_ = eof_ = false;
     currentMoved();

@@ -20,6 +20,7 @@ class QSqlQuery;
 namespace platform {
 
 class Connection;
+class FieldGridModel;
 
 enum class DsState { Inactive, Browse, Edit, Insert };
 
@@ -119,6 +120,13 @@ public:
     void cancel();
     void deleteRecord();
     bool modified() const { return bufModified_; }
+    // A grid in which the operator types rows shows this dataset (its model tells, while it
+    // lives). A new row into which nothing was typed is then dropped by post(), and so by any move
+    // away from it, as grids drop it, instead of being stored empty.
+    void addTypingGrid(FieldGridModel *model);
+    // The row being inserted still holds what it started with (onNewRecord's values and the
+    // master's key included): empty text typed counts as nothing, refused text as something.
+    bool isBlankNewRow() const;
     // Text that a column of the row being edited refused (Field::setValue). post() refuses the
     // row with the first one's message until the text is replaced by a value or the edit ends.
     struct Refused {
@@ -233,6 +241,7 @@ private:
     void currentMoved(); // tells the views and the details that the current row moved
     void startInsert(int at);
     void checkRequired() const;
+    bool dropsBlankNewRows() const;
     bool existsOnServer(const RowPtr &row) const;
     bool rowMatches(const RowPtr &r, const QVector<int> &idx, const QVariantList &values, const LocateOptions &o) const;
 
@@ -254,6 +263,8 @@ private:
     bool bufModified_ = false;
     QMap<int, Refused> refused_; // by field index: the first in column order is reported
     int insertPrevCur_ = -1;
+    QVector<QVariant> newRowStart_; // the row being inserted as it started
+    QList<QPointer<FieldGridModel>> typingGrids_;
     QList<RowPtr> pending_;
     QList<std::pair<RowPtr, QVector<QVariant>>> applyUndo_;
     RowPtr conflictRow_; // the change of the last apply that found no row

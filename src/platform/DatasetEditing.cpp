@@ -2,6 +2,7 @@
 #include "platform/Dataset.h"
 
 #include "platform/Connection.h"
+#include "platform/DatasetModel.h"
 #include "platform/DatasetUtil.h"
 #include "platform/Errors.h"
 
@@ -23,6 +24,15 @@ bool differsFromRead(const RowData &row)
         if (!sameValue(row.values[i], row.orig[i]))
             return true;
     return false;
+}
+
+// Null and empty text are both nothing typed.
+bool sameEntry(const QVariant &a, const QVariant &b)
+{
+    auto blank = [](const QVariant &v) {
+        return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    return (blank(a) && blank(b)) || sameValue(a, b);
 }
 
 } // namespace
@@ -143,6 +153,31 @@ void Dataset::startInsert(int at)
             throw;
         }
     }
+    newRowStart_ = buf_;
+}
+
+void Dataset::addTypingGrid(FieldGridModel *model)
+{
+    if (!typingGrids_.contains(model))
+        typingGrids_.append(model);
+}
+
+bool Dataset::dropsBlankNewRows() const
+{
+    for (const QPointer<FieldGridModel> &m : typingGrids_)
+        if (m && m->takesTyping())
+            return true;
+    return false;
+}
+
+bool Dataset::isBlankNewRow() const
+{
+    if (state_ != DsState::Insert || !refused_.isEmpty() || newRowStart_.size() != buf_.size())
+        return false;
+    for (int i = 0; i < buf_.size(); ++i)
+        if (!sameEntry(buf_[i], newRowStart_[i]))
+            return false;
+    return true;
 }
 
 void Dataset::insert()
@@ -178,6 +213,10 @@ void Dataset::post()
 {
     if (!isEditing())
         return;
+    if (isBlankNewRow() && dropsBlankNewRows()) {
+        cancel();
+        return;
+    }
     checkRefused(); // the operator's text stays in the row, nothing of it is stored
     checkRequired();
     if (beforePost)

@@ -2,16 +2,22 @@
 
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
+#include "platform/FieldDelegate.h"
 #include "platform/Format.h"
 
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace platform {
 
 // ---------------------------------------------------------------- FieldGridModel
 
-FieldGridModel::FieldGridModel(Dataset *ds, QObject *parent) : QAbstractTableModel(parent), ds_(ds) {}
+FieldGridModel::FieldGridModel(Dataset *ds, QObject *parent) : QAbstractTableModel(parent), ds_(ds)
+{
+    if (ds)
+        ds->addTypingGrid(this);
+}
 
 void FieldGridModel::setColumns(const QStringList &fieldNames)
 {
@@ -70,6 +76,10 @@ QVariant FieldGridModel::cellValue(const Field *f, const QVariant &v, int role)
     switch (f->type()) {
     case FieldType::Date:
         return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::DateTime:
+        // Dates with a four-digit year, as elsewhere; a column shown as a date says so.
+        return v.toDateTime().toString(f->displayFormat().isEmpty() ? QStringLiteral("dd/MM/yyyy hh:mm")
+                                                                     : f->displayFormat());
     case FieldType::Blob:
         return QString::fromUtf8(v.toByteArray());
     case FieldType::Float:
@@ -119,6 +129,11 @@ int FieldGridModel::firstEditableColumn() const
     return -1;
 }
 
+bool FieldGridModel::takesTyping() const
+{
+    return !readOnly_ && ds_ && !ds_->isReadOnly() && firstEditableColumn() >= 0;
+}
+
 bool FieldGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::EditRole || !ds_)
@@ -148,6 +163,9 @@ void FieldGridModel::linkView(QAbstractItemView *view, ViewRows rows)
 {
     view_ = view;
     viewRows_ = std::move(rows);
+    // Cell editors as the columns allow, unless the form gave the grid editors of its own.
+    if (view->itemDelegate() && view->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject)
+        view->setItemDelegate(new FieldDelegate(this, view));
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &cur) {
         if (syncing_ || !cur.isValid())
             return;

@@ -31,6 +31,8 @@ public:
     int fieldIndex(int column) const;
     // The first column whose cells the operator may edit, -1 when none.
     int firstEditableColumn() const;
+    // Whether the operator may type into some of its cells (and so add rows by typing).
+    bool takesTyping() const;
 
     // The view's row of the dataset's current row, -1 when none.
     virtual int rowOfCurrent() = 0;

@@ -51,7 +51,7 @@ protected:
                 QWidget *f = QApplication::focusWidget();
                 if (f && (f == grid_ || grid_->isAncestorOf(f)))
                     return;
-                if (ds_->state() == DsState::Insert && !ds_->modified())
+                if (ds_->isBlankNewRow())
                     guard([this] { ds_->cancel(); });
             });
             return false;
@@ -67,7 +67,7 @@ protected:
         if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier && onLastRow()) {
             closeEditor();
             guard([this] {
-                if (ds_->state() != DsState::Insert || ds_->modified())
+                if (!ds_->isBlankNewRow())
                     ds_->append();
             });
             return true;

@@ -102,6 +102,12 @@ TFrmSoci::TFrmSoci(QWidget *parent)
     qryGenerica->setReadOnly(true);
     qryCard_ = new Query(mod() ? mod()->Database : nullptr, QStringLiteral("qryCard"), this);
     qryCard_->setReadOnly(true);
+    // A new row of a list is the member's from its start: with nothing else typed it is blank.
+    for (Query *list : {qryFamiliari, qryRinnovi})
+        list->onNewRecord = [this](Dataset &row) {
+            if (Table *t = table())
+                row.setValue(QStringLiteral("ID_SOCIO"), t->value(QStringLiteral("ID_SOCIO")));
+        };
     new DataSource(QStringLiteral("dtsFamiliari"), qryFamiliari, this);
     new DataSource(QStringLiteral("dtsRinnovi"), qryRinnovi, this);
 
@@ -201,7 +207,9 @@ void TFrmSoci::LoadMemberDetails(int key)
     qryRinnovi->setParam(QStringLiteral("ID_SOCIO"), key);
     qryFamiliari->open();
     qryRinnovi->open();
-    qryRinnovi->fieldByName(QStringLiteral("DATA_RINNOVO"))->setReadOnly(true); // the server stamps it
+    Field *renewed = qryRinnovi->fieldByName(QStringLiteral("DATA_RINNOVO"));
+    renewed->setReadOnly(true); // the server stamps it
+    renewed->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
 }
 
 void TFrmSoci::CloseMemberQueries()
@@ -441,8 +449,7 @@ void TFrmSoci::addDetailRow(Query *list, QTableView *grid)
     }
     if (list->isActive() && list->isEditing())
         list->post();
-    list->append();
-    list->setValue(QStringLiteral("ID_SOCIO"), t->value(QStringLiteral("ID_SOCIO")));
+    list->append(); // with the member's key (onNewRecord)
     grid->setFocus();
 }
 
