@@ -87,7 +87,9 @@ QString adminSql(const QString &database, const QString &statements)
 {
     return run(QStringLiteral("mariadb"),
                {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socketPath(), QStringLiteral("-uroot"),
-                QStringLiteral("-N"), QStringLiteral("-B"), database},
+                // Without it the client takes its character set from the locale: latin1 for an
+                // account with no LANG, which garbles every accented letter.
+                QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("-N"), QStringLiteral("-B"), database},
                statements.toUtf8());
 }
 

@@ -244,7 +244,7 @@ private slots:
         // As an earlier version left it: the documented password and every right on everything.
         const auto rootSql = [&](const QString &sql) {
             QProcess p;
-            p.start("mariadb", {"--no-defaults", "--socket=" + dir.filePath("mysqld.sock"), "-uroot", "-N", "-B"});
+            p.start("mariadb", {"--no-defaults", "--default-character-set=utf8mb4", "--socket=" + dir.filePath("mysqld.sock"), "-uroot", "-N", "-B"});
             p.write(sql.toUtf8());
             p.closeWriteChannel();
             p.waitForFinished(30000);

@@ -61,7 +61,7 @@ void typeInto(QLineEdit *e, const QString &text)
 bool loadFile(const QString &database, const QStringList &files, QString *err)
 {
     QProcess p;
-    p.start("mariadb", {"--no-defaults", "--socket=" + testdb::socketPath(), "-uroot", database});
+    p.start("mariadb", {"--no-defaults", "--default-character-set=utf8mb4", "--socket=" + testdb::socketPath(), "-uroot", database});
     for (const QString &file : files) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
@@ -668,7 +668,7 @@ private slots:
         QList<QProcess *> stations;
         for (int i = 0; i < 6; ++i) {
             auto *p = new QProcess(this);
-            p->start("mariadb", {"--no-defaults", "--socket=" + testdb::socketPath(), "-uroot", "-N", "-B", kDb, "-e",
+            p->start("mariadb", {"--no-defaults", "--default-character-set=utf8mb4", "--socket=" + testdb::socketPath(), "-uroot", "-N", "-B", kDb, "-e",
                                  "CALL generate_sequence_number(@n); SELECT @n;"});
             stations << p;
         }
