@@ -350,20 +350,22 @@ double clientMs(const QString &sql, int runs)
     return rawMeasure(statements, kServices, runs).medianMs;
 }
 
-void report(const QString &what, const Figures &f, double targetMs, long targetKb)
+bool report(const QString &what, const Figures &f, double targetMs, long targetKb)
 {
     // What an action that stays done holds; otherwise its peak.
     const long kb = f.heldKb >= 0 ? f.heldKb : f.peakKb;
     const bool ok = f.medianMs <= targetMs && kb <= targetKb;
     std::printf("%-56s median %8.2f ms  min %8.2f ms %8ld KB %s  target <= %.0f ms, <= %ld KB   %s\n", qPrintable(what),
                 f.medianMs, f.minMs, kb, f.heldKb >= 0 ? "held" : "peak", targetMs, targetKb, ok ? "OK" : "OVER TARGET");
+    return ok;
 }
 
-void report(const QString &what, double ms, long kb, double targetMs, long targetKb)
+bool report(const QString &what, double ms, long kb, double targetMs, long targetKb)
 {
     const bool ok = ms < targetMs && kb < targetKb;
     std::printf("%-56s median %8.2f ms %8ld KB   target < %.0f ms, < %ld KB   %s\n", qPrintable(what), ms, kb,
                 targetMs, targetKb, ok ? "OK" : "OVER TARGET");
+    return ok;
 }
 
 void reportRaw(const QString &what, const Figures &raw, const Figures &action)

@@ -162,8 +162,9 @@ Figures rawMeasure(const QStringList &statements, int services = kServices, int 
 double clientMs(const QString &sql, int runs = 7);
 
 // One line: the action's median and minimum, its memory, the target and whether it holds.
-void report(const QString &what, const Figures &f, double targetMs, long targetKb);
-void report(const QString &what, double ms, long kb, double targetMs, long targetKb);
+// False when it misses the target.
+bool report(const QString &what, const Figures &f, double targetMs, long targetKb);
+bool report(const QString &what, double ms, long kb, double targetMs, long targetKb);
 // "the statement", "the 16 statements": how a report names what an action sent.
 QString statements(int n);
 // One line: the raw side of the same statements, and the ratio of the action to it.

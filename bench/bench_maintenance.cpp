@@ -1,31 +1,34 @@
 // The maintenance operations and the SQL search on a register of 1,000,000 services, each next to
 // the same statements the program sends for it, run raw through the client library in this
-// process; and the resident memory of the search while its result is shown, after "Pulisci" and
-// after the window is closed. A message box other than the repair's own "done" ends the run
-// with its text.
+// process; and the resident memory of the search while its result is shown, after "Pulisci",
+// after the window is closed, after a large statement that failed and after one stopped with Esc
+// part-way through its transfer. A message box other than the repair's own "done" and the one a
+// phase expects ends the run with its text. Exits 1 when a target is missed.
 #include "BenchDb.h"
 
 #include "frame/UntDBDump.h"
 #include "frame/UntFind.h"
 #include "frame/dmMod.h"
+#include "platform/Allocator.h"
 #include "platform/Dialogs.h"
 #include "platform/ReadOnlyLink.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <stdexcept>
 
 namespace {
@@ -37,6 +40,18 @@ const QString kCheckSql = QStringLiteral("select id,num from servizi where num >
 const QString kRepairSql = QStringLiteral("insert into servizi (num, centralino, note, tipo,bolla,deleted) \n"
                                           "value (?,'SYSTEM','RIALLINEAMENTO NUMERO SERVIZI', 'RIALLINEAMENTO',0,1)");
 const QString kSearchSql = QStringLiteral("select * from servizi");
+// The whole register again, failing at its last row (the subquery gives more than one row there).
+const QString kFailingSql =
+    QStringLiteral("select s.*, (select t.cod from tipo_serv t where s.id = %1) as fine from servizi s");
+// Resident memory that may stay once a search's result is gone.
+constexpr long kKeptTargetKb = 16 * 1024;
+// Runs of the failing and of the stopped search.
+constexpr int kFaultRuns = 5;
+
+// The beginning of the message box the current phase expects besides the repair's "done"
+// (empty: none), and the texts of those shown.
+QString expectedMessage;
+QStringList messagesShown;
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -102,8 +117,29 @@ double median(QList<double> v)
     return v[v.size() / 2];
 }
 
-void run()
+// Runs the search of `sql` in `find` and waits until it has ended; with `stopAfterMs` >= 0, Esc is
+// pressed that long after the click. The message it shows must begin with `message`.
+void searchWithMessage(frame::TFrmFind &find, const QString &sql, const QString &message, int stopAfterMs = -1)
 {
+    find.SQL->setPlainText(sql);
+    expectedMessage = message;
+    messagesShown.clear();
+    if (stopAfterMs >= 0)
+        QTimer::singleShot(stopAfterMs, [&find] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(find.SQL, &press);
+        });
+    find.SpeedButton1->click();
+    find.grab();
+    expectedMessage.clear();
+    if (messagesShown.size() != 1)
+        fail(QStringLiteral("the search of \"%1\" did not end with \"%2\"").arg(sql, message));
+}
+
+// Returns false when a target is missed.
+bool run()
+{
+    bool ok = true;
     benchdb::MainModule mod;
     if (!mod->Database->isOpen())
         fail(QStringLiteral("the program's connection did not open"));
@@ -127,7 +163,7 @@ void run()
     long long rawRows = 0;
     const benchdb::Figures rawChecked = benchdb::measure([&] { rawRows = rawCheck(raw); }, 5);
     std::printf("check: \"%s\" (raw rows %lld)\n", qPrintable(lastLine), rawRows);
-    benchdb::report(QStringLiteral("numbering check"), check, 2 * rawChecked.medianMs, 64 * 1024);
+    ok &= benchdb::report(QStringLiteral("numbering check"), check, 2 * rawChecked.medianMs, 64 * 1024);
     benchdb::reportRaw(QStringLiteral("the check's windows"), rawChecked, check);
     std::printf("\n");
 
@@ -161,6 +197,7 @@ void run()
         putBack();
     }
     std::printf("repair: %d numbers a run\n", repaired);
+    ok &= median(repairMs) < 2000;
     std::printf("%-56s median %8.2f ms  min %8.2f ms   target < 2000 ms   %s\n", "repair of 1,000 missing numbers",
                 median(repairMs), *std::min_element(repairMs.begin(), repairMs.end()),
                 median(repairMs) < 2000 ? "OK" : "OVER TARGET");
@@ -168,12 +205,7 @@ void run()
                 median(rawRepairMs), *std::min_element(rawRepairMs.begin(), rawRepairMs.end()),
                 median(repairMs) / median(rawRepairMs));
 
-    // The SQL search of the whole register: count and first rows shown. The allocator runs as in
-    // the program after its first large result (glibc's own limits: blocks below 32 MB from the
-    // heap, up to 64 MB of freed memory kept), not with the small fixed threshold of the
-    // benchmark helpers, under which freed blocks always go back and nothing kept would show.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // The SQL search of the whole register: count and first rows shown.
     frame::TFrmFind find;
     find.show();
     QApplication::processEvents();
@@ -199,6 +231,28 @@ void run()
     find.close();
     const long closed = benchdb::rssKb() - before;
 
+    // A large statement that fails at its last row, and the whole register's search stopped with
+    // Esc about halfway through its transfer: what each leaves once it has ended.
+    find.show();
+    QApplication::processEvents();
+    mq.exec(QStringLiteral("SELECT MAX(id) FROM servizi"));
+    mq.next();
+    const QString failing = kFailingSql.arg(mq.value(0).toLongLong());
+    long failedKb = 0, stoppedKb = 0;
+    for (int i = 0; i < kFaultRuns; ++i) {
+        searchWithMessage(find, failing, QStringLiteral("Codice SQL non corretto: "));
+        failedKb = std::max(failedKb, benchdb::rssKb() - before);
+    }
+    const QString failure = messagesShown.value(0);
+    if (!failure.contains(QStringLiteral("more than 1 row")))
+        fail(QStringLiteral("the failing search failed otherwise: ") + failure);
+    for (int i = 0; i < kFaultRuns; ++i) {
+        searchWithMessage(find, kSearchSql, QStringLiteral("Ricerca interrotta"), int(search.medianMs / 2));
+        stoppedKb = std::max(stoppedKb, benchdb::rssKb() - before);
+    }
+    find.close();
+    const long closedAfterFaults = benchdb::rssKb() - before;
+
     // The raw side on a connection of its own, as the search's link: its session stays read-only.
     QSqlDatabase rawSearch = QSqlDatabase::cloneDatabase(raw, QStringLiteral("raw_search"));
     if (!rawSearch.open())
@@ -206,21 +260,34 @@ void run()
     const QStringList statements = platform::ReadOnlyLink::statementsFor(kSearchSql);
     const benchdb::Figures rawSearched = benchdb::measure([&] { rawRows = benchdb::rawRun(rawSearch, statements); }, 3);
     std::printf("search: %s rows (raw %lld)\n", qPrintable(count), rawRows);
-    benchdb::report(QStringLiteral("SQL search: ") + kSearchSql, search, 2 * rawSearched.medianMs,
-                    rawSearched.peakKb + rawSearched.peakKb / 10);
+    ok &= benchdb::report(QStringLiteral("SQL search: ") + kSearchSql, search, 2 * rawSearched.medianMs,
+                          rawSearched.peakKb + rawSearched.peakKb / 10);
     std::printf("search's statements: %s\n", qPrintable(statements.join(QStringLiteral("; "))));
     benchdb::reportRaw(QStringLiteral("the search's, every value read"), rawSearched, search);
     std::printf("  held result: peak +%ld KB, raw +%ld KB (ratio %.2f)\n", search.peakKb, rawSearched.peakKb,
                 double(search.peakKb) / std::max(1L, rawSearched.peakKb));
+    const bool given = cleared < kKeptTargetKb && closed < kKeptTargetKb;
     std::printf("  resident memory above the shown window: result shown +%ld KB, after Pulisci +%ld KB,\n"
-                "  shown again +%ld KB, after closing +%ld KB   target after Pulisci and closing < 16384 KB   %s\n",
-                shown, cleared, shownAgain, closed, cleared < 16384 && closed < 16384 ? "OK" : "OVER TARGET");
+                "  shown again +%ld KB, after closing +%ld KB   target after Pulisci and closing < %ld KB   %s\n",
+                shown, cleared, shownAgain, closed, kKeptTargetKb, given ? "OK" : "OVER TARGET");
+    std::printf("  failing statement: \"%s\"\n    (%s)\n", qPrintable(failing), qPrintable(failure));
+    const bool failedGiven = failedKb < kKeptTargetKb;
+    const bool stoppedGiven = stoppedKb < kKeptTargetKb && closedAfterFaults < kKeptTargetKb;
+    std::printf("  after a failed statement, worst of %d runs +%ld KB   target < %ld KB   %s\n", kFaultRuns, failedKb,
+                kKeptTargetKb, failedGiven ? "OK" : "OVER TARGET");
+    std::printf("  after a statement stopped with Esc at %.0f ms, worst of %d runs +%ld KB, then closing +%ld KB"
+                "   target < %ld KB   %s\n",
+                search.medianMs / 2, kFaultRuns, stoppedKb, closedAfterFaults, kKeptTargetKb,
+                stoppedGiven ? "OK" : "OVER TARGET");
+    return ok && given && failedGiven && stoppedGiven;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The allocator runs with the program's limits, as its main sets them.
+    platform::setAllocatorLimits();
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
     // No box waits for an answer: the repair's own word that it is done goes by, anything else
@@ -228,13 +295,20 @@ int main(int argc, char **argv)
     platform::setMessageResponder([](const platform::MsgRequest &r) {
         if (r.text == QStringLiteral("Errori corretti."))
             return platform::mbOK;
+        if (!expectedMessage.isEmpty() && r.text.startsWith(expectedMessage)) {
+            messagesShown << r.text;
+            return platform::mbOK;
+        }
         fail(QStringLiteral("message box: ") + r.text);
     });
+    bool ok = false;
     try {
-        run();
+        ok = run();
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));
     }
     frame::ModServ = nullptr;
-    return 0;
+    if (!ok)
+        std::printf("\nsome targets were missed\n");
+    return ok ? 0 : 1;
 }

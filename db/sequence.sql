@@ -10,6 +10,9 @@ DROP PROCEDURE IF EXISTS generate_sequence_number;
 -- A named lock per database serialises the callers from the read to the write, also when
 -- `sequence` is empty; the reads are locking reads, so a caller inside a transaction still sees
 -- what others committed. `sequence` is left with one row, the number handed out.
+-- A caller holds the lock for milliseconds: one that waits 2 s finds it held by something else
+-- (a session that took it by hand) and is told the numbering is busy, well before the program's
+-- link gives up waiting for an answer (5 s) and would report a lost connection instead.
 DELIMITER //
 CREATE PROCEDURE generate_sequence_number(OUT num INT)
     MODIFIES SQL DATA
@@ -22,8 +25,9 @@ BEGIN
         DO RELEASE_LOCK(lock_name);
         RESIGNAL;
     END;
-    IF GET_LOCK(lock_name, 30) IS NOT TRUE THEN
-        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Numerazione dei servizi occupata da troppo tempo: riprovare';
+    IF GET_LOCK(lock_name, 2) IS NOT TRUE THEN
+        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT =
+            'Numerazione dei servizi occupata da un''altra postazione: riprovare tra qualche istante.';
     END IF;
     SELECT IFNULL(MAX(id), 0) INTO last_given FROM sequence LOCK IN SHARE MODE;
     SELECT IFNULL(MAX(servizi.num), 0) INTO last_stored FROM servizi LOCK IN SHARE MODE;

@@ -4,7 +4,9 @@
 #include "frame/UntFind.h"
 #include "frame/dmMod.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "platform/ResultSetModel.h"
+#include "register/UntServizi.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -346,6 +348,56 @@ private slots:
         QCOMPARE(searchLinks(), 0);
         QCOMPARE(find->tot->text(), QString::number(testdb::scalar(kDb, "SELECT COUNT(*) FROM tipo_serv").toInt()));
         find->show();
+    }
+
+    // A search that took the numbering's lock holds it no longer once its rows are shown: a new
+    // service form of this program and the numbering of another workstation get their numbers
+    // at once, while the result is still on the screen.
+    void shownResultHoldsNoLock()
+    {
+        run("select get_lock(concat('sirpalo.sequence.', database()), 0) as preso, 'x' as y");
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(find->grdResult->model()->index(0, 0).data().toString(), QString("1")); // it had the lock
+        QVERIFY(find->result()->isActive());
+        QCOMPARE(searchLinks(), 1);
+        QCOMPARE(testdb::scalar(kDb, "SELECT IS_FREE_LOCK(CONCAT('sirpalo.sequence.', DATABASE()))").toInt(), 1);
+
+        const auto dialog = testdb::watchErrorDialog(10000);
+        QString number;
+        try {
+            reg::TfrmServizi form(nullptr);
+            number = form.getNumeroScheda();
+        } catch (const SilentAbort &) {
+        }
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QVERIFY(!*dialog);
+        QVERIFY(number.toInt() > 0);
+        QVERIFY(!mod->Database->linkLost());
+        const QString other = testdb::adminSql(kDb, "CALL generate_sequence_number(@n); SELECT @n;").trimmed();
+        QCOMPARE(other, QString::number(number.toInt() + 1));
+        QVERIFY(find->result()->isActive());
+    }
+
+    // The search's link is made, used and closed on a thread of its own: this thread, which shows
+    // the rows, is refused the link, and reads the rows all the same.
+    void linkStaysOnItsThread()
+    {
+        run("select cod, tiposerv from tipo_serv order by cod");
+        QVERIFY(messages.isEmpty());
+        QVERIFY(gridRows() > 1);
+        QCOMPARE(searchLinks(), 1);
+        QString link;
+        for (const QString &name : QSqlDatabase::connectionNames())
+            if (name.contains(QStringLiteral("#readonly")))
+                link = name;
+        QTest::ignoreMessage(QtWarningMsg,
+                             "QSqlDatabasePrivate::database: requested database does not belong to the calling thread.");
+        QVERIFY(!QSqlDatabase::database(link, false).isValid());
+        const QString lastName =
+            testdb::scalar(kDb, "SELECT tiposerv FROM tipo_serv ORDER BY cod DESC LIMIT 1").toString();
+        QCOMPARE(find->grdResult->model()->index(gridRows() - 1, 1).data().toString(), lastName);
+        find->Pulisci->click();
+        QCOMPARE(searchLinks(), 0);
     }
 
     // A server that restarted breaks the links: the next search opens a new one. One that cannot

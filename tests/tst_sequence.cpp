@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -194,6 +195,38 @@ private slots:
         QCOMPARE(int(seen.size()), kWorkers * kCalls);
         QCOMPARE(*seen.begin(), 51);
         QCOMPARE(*seen.rbegin(), 50 + kWorkers * kCalls);
+    }
+
+    // While another session holds the numbering's lock, a call is told the numbering is busy
+    // before a link's read timeout (5 s) would cut it; it hands out nothing. Then it works again.
+    void busyNumberingIsSaidSo()
+    {
+        setState({7}, range(1, 7));
+        // The lock goes with the holder's link, also when a check fails.
+        const auto closeLinks = qScopeGuard([] {
+            for (const char *name : {"caller", "holder"}) {
+                QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+            }
+        });
+        {
+            QSqlDatabase holder = openAppConnection("holder");
+            QSqlQuery hold(holder);
+            QVERIFY(hold.exec("SELECT GET_LOCK(CONCAT('sirpalo.sequence.', DATABASE()), 0)") && hold.next());
+            QCOMPARE(hold.value(0).toInt(), 1);
+            // The caller's link gives up after this long, as the program's does.
+            QSqlDatabase caller = QSqlDatabase::cloneDatabase(db, "caller");
+            caller.setConnectOptions("UNIX_SOCKET=" + testdb::socketPath() + ";MYSQL_OPT_READ_TIMEOUT=5");
+            QVERIFY2(caller.open(), qPrintable(caller.lastError().text()));
+            QString error;
+            QCOMPARE(nextNumber(caller, &error), -1);
+            QVERIFY2(error.startsWith("Numerazione dei servizi occupata da un'altra postazione: riprovare tra qualche "
+                                      "istante."),
+                     qPrintable(error));
+            QCOMPARE(testdb::adminSql(kDb, "SELECT GROUP_CONCAT(id) FROM sequence;").trimmed(), QString("7"));
+            QVERIFY(hold.exec("DO RELEASE_LOCK(CONCAT('sirpalo.sequence.', DATABASE()))"));
+            QCOMPARE(nextNumber(caller), 8);
+        }
     }
 
     // The maintenance reset empties the register and stores 0: numbering starts at 1.

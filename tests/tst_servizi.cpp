@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSqlQuery>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTime>
@@ -682,6 +683,43 @@ private slots:
                                      "per vedere se il problema si risolve")
                                  .replace("\r\n", "\n"));
         QVERIFY(TfrmServizi::openForms().isEmpty());
+    }
+
+    // Another workstation's session holds the numbering: "Nuova Missione" says at once that the
+    // numbering is busy (not that the link broke) and opens nothing; once it is free, it opens.
+    void numberingBusyElsewhere()
+    {
+        auto other = testdb::connect(kDb, "other_workstation");
+        QSqlQuery hold(other->db());
+        QVERIFY(hold.exec("SELECT GET_LOCK(CONCAT('sirpalo.sequence.', DATABASE()), 0)") && hold.next());
+        QCOMPARE(hold.value(0).toInt(), 1);
+        // The last number handed out, as the numbering reckons it.
+        const QString last = "SELECT GREATEST(IFNULL(MAX(id), 0), (SELECT IFNULL(MAX(num), 0) FROM servizi)) FROM sequence";
+        const int given = sqlInt(last);
+
+        MainWindow main;
+        main.resize(1024, 768);
+        main.show();
+        const auto dialog = testdb::watchErrorDialog(10000);
+        main.acnNewMission->trigger();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QCOMPARE(messages[0].text,
+                 QString("Numerazione dei servizi occupata da un'altra postazione: riprovare tra qualche istante."));
+        QVERIFY(!*dialog);
+        QVERIFY(TfrmServizi::openForms().isEmpty());
+        QVERIFY(!reg::frmServizi);
+        QVERIFY(!mod->Database->linkLost());
+        QCOMPARE(sqlInt(last), given); // no number taken
+
+        QVERIFY(hold.exec("DO RELEASE_LOCK(CONCAT('sirpalo.sequence.', DATABASE()))"));
+        messages.clear();
+        main.acnNewMission->trigger();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+        QVERIFY(reg::frmServizi);
+        forms.adopt(reg::frmServizi);
+        QCOMPARE(reg::frmServizi->getNumeroScheda().toInt(), given + 1);
+        QVERIFY(!*dialog);
     }
 };
 

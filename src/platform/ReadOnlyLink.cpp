@@ -1,21 +1,23 @@
 #include "platform/ReadOnlyLink.h"
 
+#include "platform/Allocator.h"
 #include "platform/Connection.h"
 #include "platform/Errors.h"
 #include "platform/SqlText.h"
 
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
-
-#include <malloc.h>
 
 namespace platform {
 
@@ -23,14 +25,8 @@ namespace {
 
 const QStringList kBefore = {QStringLiteral("SET SESSION TRANSACTION READ ONLY"),
                              QStringLiteral("START TRANSACTION READ ONLY")};
-const QString kAfter = QStringLiteral("ROLLBACK");
-
-// A search's rows are read on a worker thread. In an allocator arena of that thread's own, the
-// freed rows would stay resident at the top of the arena's heap (malloc_trim gives back the top
-// of the main arena only), up to tens of megabytes after Pulisci. So every thread allocates from
-// the main arena; set before main() runs, so before any thread exists. The program's work runs
-// on one thread and its other threads are few, so they hardly wait on each other.
-const int kOneArena = mallopt(M_ARENA_MAX, 1);
+// The transaction's locks end with it; named locks (GET_LOCK) would outlive it in the session.
+const QStringList kAfter = {QStringLiteral("ROLLBACK"), QStringLiteral("DO RELEASE_ALL_LOCKS()")};
 
 // The client library's connection under `db`, null when the driver does not give it (the
 // handle is named after the struct behind it).
@@ -63,17 +59,62 @@ unsigned long sessionId(void *mysql)
 
 } // namespace
 
-ReadOnlyLink::ReadOnlyLink(Connection *c) : conn_(c)
+ReadOnlyLink::ReadOnlyLink(Connection *c) : conn_(c), thread_(std::make_unique<QThread>())
 {
     static int serial = 0;
     name_ = c->name() + QStringLiteral("#readonly%1").arg(++serial);
+    context_ = new QObject;
+    context_->moveToThread(thread_.get());
+    QObject::connect(thread_.get(), &QThread::finished, context_, &QObject::deleteLater);
+    thread_->start();
     try {
-        c->openLink(name_, c->longReadTimeout(), false);
+        onLinkThread([this] { open(); });
+    } catch (...) {
+        thread_->quit();
+        thread_->wait();
+        throw;
+    }
+}
+
+ReadOnlyLink::~ReadOnlyLink()
+{
+    try {
+        onLinkThread([this] { close(); });
+    } catch (...) {
+        // Closing a link reports nothing.
+    }
+    thread_->quit();
+    thread_->wait();
+    // The rows were freed on the link's thread, in its own arena.
+    giveMemoryBack();
+}
+
+void ReadOnlyLink::onLinkThread(const std::function<void()> &fn) const
+{
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        context_,
+        [&] {
+            try {
+                fn();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void ReadOnlyLink::open()
+{
+    try {
+        conn_->openLink(name_, conn_->longReadTimeout(), false);
     } catch (const DbError &e) {
         Connection::closeLink(name_);
         throw Connection::noServer(e);
     }
-    void *mysql = clientHandle(db());
+    void *mysql = clientHandle(QSqlDatabase::database(name_, false));
     serverId_ = sessionId(mysql);
     if (!singleStatements(mysql) || serverId_ == 0) {
         Connection::closeLink(name_);
@@ -81,9 +122,11 @@ ReadOnlyLink::ReadOnlyLink(Connection *c) : conn_(c)
     }
 }
 
-ReadOnlyLink::~ReadOnlyLink() { Connection::closeLink(name_); }
-
-QSqlDatabase ReadOnlyLink::db() const { return QSqlDatabase::database(name_, false); }
+void ReadOnlyLink::close()
+{
+    q_.reset();
+    Connection::closeLink(name_);
+}
 
 bool ReadOnlyLink::isQuery(const QString &sql)
 {
@@ -92,59 +135,95 @@ bool ReadOnlyLink::isQuery(const QString &sql)
     return queries.contains(leadingKeyword(sql));
 }
 
-QStringList ReadOnlyLink::statementsFor(const QString &sql) { return kBefore + QStringList{sql, kAfter}; }
+QStringList ReadOnlyLink::statementsFor(const QString &sql) { return kBefore + QStringList{sql} + kAfter; }
 
-void ReadOnlyLink::exec(QSqlQuery &q, const QString &sql)
+void ReadOnlyLink::exec(const QString &sql)
 {
+    hasRows_ = false;
+    columns_.clear();
+    rows_ = 0;
+    const QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (!isQuery(sql)) {
         // Only parsed by the server, never run: a mistyped statement gets the server's explanation.
-        QSqlQuery parsed(db());
+        QSqlQuery parsed(db);
         if (!parsed.prepare(sql) && parsed.lastError().nativeErrorCode() == QLatin1String("1064"))
             throw DbError(sqlErrorMessage(parsed));
         throw DbError(QStringLiteral("si possono eseguire solo interrogazioni (SELECT, WITH, SHOW, EXPLAIN, "
                                      "DESCRIBE): l'istruzione non è stata eseguita"));
     }
-    QSqlQuery s(db());
+    QSqlQuery s(db);
     for (const QString &st : kBefore)
         if (!s.exec(st))
             throw DbError(sqlErrorMessage(s));
-    const bool ok = q.exec(sql);
-    const QString failure = ok ? QString() : sqlErrorMessage(q);
-    // Locks the statement took end here; its rows are held by the client library.
-    const bool ended = s.exec(kAfter);
+    q_ = std::make_unique<QSqlQuery>(db);
+    // Random access: the rows are read in any order from the held result.
+    q_->setForwardOnly(false);
+    const bool ok = q_->exec(sql);
+    const QString failure = ok ? QString() : sqlErrorMessage(*q_);
+    // The session is left holding nothing; the rows are held by the client library.
+    QString unended;
+    for (const QString &st : kAfter)
+        if (!s.exec(st) && unended.isEmpty())
+            unended = sqlErrorMessage(s);
     if (!ok)
         throw DbError(failure);
-    if (!ended)
-        throw DbError(sqlErrorMessage(s));
+    if (!unended.isEmpty())
+        throw DbError(unended);
+    hasRows_ = q_->isSelect();
+    const QSqlRecord rec = q_->record();
+    for (int i = 0; i < rec.count(); ++i)
+        columns_ << rec.fieldName(i);
+    rows_ = std::max(0, q_->size());
 }
 
-void ReadOnlyLink::execWaiting(QSqlQuery &q, const QString &sql)
+void ReadOnlyLink::run(const QString &sql)
 {
-    // A link is used by one thread at a time: its driver goes to the thread that runs the
-    // statements and is handed back by it when they end.
-    QSqlDriver *driver = db().driver();
-    QThread *home = QThread::currentThread();
     std::exception_ptr failure;
-    const std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            exec(q, sql);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        driver->moveToThread(home);
-    }));
-    driver->moveToThread(worker.get());
+    bool done = false;
     QEventLoop wait;
-    QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    QMetaObject::invokeMethod(
+        context_,
+        [&] {
+            try {
+                exec(sql);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                &wait,
+                [&] {
+                    done = true;
+                    wait.quit();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     QTimer again;
     again.setInterval(250);
     QObject::connect(&again, &QTimer::timeout, &wait, [this] { sendInterrupt(); });
     again.start();
-    worker->start();
-    wait.exec();
-    worker->wait();
+    while (!done)
+        wait.exec();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QList<QVariantList> ReadOnlyLink::rows(int first, int count) const
+{
+    QList<QVariantList> out;
+    onLinkThread([&] {
+        if (!q_ || !hasRows_)
+            return;
+        const int last = std::min(rows_, first + count);
+        for (int r = std::max(0, first); r < last && q_->seek(r); ++r) {
+            QVariantList values;
+            values.reserve(columns_.size());
+            for (int c = 0; c < columns_.size(); ++c)
+                values << q_->value(c);
+            out << values;
+        }
+    });
+    return out;
 }
 
 void ReadOnlyLink::interrupt()

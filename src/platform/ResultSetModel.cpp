@@ -8,11 +8,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QScopeGuard>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
-#include <malloc.h>
+#include <algorithm>
 
 namespace platform {
 
@@ -28,16 +25,14 @@ bool ResultSetModel::run(Connection *conn, const QString &sql)
     if (sql.trimmed().isEmpty())
         throw DbError(QStringLiteral("nessuna istruzione SQL"));
     // A statement typed by hand may read the whole register: the link waits for it as long as
-    // for the other long statements.
+    // for the other long statements. A link that fails or is stopped closes here, its memory
+    // given back with it.
     auto link = std::make_unique<ReadOnlyLink>(conn);
-    auto q = std::make_unique<QSqlQuery>(link->db());
-    // Random access: the view reads the rows it shows, in any order, from the held result.
-    q->setForwardOnly(false);
     {
         running_ = link.get();
         const auto ended = qScopeGuard([this] { running_ = nullptr; });
         try {
-            link->execWaiting(*q, sql);
+            link->run(sql);
         } catch (const DbError &) {
             if (!link->interrupted())
                 throw;
@@ -46,18 +41,12 @@ bool ResultSetModel::run(Connection *conn, const QString &sql)
     // A stopped statement failed or was cut short: nothing of it is shown.
     if (link->interrupted())
         return false;
-    if (!q->isSelect())
+    if (!link->hasRows())
         throw DbError(QStringLiteral("l'istruzione non restituisce righe"));
-    const QSqlRecord rec = q->record();
-    QStringList cols;
-    for (int i = 0; i < rec.count(); ++i)
-        cols << rec.fieldName(i);
-    const int n = q->size();
     beginResetModel();
+    columns_ = link->columns();
+    rows_ = link->rowCount();
     link_ = std::move(link);
-    q_ = std::move(q);
-    columns_ = cols;
-    rows_ = std::max(0, n);
     endResetModel();
     return true;
 }
@@ -70,17 +59,28 @@ void ResultSetModel::stop()
 
 void ResultSetModel::clear()
 {
-    const bool held = q_ != nullptr;
     beginResetModel();
-    q_.reset();
+    block_.clear();
+    blockFirst_ = 0;
     link_.reset();
     columns_.clear();
     rows_ = 0;
     endResetModel();
-    // The allocator would keep the freed rows of a large result for later use, to the size of
-    // the result: they go back to the system now.
-    if (held)
-        malloc_trim(0);
+}
+
+const QVariantList *ResultSetModel::rowValues(int row) const
+{
+    if (!link_ || row < 0 || row >= rows_)
+        return nullptr;
+    if (row < blockFirst_ || row >= blockFirst_ + block_.size()) {
+        // A view paints the rows around the one it asks for, mostly the next ones.
+        constexpr int kBlock = 256;
+        blockFirst_ = std::max(0, row - kBlock / 4);
+        block_ = link_->rows(blockFirst_, kBlock);
+        if (row >= blockFirst_ + block_.size())
+            return nullptr;
+    }
+    return &block_[row - blockFirst_];
 }
 
 int ResultSetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
@@ -89,12 +89,12 @@ int ResultSetModel::columnCount(const QModelIndex &parent) const { return parent
 
 QVariant ResultSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!q_ || !index.isValid() || index.row() >= rows_ || (role != Qt::DisplayRole && role != Qt::TextAlignmentRole))
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::TextAlignmentRole))
         return {};
-    // A view paints row after row: the next row is the client library's next, no search.
-    if (q_->at() != index.row() && !q_->seek(index.row()))
+    const QVariantList *values = rowValues(index.row());
+    if (!values || index.column() >= values->size())
         return {};
-    const QVariant v = q_->value(index.column());
+    const QVariant &v = values->at(index.column());
     if (role == Qt::TextAlignmentRole) {
         const int t = v.metaType().id();
         const bool number = t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::LongLong

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
-
-class QSqlQuery;
 
 namespace platform {
 
@@ -13,8 +13,8 @@ class Connection;
 class ReadOnlyLink;
 
 // A read-only grid over the result of one query typed by the operator, as the server's client
-// library holds it: the rows are neither copied nor converted, only the cells a view asks for are
-// read. The whole result is held once (like the command-line client's), so a large result costs
+// library holds it: the rows are not copied, only those a view asks for are read, a block at a
+// time. The whole result is held once (like the command-line client's), so a large result costs
 // no more than that. The query runs on a read-only link of its own, opened for each run.
 class ResultSetModel : public QAbstractTableModel {
     Q_OBJECT
@@ -32,7 +32,7 @@ public:
     bool isRunning() const { return running_ != nullptr; }
     // Drops the result and closes its link: the grid empties and the memory is given back.
     void clear();
-    bool isActive() const { return q_ != nullptr; }
+    bool isActive() const { return link_ != nullptr; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -40,12 +40,14 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
 private:
-    // The link stays open while its result is shown (declared first, so it closes after the
-    // result is freed).
-    std::unique_ptr<ReadOnlyLink> link_;
-    std::unique_ptr<QSqlQuery> q_;
+    // The values of `row`, read with the rows around it; null when out of the result.
+    const QVariantList *rowValues(int row) const;
+
+    std::unique_ptr<ReadOnlyLink> link_; // open while its result is shown
     QStringList columns_;
     int rows_ = 0;
+    mutable QList<QVariantList> block_; // the rows last read, from row blockFirst_
+    mutable int blockFirst_ = 0;
     ReadOnlyLink *running_ = nullptr; // the link of the statement run() waits for
 };
 

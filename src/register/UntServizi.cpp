@@ -65,6 +65,14 @@ QString freeName()
 
 QString now() { return QTime::currentTime().toString(QStringLiteral("hh.mm")); }
 
+// The numbering procedure's refusal when another session holds the numbering's lock: nothing is
+// broken, the operator only has to try again (its text says so).
+bool numberingBusy(const std::exception &e)
+{
+    return dynamic_cast<const platform::DbError *>(&e) && !dynamic_cast<const platform::ConnectionLostError *>(&e)
+           && platform::messageOf(e).startsWith(QStringLiteral("Numerazione dei servizi occupata"));
+}
+
 // Walks the transported persons from the first and comes back to the first row, also on failure.
 struct BackToFirst {
     Dataset *ds;
@@ -128,14 +136,17 @@ void TfrmServizi::FormCreate()
 {
     const QString started = now();
     // Reports the failure once, releases what was built and ends the creation without a form.
-    auto fail = [this](const QString &text, const QString &details) {
+    auto fail = [this](const QString &text, const QString &details, bool busy = false) {
         if (dmServizio_) {
             try {
                 dmServizio_->CloseDatasets();
             } catch (...) {
             }
         }
-        frame::showErrorDialog(parentWidget(), text, details);
+        if (busy)
+            platform::messageDlg(text, MsgKind::Warning, platform::mbOK);
+        else
+            frame::showErrorDialog(parentWidget(), text, details);
         delete ui;
         ui = nullptr;
         platform::abortSilently();
@@ -171,6 +182,8 @@ void TfrmServizi::FormCreate()
             throw platform::Error(QStringLiteral("Numero di scheda non valido: '%1'").arg(text));
         dmServizio_->TblServizi->setValue(QStringLiteral("NUM"), num);
     } catch (const std::exception &e) {
+        if (numberingBusy(e)) // (fail ends the creation)
+            fail(failureText(&e), QString(), true);
         fail(QStringLiteral("Impossibile ottenere il numero di scheda.\r\n\r\nprovare a riavviare il programma per "
                             "vedere se il problema si risolve"),
              failureText(&e));
