@@ -387,21 +387,38 @@ RefusedChange Dataset::dropRefusedChange()
     c.deletion = row->status == RowStatus::Deleted;
     c.values = row->orig;
     c.goneElsewhere = !existsOnServer(row);
+    // The operator's own last act: a deletion refused now brings its row back as the current one.
+    const bool latest = pending_.last() == row;
     pending_.removeAll(row);
     row->values = row->orig;
     row->status = RowStatus::Unmodified;
     if (c.goneElsewhere && !c.deletion) {
         const int at = rows_.indexOf(row);
         if (at >= 0) {
+            // The current row stays the one the operator was on; when that is the row gone, the
+            // next one takes its place (the one before when it was the last).
+            const bool wasCurrent = at == cur_;
             rows_.removeAt(at);
+            if (at < cur_)
+                --cur_;
+            if (wasCurrent && cur_ >= rows_.size() && windowed() && !eofLoaded_) {
+                load(Fetch{Fetch::AtOrAfter, row->orig[keyIndex()], windowSize()}); // the next is on the server
+                if (rows_.isEmpty())
+                    load(Fetch{Fetch::FromEnd, {}, windowSize()});
+            } else if (rows_.isEmpty() && windowed() && !bofLoaded_) {
+                load(Fetch{Fetch::FromEnd, {}, windowSize()}); // the window held only the row gone
+            }
             if (cur_ >= rows_.size())
                 cur_ = rows_.size() - 1;
             eof_ = rows_.isEmpty();
         }
     } else if (!c.goneElsewhere && c.deletion && !isEditing()) {
-        // The row is still there: back where the deletion took it from, current again.
+        // The row is still there: back where the deletion took it from, current again when the
+        // deletion was the operator's last act; otherwise the operator stays where they are.
         cur_ = std::clamp(cur_, 0, int(rows_.size()));
         rows_.insert(cur_, row);
+        if (!latest && rows_.size() > 1)
+            ++cur_;
         bof_ = eof_ = false;
     }
     countCache_ = -1;
