@@ -700,6 +700,56 @@ private slots:
         QCOMPARE(child<QLineEdit>("TESSERA")->text(), QString("982"));
     }
 
+    // The close box or Escape while a member is being changed keep the window open as it is, with
+    // the program's warning: the change and the family member typed with it stay, and Salva
+    // writes both for that member. With nothing pending the window closes.
+    void closedWhileEditing()
+    {
+        admin("DELETE FROM soci WHERE TESSERA BETWEEN 990 AND 999;");
+        const int id = addMember(991, "IN CHIUSURA");
+        const int other = addMember(992, "ALTRO SOCIO");
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->rdiTessera->click();
+        form->edSearch->setText("991");
+        form->acnSearch->trigger();
+        form->sbEdit->click();
+        type("INDIRIZZO", "VIA CHIUSA 1");
+        form->PageDettagli->setCurrentWidget(child<QWidget>("TabFamiliari"));
+        form->btnAddFamiliare->click();
+        testdb::typeKeys(form.get(), "NIPOTE\n");
+        QCOMPARE(form->qryFamiliari->value("FAMILIARE").toString(), QString("NIPOTE"));
+
+        for (bool byEscape : {false, true}) {
+            messages.clear();
+            if (byEscape)
+                testdb::pressKey(form.get(), Qt::Key_Escape);
+            else
+                form->close();
+            QVERIFY(form->isVisible());
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].text, QString("Modifiche in corso. Salvare o annullare prima di chiudere"));
+            QCOMPARE(messages[0].kind, MsgKind::Warning);
+        }
+        QCOMPARE(members()->state(), DsState::Edit);
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), id);
+        QCOMPARE(child<QLineEdit>("INDIRIZZO")->text(), QString("VIA CHIUSA 1"));
+        QCOMPARE(form->qryFamiliari->value("FAMILIARE").toString(), QString("NIPOTE"));
+        QVERIFY(form->btnAddFamiliare->isEnabled());
+
+        messages.clear();
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(), QString("VIA CHIUSA 1"));
+        QCOMPARE(scalar(QString("SELECT GROUP_CONCAT(FAMILIARE) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toString(),
+                 QString("NIPOTE"));
+        QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(other)).toString(), QString("VIA ROMA 1"));
+        form->close();
+        QVERIFY(!form->isVisible());
+        QVERIFY(messages.isEmpty());
+    }
+
     // A required column left empty: the message names it and the member stays in edit, typed.
     void requiredColumnRefused()
     {
