@@ -750,6 +750,24 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    // Elimina of the newest member, found by a search: the form goes on with a real member.
+    void deleteNewestShowsAMember()
+    {
+        admin("DELETE FROM soci WHERE TESSERA BETWEEN 1000 AND 1009;");
+        const int before = addMember(1001, "RESTA");
+        addMember(1002, "DA TOGLIERE");
+        open();
+        form->rdiTessera->click();
+        form->edSearch->setText("1002");
+        form->acnSearch->trigger();
+        form->sbDel->click();
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 1002").toInt(), 0);
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), before);
+        form->sbEdit->click();
+        QCOMPARE(members()->state(), DsState::Edit);
+        QCOMPARE(child<QLineEdit>("TESSERA")->text(), QString("1001"));
+    }
+
     // A required column left empty: the message names it and the member stays in edit, typed.
     void requiredColumnRefused()
     {
