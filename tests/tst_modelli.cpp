@@ -263,6 +263,34 @@ private slots:
         QCOMPARE(form->DBGrid1->currentIndex().row(), templates()->currentIndex());
     }
 
+    // The close box or Escape during an edit keep the window open as it is, with the program's
+    // warning; the template typed is then stored by Salva, and the window closes.
+    void closedWhileEditing()
+    {
+        form->sbNew->click();
+        type("IDENTIFICATIVO", "LASCIATO APERTO");
+        for (bool byEscape : {false, true}) {
+            messages.clear();
+            if (byEscape)
+                testdb::pressKey(form, Qt::Key_Escape);
+            else
+                form->close();
+            QVERIFY(form->isVisible());
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].text, QString("Modifiche in corso. Salvare o annullare prima di chiudere"));
+        }
+        QCOMPARE(templates()->state(), DsState::Insert);
+        QCOMPARE(child<QLineEdit>("IDENTIFICATIVO")->text(), QString("LASCIATO APERTO"));
+        messages.clear();
+        form->sbsave->click();
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM modelli WHERE identificativo = 'LASCIATO APERTO'").toInt(), 1);
+        form->close();
+        QVERIFY(!form->isVisible());
+        QVERIFY(messages.isEmpty());
+        form->show();
+    }
+
     // A save refused by the server keeps the change; Modifica then Salva writes it once.
     void failedSaveKeptAndRetried()
     {
