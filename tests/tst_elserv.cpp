@@ -170,18 +170,46 @@ private slots:
         QCOMPARE(scalar("SELECT cs FROM servizi WHERE num = 8").toString(), QString("BIANCHI"));
     }
 
-    void pendingCorrectionSurvivesExit()
+    // A correction not yet stored keeps the list open, whichever way it is closed ("&Uscita", the
+    // close box, Esc), with the program's warning: left in the shared cursor, the next "&Salva"
+    // would write it with another correction. Once stored or dropped, the list closes.
+    void pendingCorrectionKeepsTheListOpen()
     {
         WindowedModel *m = list->servicesModel();
         const int row = selectService(9);
         QVERIFY(m->setData(m->index(row, columnOf(m, "Autista")), "GIALLI", Qt::EditRole));
-        click("btnExit");
-        QVERIFY(!list->isVisible());
-        QCOMPARE(scalar("SELECT autista FROM servizi WHERE num = 9").toString(), QString("VERDI"));
-        list->show();
+        const std::function<void()> ways[] = {[this] { click("btnExit"); }, [this] { list->close(); },
+                                              [this] { testdb::pressKey(list, Qt::Key_Escape); }};
+        for (const auto &closeIt : ways) {
+            messages.clear();
+            closeIt();
+            QVERIFY(list->isVisible());
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].text, QString("Modifiche in corso. Salvare o annullare prima di chiudere"));
+            QCOMPARE(messages[0].kind, MsgKind::Warning);
+        }
         QCOMPARE(list->servicesModel()->index(row, columnOf(m, "Autista")).data().toString(), QString("GIALLI"));
+        QCOMPARE(scalar("SELECT autista FROM servizi WHERE num = 9").toString(), QString("VERDI"));
+        messages.clear();
         QCOMPARE(save(), QString());
         QCOMPARE(scalar("SELECT autista FROM servizi WHERE num = 9").toString(), QString("GIALLI"));
+        click("btnExit");
+        QVERIFY(!list->isVisible());
+        QVERIFY(messages.isEmpty());
+        list->show();
+
+        // A row appended with the down arrow and left untouched is no correction: the list closes.
+        const int before = scalar("SELECT COUNT(*) FROM servizi").toInt();
+        services()->setCurrentRow(before - 1, 1);
+        services()->setFocus();
+        QTest::keyClick(services(), Qt::Key_Down);
+        QCOMPARE(mod->TblServizi->state(), DsState::Insert);
+        testdb::pressKey(list, Qt::Key_Escape);
+        QVERIFY(!list->isVisible());
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(mod->TblServizi->state(), DsState::Browse);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM servizi").toInt(), before);
+        list->show();
     }
 
     void deletedPersonBackAfterCancel()

@@ -528,6 +528,88 @@ private slots:
         QCOMPARE(mod->TblCosto->value("costo_km").toDouble(), 1.75);
     }
 
+    // While a page edits its table, Esc and the close box keep the dialog open as it is, with the
+    // program's warning (its "&Ok" and "&Cancel" are off then): nothing typed is left pending in
+    // the shared table, to show up elsewhere or be written by a later save. Once the page saves
+    // or cancels, the dialog closes.
+    void closedWhileEditing_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("buttons"); // grid, add or modify, cancel
+        QTest::addColumn<int>("column");       // the cell typed into
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("rows"); // the table's rows as stored, one text
+        QTest::newRow("vehicle's date refused")
+            << "Autoparco" << "gridAutoparco,modAuto,annAuto" << 4 << "01022024\n"
+            << "SELECT GROUP_CONCAT(CONCAT_WS('|', id, cod_auto, tipo, modello, targa, immatric)) FROM park";
+        QTest::newRow("new hospital") << "Ospedali" << "gridOspedali,AddOspe,annospe" << 0 << "OSPEDALE LASCIATO\n"
+                                      << "SELECT GROUP_CONCAT(CONCAT_WS('|', id, ospedale, paese)) FROM ospedali";
+        QTest::newRow("new post, nothing typed") << "Colonnine" << "gridColonnine,AddCol,AnnCol" << 0 << ""
+                                                 << "SELECT GROUP_CONCAT(CONCAT_WS('|', id, colonnina)) FROM colonnine";
+        QTest::newRow("client") << "Clienti" << "gridClienti,modCliente,AnnCliente" << 1 << "VIA LASCIATA 1\n"
+                                << "SELECT GROUP_CONCAT(CONCAT_WS('|', cod, ragsoc, indirizzo)) FROM cliente";
+    }
+    void closedWhileEditing()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, buttons);
+        QFETCH(int, column);
+        QFETCH(QString, keys);
+        QFETCH(QString, rows);
+        const QString stored = scalar(rows).toString();
+        open();
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->PageControl1->setCurrentWidget(dlg->findChild<QWidget *>(page));
+        QTableView *g = grid(qPrintable(buttons.section(',', 0, 0)));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, column)).center());
+        button(qPrintable(buttons.section(',', 1, 1)))->click();
+        testdb::typeKeys(g, keys);
+        const QString warning = "Modifiche in corso. Salvare o annullare prima di chiudere";
+        for (bool byEscape : {true, false}) {
+            messages.clear();
+            if (byEscape)
+                testdb::pressKey(dlg.get(), Qt::Key_Escape);
+            else
+                dlg->close();
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].text, warning);
+            QCOMPARE(messages[0].kind, MsgKind::Warning);
+        }
+        QVERIFY(!dlg->OKBtn->isEnabled() && !dlg->CancelBtn->isEnabled());
+        QCOMPARE(dlg->PageControl1->currentWidget(), dlg->findChild<QWidget *>(page));
+        QVERIFY(button(qPrintable(buttons.section(',', 2, 2)))->isEnabled());
+        QVERIFY(g->editTriggers() != QAbstractItemView::NoEditTriggers);
+
+        messages.clear();
+        button(qPrintable(buttons.section(',', 2, 2)))->click();
+        testdb::pressKey(dlg.get(), Qt::Key_Escape);
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(messages.isEmpty());
+        for (Dataset *ds : {static_cast<Dataset *>(mod->TblPark), static_cast<Dataset *>(mod->TblOspedali),
+                            static_cast<Dataset *>(mod->TblColonnine), static_cast<Dataset *>(mod->tblCliente)})
+            QVERIFY2(!ds->isEditing() && !ds->updatesPending() && !ds->hasRefusedText(), qPrintable(ds->objectName()));
+        QCOMPARE(scalar(rows).toString(), stored);
+    }
+
+    // The price page being edited keeps the dialog open the same way.
+    void closedWhilePriceEdited()
+    {
+        open();
+        dlg->PageControl1->setCurrentWidget(dlg->findChild<QWidget *>("Prezzi"));
+        dlg->CostoEdit->click();
+        dlg->close();
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Modifiche in corso. Salvare o annullare prima di chiudere"));
+        QVERIFY(mod->TblCosto->isEditing());
+        dlg->CostoAnnulla->click();
+        dlg->close();
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(!mod->TblCosto->isEditing());
+    }
+
     void closingClosesClients()
     {
         open();

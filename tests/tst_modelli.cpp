@@ -235,6 +235,62 @@ private slots:
         QCOMPARE(scalar("SELECT motivo FROM modelli WHERE identificativo = 'LISTA UNO'").toString(), QString("CAMBIATO"));
     }
 
+    // A waiting change of a template above the one being changed is dropped, as another
+    // workstation deleted that template: the form and its list stay on the template being changed.
+    void changeDroppedAboveKeepsTheTemplate()
+    {
+        const int above = addTemplate("SOPRA", "'ANDATA'");
+        const int here = addTemplate("QUI", "'ANDATA'");
+        addTemplate("SOTTO", "'ANDATA'");
+        reshow();
+        search("SOPRA");
+        form->sbEdit->click();
+        type("MOTIVO", "visita");
+        search("QUI"); // the move posts the change into the cache
+        QCOMPARE(templates()->pendingCount(), 1);
+        form->sbEdit->click();
+        type("MOTIVO", "dialisi");
+        scalar(QString("DELETE FROM modelli WHERE id = %1").arg(above)); // the other workstation
+
+        form->sbsave->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha eliminato il modello \"SOPRA\": la modifica "
+                                                     "fatta qui non è stata registrata.\n\nLe altre modifiche sono state "
+                                                     "registrate."));
+        QCOMPARE(scalar(QString("SELECT motivo FROM modelli WHERE id = %1").arg(here)).toString(), QString("DIALISI"));
+        QCOMPARE(templates()->value("id").toInt(), here);
+        QCOMPARE(child<QLineEdit>("IDENTIFICATIVO")->text(), QString("QUI"));
+        QCOMPARE(form->DBGrid1->currentIndex().row(), templates()->currentIndex());
+    }
+
+    // The close box or Escape during an edit keep the window open as it is, with the program's
+    // warning; the template typed is then stored by Salva, and the window closes.
+    void closedWhileEditing()
+    {
+        form->sbNew->click();
+        type("IDENTIFICATIVO", "LASCIATO APERTO");
+        for (bool byEscape : {false, true}) {
+            messages.clear();
+            if (byEscape)
+                testdb::pressKey(form, Qt::Key_Escape);
+            else
+                form->close();
+            QVERIFY(form->isVisible());
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].text, QString("Modifiche in corso. Salvare o annullare prima di chiudere"));
+        }
+        QCOMPARE(templates()->state(), DsState::Insert);
+        QCOMPARE(child<QLineEdit>("IDENTIFICATIVO")->text(), QString("LASCIATO APERTO"));
+        messages.clear();
+        form->sbsave->click();
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM modelli WHERE identificativo = 'LASCIATO APERTO'").toInt(), 1);
+        form->close();
+        QVERIFY(!form->isVisible());
+        QVERIFY(messages.isEmpty());
+        form->show();
+    }
+
     // A save refused by the server keeps the change; Modifica then Salva writes it once.
     void failedSaveKeptAndRetried()
     {

@@ -316,22 +316,50 @@ private slots:
         QCOMPARE(form->tot->text(), QString("1"));
     }
 
-    // The close box during an edit leaves the row in edit; the next showing ends it as a move does.
+    // The close box and Escape during an edit keep the window open as it is, with the program's
+    // warning, as its exit button is off then; so does every way of closing while a change waits
+    // in the cache. Once the changes are stored or discarded the window closes.
     void closedDuringEdit()
     {
+        const QString warning = "Modifiche in corso. Salvare o annullare prima di chiudere";
+        auto refused = [&](const std::function<void()> &closeIt) {
+            messages.clear();
+            closeIt();
+            QVERIFY(form->isVisible());
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].text, warning);
+            QCOMPARE(messages[0].kind, MsgKind::Warning);
+            QCOMPARE(messages[0].buttons, MsgButtons(mbCancel));
+        };
         form->sbEdit->click();
         type("NERI PAOLA MARIA");
-        form->close();
+        refused([this] { form->close(); });
+        refused([this] { QTest::keyClick(form->findChild<QLineEdit *>("COGNOME"), Qt::Key_Escape); });
         QCOMPARE(staff()->state(), DsState::Edit);
-        form->show();
-        QCOMPARE(staff()->state(), DsState::Browse);
-        QCOMPARE(staff()->pendingCount(), 1);
+        QCOMPARE(shownName(), QString("NERI PAOLA MARIA"));
+        QCOMPARE(toolbar(), QString(kEditing));
+        QVERIFY(form->findChild<QWidget *>("TabGen")->isEnabled());
+
+        search("NESSUNO"); // the move posts the change into the cache: the exit button is on again
         QCOMPARE(toolbar(), QString(kBrowse));
+        refused([this] { form->sbExit->click(); });
+        refused([this] { form->close(); });
+        refused([this] { QTest::keyClick(form->edSearch, Qt::Key_Escape); });
+        QCOMPARE(staff()->pendingCount(), 1);
+
         answer = mbYes;
         form->sbEdit->click();
         form->sbundo->click();
         QCOMPARE(shownName(), QString("NERI PAOLA"));
         QCOMPARE(staff()->pendingCount(), 0);
+        messages.clear();
+        QTest::keyClick(form->edSearch, Qt::Key_Escape); // nothing pending: Escape still does not close
+        QVERIFY(form->isVisible());
+        form->sbExit->click();
+        QVERIFY(!form->isVisible());
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(scalar("SELECT cognome FROM gestvol").toString(), QString("NERI PAOLA"));
+        form->show();
     }
 
     // A registry whose rows are found by all their old values: a row changed elsewhere meanwhile

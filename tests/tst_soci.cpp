@@ -711,6 +711,219 @@ private slots:
             QCOMPARE(members()->value("TELEFONO").toString(), QString("0777"));
     }
 
+    // Another workstation deletes the member being changed here: after Salva says so the form
+    // shows a real member, the next one (the one before when it was the newest), with its own
+    // lists, and Modifica changes that member; no blank new member is started.
+    void memberDeletedElsewhereShowsTheNext_data()
+    {
+        QTest::addColumn<bool>("newest");
+        QTest::newRow("a member after it") << false;
+        QTest::newRow("the newest member") << true;
+    }
+    void memberDeletedElsewhereShowsTheNext()
+    {
+        QFETCH(bool, newest);
+        admin("DELETE FROM soci WHERE TESSERA BETWEEN 960 AND 969;");
+        const int before = addMember(961, "PRIMA DEL SPARITO");
+        const int gone = addMember(962, "SPARITO");
+        const int next = newest ? before : addMember(963, "DOPO LO SPARITO");
+        scalar(QString("INSERT INTO soci_familiari (ID_SOCIO, FAMILIARE) VALUES (%1, 'FIGLIO DEL SEGUENTE')").arg(next));
+        const int count = scalar("SELECT COUNT(*) FROM soci").toInt();
+        open();
+        form->rdiTessera->click();
+        form->edSearch->setText("962");
+        form->acnSearch->trigger();
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), gone);
+        form->sbEdit->click();
+        type("INDIRIZZO", "VIA PERSA 9");
+        scalar(QString("DELETE FROM soci WHERE ID_SOCIO = %1").arg(gone)); // the other workstation
+
+        form->sbsave->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha eliminato il socio \"SPARITO\": la modifica "
+                                                     "fatta qui non è stata registrata."));
+        const QString nextCard = newest ? "961" : "963";
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), next);
+        QCOMPARE(child<QLineEdit>("TESSERA")->text(), nextCard);
+        QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), newest ? QString("PRIMA DEL SPARITO") : QString("DOPO LO SPARITO"));
+        QCOMPARE(form->qryFamiliari->recordCount(), 1);
+        QCOMPARE(form->qryFamiliari->value("FAMILIARE").toString(), QString("FIGLIO DEL SEGUENTE"));
+
+        messages.clear();
+        form->sbEdit->click();
+        QCOMPARE(members()->state(), DsState::Edit);
+        QCOMPARE(child<QLineEdit>("TESSERA")->text(), nextCard);
+        type("TELEFONO", "0555 963");
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT TELEFONO FROM soci WHERE ID_SOCIO = %1").arg(next)).toString(), QString("0555 963"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci").toInt(), count - 1);
+    }
+
+    // A change waiting in the cache for a member above the one being changed is dropped because
+    // another workstation deleted or changed that member: the form stays on the member it was
+    // changing, with its lists, and that member's change is written.
+    void changeDroppedAboveKeepsTheMember_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("deleted") << "DELETE FROM soci WHERE TESSERA = 971"
+                                 << QString::fromUtf8("Un'altra postazione ha eliminato il socio \"SOPRA\": la modifica "
+                                                      "fatta qui non è stata registrata.");
+        QTest::newRow("changed") << "UPDATE soci SET TELEFONO = '0777' WHERE TESSERA = 971"
+                                 << QString::fromUtf8("Un'altra postazione ha modificato il socio \"SOPRA\" mentre era in "
+                                                      "modifica qui: la modifica fatta qui non è stata registrata. Ora sono "
+                                                      "mostrati i dati registrati dall'altra postazione: ripetere la "
+                                                      "modifica se serve ancora.");
+    }
+    void changeDroppedAboveKeepsTheMember()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, said);
+        admin("DELETE FROM soci WHERE TESSERA BETWEEN 970 AND 979;");
+        addMember(971, "SOPRA");
+        const int here = addMember(972, "QUI");
+        const int below = addMember(973, "SOTTO");
+        scalar(QString("INSERT INTO soci_familiari (ID_SOCIO, FAMILIARE) VALUES (%1, 'FIGLIO DI QUI')").arg(here));
+        scalar(QString("INSERT INTO soci_familiari (ID_SOCIO, FAMILIARE) VALUES (%1, 'FIGLIO DI SOTTO')").arg(below));
+        open();
+        form->rdiTessera->click();
+        form->edSearch->setText("971");
+        form->acnSearch->trigger();
+        form->sbEdit->click();
+        type("INDIRIZZO", "VIA SOPRA 1");
+        form->edSearch->setText("972");
+        form->acnSearch->trigger(); // the move posts the change into the cache
+        QCOMPARE(members()->pendingCount(), 1);
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), here);
+        form->sbEdit->click();
+        type("INDIRIZZO", "VIA QUI 2");
+        scalar(elsewhere); // the other workstation
+
+        form->sbsave->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, said + "\n\nLe altre modifiche sono state registrate.");
+        QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(here)).toString(), QString("VIA QUI 2"));
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), here);
+        QCOMPARE(child<QLineEdit>("TESSERA")->text(), QString("972"));
+        QCOMPARE(child<QLineEdit>("INDIRIZZO")->text(), QString("VIA QUI 2"));
+        QCOMPARE(form->qryFamiliari->value("FAMILIARE").toString(), QString("FIGLIO DI QUI"));
+
+        messages.clear();
+        form->sbEdit->click();
+        type("TELEFONO", "0555 972");
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT TELEFONO FROM soci WHERE ID_SOCIO = %1").arg(here)).toString(), QString("0555 972"));
+        QCOMPARE(scalar(QString("SELECT TELEFONO FROM soci WHERE ID_SOCIO = %1").arg(below)).toString(), QString("0555"));
+    }
+
+    // A deletion kept from an Elimina that failed is refused at a later Salva, as another
+    // workstation changed that member meanwhile: the member comes back, and the form stays on the
+    // member it was changing.
+    void oldDeletionRefusedKeepsTheMember()
+    {
+        admin("DELETE FROM soci WHERE TESSERA BETWEEN 980 AND 989;");
+        addMember(981, "DA NON ELIMINARE");
+        const int here = addMember(982, "IN MODIFICA");
+        open();
+        form->rdiTessera->click();
+        form->edSearch->setText("981");
+        form->acnSearch->trigger();
+        admin("CREATE TRIGGER no_delete_soci BEFORE DELETE ON soci FOR EACH ROW "
+              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'cancellazione rifiutata';");
+        testdb::whenModal<frame::TFrmException>([](frame::TFrmException *dlg) { dlg->close(); });
+        form->sbDel->click();
+        QCOMPARE(members()->pendingCount(), 1);
+        admin("DROP TRIGGER no_delete_soci;");
+        scalar("UPDATE soci SET TELEFONO = '0777' WHERE TESSERA = 981"); // the other workstation
+        form->edSearch->setText("982");
+        form->acnSearch->trigger();
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), here);
+        form->sbEdit->click();
+        type("INDIRIZZO", "VIA QUI 3");
+        messages.clear();
+
+        form->sbsave->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha modificato il socio \"DA NON ELIMINARE\" mentre "
+                                                     "era in modifica qui: l'eliminazione non è stata registrata. Ora sono "
+                                                     "mostrati i dati registrati dall'altra postazione: ripetere la modifica "
+                                                     "se serve ancora.\n\nLe altre modifiche sono state registrate."));
+        QCOMPARE(scalar("SELECT TELEFONO FROM soci WHERE TESSERA = 981").toString(), QString("0777"));
+        QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(here)).toString(), QString("VIA QUI 3"));
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), here);
+        QCOMPARE(child<QLineEdit>("TESSERA")->text(), QString("982"));
+    }
+
+    // The close box or Escape while a member is being changed keep the window open as it is, with
+    // the program's warning: the change and the family member typed with it stay, and Salva
+    // writes both for that member. With nothing pending the window closes.
+    void closedWhileEditing()
+    {
+        admin("DELETE FROM soci WHERE TESSERA BETWEEN 990 AND 999;");
+        const int id = addMember(991, "IN CHIUSURA");
+        const int other = addMember(992, "ALTRO SOCIO");
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->rdiTessera->click();
+        form->edSearch->setText("991");
+        form->acnSearch->trigger();
+        form->sbEdit->click();
+        type("INDIRIZZO", "VIA CHIUSA 1");
+        form->PageDettagli->setCurrentWidget(child<QWidget>("TabFamiliari"));
+        form->btnAddFamiliare->click();
+        testdb::typeKeys(form.get(), "NIPOTE\n");
+        QCOMPARE(form->qryFamiliari->value("FAMILIARE").toString(), QString("NIPOTE"));
+
+        for (bool byEscape : {false, true}) {
+            messages.clear();
+            if (byEscape)
+                testdb::pressKey(form.get(), Qt::Key_Escape);
+            else
+                form->close();
+            QVERIFY(form->isVisible());
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages[0].text, QString("Modifiche in corso. Salvare o annullare prima di chiudere"));
+            QCOMPARE(messages[0].kind, MsgKind::Warning);
+        }
+        QCOMPARE(members()->state(), DsState::Edit);
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), id);
+        QCOMPARE(child<QLineEdit>("INDIRIZZO")->text(), QString("VIA CHIUSA 1"));
+        QCOMPARE(form->qryFamiliari->value("FAMILIARE").toString(), QString("NIPOTE"));
+        QVERIFY(form->btnAddFamiliare->isEnabled());
+
+        messages.clear();
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(), QString("VIA CHIUSA 1"));
+        QCOMPARE(scalar(QString("SELECT GROUP_CONCAT(FAMILIARE) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toString(),
+                 QString("NIPOTE"));
+        QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(other)).toString(), QString("VIA ROMA 1"));
+        form->close();
+        QVERIFY(!form->isVisible());
+        QVERIFY(messages.isEmpty());
+    }
+
+    // Elimina of the newest member, found by a search: the form goes on with a real member.
+    void deleteNewestShowsAMember()
+    {
+        admin("DELETE FROM soci WHERE TESSERA BETWEEN 1000 AND 1009;");
+        const int before = addMember(1001, "RESTA");
+        addMember(1002, "DA TOGLIERE");
+        open();
+        form->rdiTessera->click();
+        form->edSearch->setText("1002");
+        form->acnSearch->trigger();
+        form->sbDel->click();
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 1002").toInt(), 0);
+        QCOMPARE(members()->value("ID_SOCIO").toInt(), before);
+        form->sbEdit->click();
+        QCOMPARE(members()->state(), DsState::Edit);
+        QCOMPARE(child<QLineEdit>("TESSERA")->text(), QString("1001"));
+    }
+
     // A required column left empty: the message names it and the member stays in edit, typed.
     void requiredColumnRefused()
     {

@@ -11,6 +11,7 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/PendingEdits.h"
 #include "platform/Protect.h"
 
 #include <QFileDialog>
@@ -137,8 +138,20 @@ void TfrmImpostazioni::showEvent(QShowEvent *e)
 
 void TfrmImpostazioni::closeEvent(QCloseEvent *e) { QDialog::closeEvent(e); }
 
+bool TfrmImpostazioni::holdsPendingEdits() const
+{
+    const TModServ *m = ModServ;
+    return m && editsPending({m->TblOspedali, m->TblColonnine, m->TblPark, m->tblCliente, m->TblCosto});
+}
+
 void TfrmImpostazioni::done(int r)
 {
+    // Every way of closing, Esc and the close box too: what a page edits in the shared tables is
+    // stored or discarded first, or a later save of that page would write it with another change.
+    bool refused = false;
+    guard([&] { refused = refuseCloseWhilePending(holdsPendingEdits()); });
+    if (refused)
+        return;
     if (!closed_) {
         closed_ = true;
         guard([this] { FormClose(); });
@@ -229,6 +242,8 @@ void TfrmImpostazioni::EnableDialogButtons(bool enabled)
 
 void TfrmImpostazioni::OKBtnClick()
 {
+    if (refuseCloseWhilePending(holdsPendingEdits()))
+        return; // nothing stored: "&Ok" stores and closes, or does neither
     SaveSettings();
     accept();
 }

@@ -84,6 +84,8 @@ private:
     void setupTablePages();
     void setupPricePage();
     void fitGridColumns();
+    // A page's table being edited, or holding changes not yet stored: the dialog does not close.
+    bool holdsPendingEdits() const;
 
     Ui::TfrmImpostazioni *ui;
     bool shown_ = false;

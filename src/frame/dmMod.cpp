@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/LookupModel.h"
+#include "platform/PendingEdits.h"
 #include "platform/Protect.h"
 
 #include <QCoreApplication>
@@ -311,10 +312,8 @@ ScratchQuery::~ScratchQuery()
 
 void TModServ::DatasetBeforeClose(Dataset &ds)
 {
-    if (ds.isEditing()) {
-        messageDlg(QStringLiteral("Modifiche in corso. Salvare o annullare prima di chiudere"), MsgKind::Warning, mbCancel);
+    if (refuseCloseWhilePending(ds.isEditing()))
         abortSilently();
-    }
 }
 
 } // namespace frame

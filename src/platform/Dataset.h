@@ -240,6 +240,10 @@ private:
     void masterMoved();
     void currentMoved(); // tells the views and the details that the current row moved
     void startInsert(int at);
+    // Takes the loaded row `at` out of the rows. The current row stays the one it was; when it is
+    // the row taken out, the next one takes its place (the one before when it was the last), read
+    // from the server when the loaded window holds no more.
+    void takeOutRow(int at);
     void checkRequired() const;
     bool dropsBlankNewRows() const;
     bool existsOnServer(const RowPtr &row) const;

@@ -302,12 +302,31 @@ void Dataset::deleteRecord()
         if (!pending_.contains(row))
             pending_.append(row);
     }
-    rows_.removeAt(cur_);
+    takeOutRow(cur_);
+    emit rowsReset();
+    currentMoved();
+}
+
+void Dataset::takeOutRow(int at)
+{
+    const bool wasCurrent = at == cur_;
+    const int ki = keyIndex();
+    const QVariant key = ki >= 0 ? rows_[at]->orig[ki] : QVariant();
+    rows_.removeAt(at);
+    if (at < cur_)
+        --cur_;
+    if (wasCurrent && windowed() && key.isValid() && !key.isNull()) {
+        if (cur_ >= rows_.size() && !eofLoaded_) {
+            load(Fetch{Fetch::AtOrAfter, key, windowSize()}); // the next row is on the server
+            if (rows_.isEmpty())
+                load(Fetch{Fetch::FromEnd, {}, windowSize()});
+        } else if (rows_.isEmpty() && !bofLoaded_) {
+            load(Fetch{Fetch::FromEnd, {}, windowSize()}); // the window held that row only
+        }
+    }
     if (cur_ >= rows_.size())
         cur_ = rows_.size() - 1;
     eof_ = rows_.isEmpty();
-    emit rowsReset();
-    currentMoved();
 }
 
 // ---------------------------------------------------------------- cached updates
@@ -426,21 +445,22 @@ RefusedChange Dataset::dropRefusedChange()
     c.deletion = row->status == RowStatus::Deleted;
     c.values = row->orig;
     c.goneElsewhere = !existsOnServer(row);
+    // The operator's own last act: a deletion refused now brings its row back as the current one.
+    const bool latest = pending_.last() == row;
     pending_.removeAll(row);
     row->values = row->orig;
     row->status = RowStatus::Unmodified;
     if (c.goneElsewhere && !c.deletion) {
-        const int at = rows_.indexOf(row);
-        if (at >= 0) {
-            rows_.removeAt(at);
-            if (cur_ >= rows_.size())
-                cur_ = rows_.size() - 1;
-            eof_ = rows_.isEmpty();
-        }
+        // The operator stays on their row; when that is the row gone, the next takes its place.
+        if (const int at = rows_.indexOf(row); at >= 0)
+            takeOutRow(at);
     } else if (!c.goneElsewhere && c.deletion && !isEditing()) {
-        // The row is still there: back where the deletion took it from, current again.
+        // The row is still there: back where the deletion took it from, current again when the
+        // deletion was the operator's last act; otherwise the operator stays where they are.
         cur_ = std::clamp(cur_, 0, int(rows_.size()));
         rows_.insert(cur_, row);
+        if (!latest && rows_.size() > 1)
+            ++cur_;
         bof_ = eof_ = false;
     }
     countCache_ = -1;

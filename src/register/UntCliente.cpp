@@ -2,6 +2,7 @@
 
 #include "platform/Binder.h"
 #include "platform/Dialogs.h"
+#include "platform/PendingEdits.h"
 #include "register/dmServizi.h"
 #include "ui_UntCliente.h"
 
@@ -72,10 +73,8 @@ void TFrmCliente::keyPressEvent(QKeyEvent *e)
 
 void TFrmCliente::closeEvent(QCloseEvent *e)
 {
-    if (dmServizio->tblCliente->isEditing()) {
+    if (refuseCloseWhilePending(dmServizio->tblCliente->isEditing())) {
         e->ignore();
-        messageDlg(QStringLiteral("Modifiche in corso. Salvare o annullare prima di chiudere"), MsgKind::Warning,
-                   mbCancel);
         return;
     }
     QDialog::closeEvent(e);

@@ -10,6 +10,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/PendingEdits.h"
 #include "platform/WindowedGrid.h"
 #include "platform/WindowedModel.h"
 
@@ -305,5 +306,24 @@ void TFrmElServ::btnCancelClick()
 }
 
 void TFrmElServ::btnExitClick() { close(); }
+
+void TFrmElServ::done(int r)
+{
+    // Corrections are stored or dropped before the list closes: left in the shared cursors, the
+    // next "&Salva" would write them with another correction, unseen in a long register. A new
+    // row left untouched is abandoned, as leaving its grid does.
+    bool refused = false;
+    guard([&] {
+        frame::TModServ *mod = frame::ModServ;
+        if (!mod)
+            return;
+        for (Dataset *ds : {static_cast<Dataset *>(mod->TblServizi), static_cast<Dataset *>(mod->TblTrasport)})
+            if (ds->state() == DsState::Insert && !ds->modified())
+                ds->cancel();
+        refused = refuseCloseWhilePending(editsPending({mod->TblServizi, mod->TblTrasport}));
+    });
+    if (!refused)
+        QDialog::done(r);
+}
 
 } // namespace reg

@@ -32,6 +32,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // Every way of closing ("&Uscita", the close box, Esc): refused while corrections wait.
+    void done(int r) override;
 
 private:
     // Sized to the screen it opens on, the first time it is shown.

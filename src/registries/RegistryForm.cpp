@@ -8,6 +8,7 @@
 #include "platform/Binder.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/PendingEdits.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -307,6 +308,8 @@ void RegistryForm::deleteRecord()
 
 void RegistryForm::exitForm() { close(); }
 
+bool RegistryForm::holdsPendingEdits() const { return editsPending({table_.data()}); }
+
 void RegistryForm::search()
 {
     if (searchField_.isEmpty() || !table_->isActive())
@@ -360,11 +363,23 @@ void RegistryForm::showEvent(QShowEvent *e)
 void RegistryForm::keyPressEvent(QKeyEvent *e)
 {
     // Escape does not close a registry: the exit button does, and it is off during an edit.
+    // With an edit or changes not yet stored it says why the window stays, as its close box does.
     if (e->key() == Qt::Key_Escape) {
         e->accept();
+        guard([this] { refuseCloseWhilePending(holdsPendingEdits()); });
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void RegistryForm::done(int r)
+{
+    // What is being edited here, or waits in the shared cursor's cache, is stored or discarded
+    // before the window closes: left behind, a later save would write it with another change.
+    bool refused = false;
+    guard([&] { refused = refuseCloseWhilePending(holdsPendingEdits()); });
+    if (!refused)
+        QDialog::done(r);
 }
 
 bool RegistryForm::eventFilter(QObject *watched, QEvent *e)

@@ -81,6 +81,8 @@ public:
     void DisableDetails();
     virtual void LocateSelectedRow();
     void stateChange(); // the toolbar and the count follow the cursor's state
+    // Whether the form holds an edit or changes not yet stored: it does not close then.
+    virtual bool holdsPendingEdits() const;
 
     // The six toolbar buttons and the actions they carry.
     QToolButton *sbNew, *sbEdit, *sbDel, *sbundo, *sbsave, *sbExit;
@@ -136,6 +138,7 @@ protected:
 
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void done(int r) override; // every way of closing: exit button, close box
     bool eventFilter(QObject *watched, QEvent *e) override;
 
     // Writes the cursor's cache in one transaction; on failure rolls back, shows the error

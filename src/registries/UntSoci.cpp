@@ -9,6 +9,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/PendingEdits.h"
 #include "platform/WindowedModel.h"
 #include "registries/UntSociExport.h"
 
@@ -347,6 +348,11 @@ void TFrmSoci::undoChanges()
     if (!frame::AskConfirmation(QStringLiteral("Annullare le modifiche ?")))
         return;
     discardEdits();
+}
+
+bool TFrmSoci::holdsPendingEdits() const
+{
+    return RegistryForm::holdsPendingEdits() || editsPending({qryFamiliari, qryRinnovi});
 }
 
 void TFrmSoci::detailsPageLeft()

@@ -54,6 +54,7 @@ public:
     void RefreshMemberQueries();
     // The card number after the highest that the server holds now.
     int nextCardNumber();
+    bool holdsPendingEdits() const override; // the member, its family members, its renewals
 
     platform::Query *qryFamiliari, *qryRinnovi, *qryGenerica;
     platform::Table *qrySoci;
