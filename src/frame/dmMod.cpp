@@ -199,6 +199,14 @@ TModServ::TModServ(const QString &appPath, QObject *parent) : QObject(parent)
     qryVolActive->setReadOnly(true);
     qryVolActive->setFieldInfo(schema::table(QStringLiteral("gestvol")).fields); // the width of cognome
     new LookupModel(qryVolActive, QStringLiteral("cognome"), QStringLiteral("cognome"));
+    // What any change of the active staff changes (a person added, deleted, renamed, dismissed,
+    // put on leave or back): their count and a sum of a checksum of each one's id and name. The
+    // index of the active staff by name serves it from the index alone.
+    qryActiveStaffMark_ = query("qryActiveStaffMark",
+                                QStringLiteral("SELECT COUNT(*) AS persone, SUM(CRC32(CONCAT_WS('|', id, cognome))) AS somma\n"
+                                               "FROM gestvol WHERE dimiss=0 AND aspett=0"));
+    qryActiveStaffMark_->setParamCheck(false);
+    qryActiveStaffMark_->setReadOnly(true);
 
     guard([this] { ModServCreate(); });
 }
@@ -284,10 +292,32 @@ void TModServ::CloseDatasets()
     qryVolActive->close();
 }
 
+QString TModServ::activeStaffMark()
+{
+    qryActiveStaffMark_->open();
+    const QString mark = qryActiveStaffMark_->loadedValue(0, 0).toString() + u'/'
+                         + qryActiveStaffMark_->loadedValue(0, 1).toString();
+    qryActiveStaffMark_->close();
+    return mark;
+}
+
+void TModServ::OpenActiveStaff()
+{
+    // Checked before the list is read: a change between the two is seen by the next check.
+    const QString mark = activeStaffMark();
+    if (qryVolActive->isActive() && mark == activeStaffMark_)
+        return;
+    if (qryVolActive->isActive())
+        qryVolActive->refresh();
+    else
+        qryVolActive->open();
+    activeStaffMark_ = mark;
+}
+
 void TModServ::ActiveStaffChanged()
 {
     if (qryVolActive->isActive())
-        qryVolActive->refresh();
+        OpenActiveStaff();
 }
 
 void TModServ::ResetSingleDataset(Dataset *ds)
