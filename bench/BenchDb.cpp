@@ -230,9 +230,12 @@ Figures measure(const std::function<void()> &fn, int runs, bool warm)
     return out;
 }
 
-Figures measureHeld(const std::function<void()> &fn, const std::function<void()> &undo, int runs, bool warm)
+Figures measureHeld(const std::function<void()> &fn, const std::function<void()> &undo, int runs, bool warm,
+                    const std::function<void()> &prepare)
 {
     if (warm) {
+        if (prepare)
+            prepare();
         fn();
         undo();
     }
@@ -245,6 +248,8 @@ Figures measureHeld(const std::function<void()> &fn, const std::function<void()>
     const long base = before;
     resetPeak();
     for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer t;
         t.start();
         fn();
@@ -350,20 +355,22 @@ double clientMs(const QString &sql, int runs)
     return rawMeasure(statements, kServices, runs).medianMs;
 }
 
-void report(const QString &what, const Figures &f, double targetMs, long targetKb)
+bool report(const QString &what, const Figures &f, double targetMs, long targetKb)
 {
     // What an action that stays done holds; otherwise its peak.
     const long kb = f.heldKb >= 0 ? f.heldKb : f.peakKb;
     const bool ok = f.medianMs <= targetMs && kb <= targetKb;
     std::printf("%-56s median %8.2f ms  min %8.2f ms %8ld KB %s  target <= %.0f ms, <= %ld KB   %s\n", qPrintable(what),
                 f.medianMs, f.minMs, kb, f.heldKb >= 0 ? "held" : "peak", targetMs, targetKb, ok ? "OK" : "OVER TARGET");
+    return ok;
 }
 
-void report(const QString &what, double ms, long kb, double targetMs, long targetKb)
+bool report(const QString &what, double ms, long kb, double targetMs, long targetKb)
 {
     const bool ok = ms < targetMs && kb < targetKb;
     std::printf("%-56s median %8.2f ms %8ld KB   target < %.0f ms, < %ld KB   %s\n", qPrintable(what), ms, kb,
                 targetMs, targetKb, ok ? "OK" : "OVER TARGET");
+    return ok;
 }
 
 void reportRaw(const QString &what, const Figures &raw, const Figures &action)

@@ -134,9 +134,9 @@ Figures measure(const std::function<void()> &fn, int runs = 7, bool warm = false
 // forms stay open side by side) and after each run the resident growth of the process is read;
 // then `undo` is called once per run, untimed, each time taking away the latest result. So the
 // growth is what one more result holds, not a peak above a heap that an earlier run freed for the
-// next to reuse.
+// next to reuse. `prepare`, when given, runs before each run, outside its time.
 Figures measureHeld(const std::function<void()> &fn, const std::function<void()> &undo, int runs = 7,
-                    bool warm = true);
+                    bool warm = true, const std::function<void()> &prepare = {});
 
 // The statements the program sends to the server while `fn` runs, as the server's general log
 // records them (prepared statements with their values), in their order: what the raw side of a
@@ -161,9 +161,10 @@ Figures rawMeasure(const QStringList &statements, int services = kServices, int 
 // Median milliseconds of the `;`-separated statements of `sql` run raw on database().
 double clientMs(const QString &sql, int runs = 7);
 
-// One line: the action's median and minimum, its memory, the target and whether it holds.
-void report(const QString &what, const Figures &f, double targetMs, long targetKb);
-void report(const QString &what, double ms, long kb, double targetMs, long targetKb);
+// One line: the action's median and minimum, its memory, the target and whether it holds (the
+// result).
+bool report(const QString &what, const Figures &f, double targetMs, long targetKb);
+bool report(const QString &what, double ms, long kb, double targetMs, long targetKb);
 // "the statement", "the 16 statements": how a report names what an action sent.
 QString statements(int n);
 // One line: the raw side of the same statements, and the ratio of the action to it.
