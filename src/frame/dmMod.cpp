@@ -199,12 +199,9 @@ TModServ::TModServ(const QString &appPath, QObject *parent) : QObject(parent)
     qryVolActive->setReadOnly(true);
     qryVolActive->setFieldInfo(schema::table(QStringLiteral("gestvol")).fields); // the width of cognome
     new LookupModel(qryVolActive, QStringLiteral("cognome"), QStringLiteral("cognome"));
-    // What any change of the active staff changes (a person added, deleted, renamed, dismissed,
-    // put on leave or back): their count and a sum of a checksum of each one's id and name. The
-    // index of the active staff by name serves it from the index alone.
-    qryActiveStaffMark_ = query("qryActiveStaffMark",
-                                QStringLiteral("SELECT COUNT(*) AS persone, SUM(CRC32(CONCAT_WS('|', id, cognome))) AS somma\n"
-                                               "FROM gestvol WHERE dimiss=0 AND aspett=0"));
+    // Moves with every change of the staff that the list shows, whichever connection makes it
+    // (a counter kept by triggers, db/gestvol_versione.sql): one row, whatever the staff size.
+    qryActiveStaffMark_ = query("qryActiveStaffMark", QStringLiteral("SELECT versione FROM gestvol_versione WHERE id = 1"));
     qryActiveStaffMark_->setParamCheck(false);
     qryActiveStaffMark_->setReadOnly(true);
 
@@ -295,8 +292,7 @@ void TModServ::CloseDatasets()
 QString TModServ::activeStaffMark()
 {
     qryActiveStaffMark_->open();
-    const QString mark = qryActiveStaffMark_->loadedValue(0, 0).toString() + u'/'
-                         + qryActiveStaffMark_->loadedValue(0, 1).toString();
+    const QString mark = qryActiveStaffMark_->loadedValue(0, 0).toString();
     qryActiveStaffMark_->close();
     return mark;
 }
@@ -305,8 +301,8 @@ void TModServ::OpenActiveStaff()
 {
     // Checked before the list is read: a change between the two is seen by the next check.
     const QString mark = activeStaffMark();
-    if (qryVolActive->isActive() && mark == activeStaffMark_)
-        return;
+    if (qryVolActive->isActive() && !mark.isEmpty() && mark == activeStaffMark_)
+        return; // (no counter row: no way to tell, read again)
     if (qryVolActive->isActive())
         qryVolActive->refresh();
     else
