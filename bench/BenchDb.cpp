@@ -230,9 +230,12 @@ Figures measure(const std::function<void()> &fn, int runs, bool warm)
     return out;
 }
 
-Figures measureHeld(const std::function<void()> &fn, const std::function<void()> &undo, int runs, bool warm)
+Figures measureHeld(const std::function<void()> &fn, const std::function<void()> &undo, int runs, bool warm,
+                    const std::function<void()> &prepare)
 {
     if (warm) {
+        if (prepare)
+            prepare();
         fn();
         undo();
     }
@@ -245,6 +248,8 @@ Figures measureHeld(const std::function<void()> &fn, const std::function<void()>
     const long base = before;
     resetPeak();
     for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer t;
         t.start();
         fn();

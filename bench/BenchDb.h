@@ -134,9 +134,9 @@ Figures measure(const std::function<void()> &fn, int runs = 7, bool warm = false
 // forms stay open side by side) and after each run the resident growth of the process is read;
 // then `undo` is called once per run, untimed, each time taking away the latest result. So the
 // growth is what one more result holds, not a peak above a heap that an earlier run freed for the
-// next to reuse.
+// next to reuse. `prepare`, when given, runs before each run, outside its time.
 Figures measureHeld(const std::function<void()> &fn, const std::function<void()> &undo, int runs = 7,
-                    bool warm = true);
+                    bool warm = true, const std::function<void()> &prepare = {});
 
 // The statements the program sends to the server while `fn` runs, as the server's general log
 // records them (prepared statements with their values), in their order: what the raw side of a

@@ -3,6 +3,9 @@
 // nothing of the register, so it should cost the same as on an empty one; nor may it cost more
 // with 20,000 people in the staff registry than with 20. Memory is what an open form holds: the
 // form alone, and the form with the 118 frame (its five crew lookups on the active staff).
+// Each form offers the active staff as stored when it opens: the session's first form reads them,
+// a later one only checks that they did not change, and reads them again when another workstation
+// changed them (the re-read path, timed apart).
 #include "BenchDb.h"
 
 #include "frame/untAuto.h"
@@ -10,17 +13,45 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabBar>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
 struct Run {
-    benchdb::Figures action, withFrame, raw;
+    benchdb::Figures action, withFrame, reread, raw;
     double firstMs = 0; // the session's first form, which reads the active staff
+    long firstKb = 0;
     int statements = 0;
     int failures = 0;
+};
+
+// Another workstation puts one active person on leave and back, by turns: each call changes the
+// active staff. The person is active again when the object goes.
+class StaffChanges {
+public:
+    StaffChanges(int services, int staff) : db_(benchdb::rawConnection(services, staff))
+    {
+        QSqlQuery q(db_);
+        if (!q.exec(QStringLiteral("SELECT MAX(id) FROM gestvol WHERE dimiss = 0 AND aspett = 0")) || !q.next())
+            throw std::runtime_error(("no active person: " + q.lastError().text()).toStdString());
+        id_ = q.value(0).toInt();
+    }
+    ~StaffChanges() { QSqlQuery(db_).exec(QStringLiteral("UPDATE gestvol SET aspett = 0 WHERE id = %1").arg(id_)); }
+    void operator()()
+    {
+        QSqlQuery q(db_);
+        if (!q.exec(QStringLiteral("UPDATE gestvol SET aspett = 1 - aspett WHERE id = %1").arg(id_)))
+            throw std::runtime_error(("changing the staff: " + q.lastError().text()).toStdString());
+    }
+
+private:
+    QSqlDatabase db_;
+    int id_ = 0;
 };
 
 Run measure(int services, int staff)
@@ -59,13 +90,19 @@ Run measure(int services, int staff)
         form = nullptr;
         QApplication::processEvents();
     };
+    const long firstBase = benchdb::rssKb();
     QElapsedTimer first;
     first.start();
     open();
     r.firstMs = first.nsecsElapsed() / 1e6;
+    r.firstKb = benchdb::rssKb() - firstBase;
     close();
     r.action = benchdb::measureHeld(open, close, 21);
     r.withFrame = benchdb::measureHeld(with118, close, 21);
+    {
+        StaffChanges changes(services, staff);
+        r.reread = benchdb::measureHeld(with118, close, 21, true, [&] { changes(); });
+    }
     // The raw side: what the action sends to the server, run again through the client library.
     const QStringList sent = benchdb::captureStatements(open);
     close();
@@ -76,6 +113,34 @@ Run measure(int services, int staff)
 
 Run onRegister(int services) { return measure(services, benchdb::kStaff); }
 
+// The lines of the runs with few and many people on a register of `services` services; false
+// when a target is missed.
+bool reportStaff(int services, const Run &few, const Run &many)
+{
+    using benchdb::kFewStaff;
+    using benchdb::kManyStaff;
+    std::printf("with %d and %d people (register of %d services):\n", kFewStaff, kManyStaff, services);
+    bool ok = benchdb::report(QStringLiteral("Nuova Missione, %1 people").arg(kManyStaff), many.action, 50, 3 * 1024);
+    benchdb::reportRaw(benchdb::statements(many.statements) + QStringLiteral(" of the action"), many.raw, many.action);
+    ok = benchdb::report(QStringLiteral("the form with the 118 frame, %1 people").arg(kManyStaff), many.withFrame, 50,
+                         3 * 1024)
+         && ok;
+    ok = benchdb::report(QStringLiteral("the same, staff changed since the last form"), many.reread, 50, 3 * 1024) && ok;
+    ok = benchdb::report(QStringLiteral("the session's first form, %1 people").arg(kManyStaff), many.firstMs,
+                         many.firstKb, 50, 16 * 1024)
+         && ok;
+    ok = benchdb::reportStaffGrowth("Nuova Missione", few.action, many.action) && ok;
+    ok = benchdb::reportStaffGrowth("the form with the 118 frame", few.withFrame, many.withFrame) && ok;
+    // Reading the list again costs what the list holds: its growth is told, its time is held above.
+    std::printf("  %-54s %8.2f ms with %d -> %8.2f ms with %d people   x%.2f\n",
+                "growth with the staff: the re-read path", few.reread.medianMs, kFewStaff, many.reread.medianMs,
+                kManyStaff, few.reread.medianMs > 0 ? many.reread.medianMs / few.reread.medianMs : 0.0);
+    std::printf("  %-54s %8.2f ms with %d -> %8.2f ms with %d people   x%.2f\n",
+                "growth with the staff: the session's first form", few.firstMs, kFewStaff, many.firstMs, kManyStaff,
+                few.firstMs > 0 ? many.firstMs / few.firstMs : 0.0);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,23 +149,23 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const auto [small, large] = benchdb::onBothRegisters(onRegister);
     const auto [few, many] = benchdb::onBothStaffSizes(measure);
+    const Run fewLarge = measure(benchdb::kServices, benchdb::kFewStaff);
+    const Run manyLarge = measure(benchdb::kServices, benchdb::kManyStaff);
     std::printf("register: %d services, %d people in the staff registry; shown under %s\n", benchdb::kServices,
                 benchdb::kStaff, qPrintable(benchdb::displayName()));
-    benchdb::report(QStringLiteral("Nuova Missione: action to the shown service form"), large.action, 150, 3 * 1024);
+    bool ok = benchdb::report(QStringLiteral("Nuova Missione: action to the shown service form"), large.action, 50,
+                              3 * 1024);
     benchdb::reportRaw(benchdb::statements(large.statements) + QStringLiteral(" of the action"), large.raw, large.action);
-    benchdb::report(QStringLiteral("the same, then type 118: the form with its frame"), large.withFrame, 200, 3 * 1024);
+    ok = benchdb::report(QStringLiteral("the same, then type 118: the form with its frame"), large.withFrame, 50,
+                         3 * 1024)
+         && ok;
+    ok = benchdb::report(QStringLiteral("the same, staff changed since the last form"), large.reread, 50, 3 * 1024)
+         && ok;
+    ok = benchdb::report(QStringLiteral("the session's first form"), large.firstMs, large.firstKb, 50, 16 * 1024) && ok;
     benchdb::reportGrowth("Nuova Missione", small.action, large.action);
-    std::printf("with %d and %d people (register of %d services):\n", benchdb::kFewStaff, benchdb::kManyStaff,
-                benchdb::kSmall);
-    benchdb::report(QStringLiteral("Nuova Missione, %1 people").arg(benchdb::kManyStaff), many.action, 150, 3 * 1024);
-    benchdb::reportRaw(benchdb::statements(many.statements) + QStringLiteral(" of the action"), many.raw, many.action);
-    benchdb::report(QStringLiteral("the form with the 118 frame, %1 people").arg(benchdb::kManyStaff), many.withFrame,
-                    200, 3 * 1024);
-    std::printf("  %-54s %8.2f ms with %d -> %8.2f ms with %d people\n",
-                "the session's first form (reads the active staff)", few.firstMs, benchdb::kFewStaff, many.firstMs,
-                benchdb::kManyStaff);
-    bool ok = benchdb::reportStaffGrowth("Nuova Missione", few.action, many.action);
-    ok = benchdb::reportStaffGrowth("the form with the 118 frame", few.withFrame, many.withFrame) && ok;
-    const int failures = small.failures + large.failures + few.failures + many.failures;
+    ok = reportStaff(benchdb::kSmall, few, many) && ok;
+    ok = reportStaff(benchdb::kServices, fewLarge, manyLarge) && ok;
+    const int failures =
+        small.failures + large.failures + few.failures + many.failures + fewLarge.failures + manyLarge.failures;
     return failures == 0 && ok ? 0 : 2;
 }

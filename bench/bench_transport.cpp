@@ -163,21 +163,43 @@ SwitchTimes timeTypeSwitch(Program &p, int services = 0, int staff = 0)
     return t;
 }
 
-// The type switch on a register of kSmall services with `staff` people.
-SwitchTimes withStaff(int staff)
+// The type switch on a register of `services` services with `staff` people.
+SwitchTimes withStaff(int staff, int services = benchdb::kSmall)
 {
-    benchdb::ensureRegister(benchdb::kSmall, staff);
-    Program p{benchdb::database(benchdb::kSmall, staff)};
+    benchdb::ensureRegister(services, staff);
+    Program p{benchdb::database(services, staff)};
     if (!p.mod->Database->isOpen()) {
         SwitchTimes t;
         t.failures = 1;
         return t;
     }
     const long before = benchdb::rssKb();
-    SwitchTimes t = timeTypeSwitch(p, benchdb::kSmall, staff);
+    SwitchTimes t = timeTypeSwitch(p, services, staff);
     t.kb = benchdb::rssKb() - before;
     t.toTransport.peakKb = t.back.peakKb = t.kb;
     return t;
+}
+
+// The lines of the type switch with few and many people on a register of `services` services:
+// the targets missed.
+int reportStaff(int services, const SwitchTimes &few, const SwitchTimes &many)
+{
+    int missed = 0;
+    std::printf("with %d and %d people (register of %d services):\n", benchdb::kFewStaff, benchdb::kManyStaff,
+                services);
+    if (!benchdb::report(QStringLiteral("type 118 -> TRASPORTO AMBULANZA, %1 people").arg(benchdb::kManyStaff),
+                         many.toTransport, 50, 16 * 1024))
+        ++missed;
+    benchdb::reportRaw(benchdb::statements(many.statements) + QStringLiteral(" of the switch"), many.raw,
+                       many.toTransport);
+    if (!benchdb::report(QStringLiteral("type TRASPORTO AMBULANZA -> 118, %1 people").arg(benchdb::kManyStaff),
+                         many.back, 50, 16 * 1024))
+        ++missed;
+    if (!benchdb::reportStaffGrowth("type 118 -> TRASPORTO AMBULANZA", few.toTransport, many.toTransport))
+        ++missed;
+    if (!benchdb::reportStaffGrowth("type TRASPORTO AMBULANZA -> 118", few.back, many.back))
+        ++missed;
+    return missed;
 }
 
 } // namespace
@@ -202,6 +224,8 @@ int main(int argc, char **argv)
     }
     const SwitchTimes few = withStaff(benchdb::kFewStaff);
     const SwitchTimes many = withStaff(benchdb::kManyStaff);
+    const SwitchTimes fewLarge = withStaff(benchdb::kFewStaff, benchdb::kServices);
+    const SwitchTimes manyLarge = withStaff(benchdb::kManyStaff, benchdb::kServices);
     benchdb::ensureRegister();
     Program p{benchdb::database()};
     if (!p.mod->Database->isOpen())
@@ -209,33 +233,25 @@ int main(int argc, char **argv)
     const long beforeKb = benchdb::rssKb();
     large = timeTypeSwitch(p, benchdb::kServices, benchdb::kStaff);
     switchKb = benchdb::rssKb() - beforeKb;
-    failures += empty.failures + large.failures + few.failures + many.failures;
+    failures += empty.failures + large.failures + few.failures + many.failures + fewLarge.failures + manyLarge.failures;
     std::printf("register: %d services, %d people in the staff registry; %s periods in oraridispo; shown under %s\n",
                 benchdb::kServices, benchdb::kStaff,
                 qPrintable(mariadb(benchdb::database(), "SELECT COUNT(*) FROM oraridispo;")),
                 qPrintable(benchdb::displayName()));
-    benchdb::report(QStringLiteral("type 118 -> TRASPORTO AMBULANZA, frame shown and priced"), large.toTransport.medianMs,
-                    switchKb, 50, 16 * 1024);
+    if (!benchdb::report(QStringLiteral("type 118 -> TRASPORTO AMBULANZA, frame shown and priced"),
+                         large.toTransport.medianMs, switchKb, 50, 16 * 1024))
+        ++failures;
     std::printf("%-58s %8.2f ms   (ratio %.2f)\n", "  the same on an empty register", empty.toTransport.medianMs,
                 empty.toTransport.medianMs > 0 ? large.toTransport.medianMs / empty.toTransport.medianMs : 0.0);
     benchdb::reportRaw(benchdb::statements(large.statements) + QStringLiteral(" of the switch"), large.raw,
                        large.toTransport);
-    benchdb::report(QStringLiteral("type TRASPORTO AMBULANZA -> 118, frame shown"), large.back.medianMs, switchKb, 50,
-                    16 * 1024);
+    if (!benchdb::report(QStringLiteral("type TRASPORTO AMBULANZA -> 118, frame shown"), large.back.medianMs, switchKb,
+                         50, 16 * 1024))
+        ++failures;
     std::printf("%-58s %8.2f ms   (ratio %.2f)\n", "  the same on an empty register", empty.back.medianMs,
                 empty.back.medianMs > 0 ? large.back.medianMs / empty.back.medianMs : 0.0);
-    std::printf("with %d and %d people (register of %d services):\n", benchdb::kFewStaff, benchdb::kManyStaff,
-                benchdb::kSmall);
-    benchdb::report(QStringLiteral("type 118 -> TRASPORTO AMBULANZA, %1 people").arg(benchdb::kManyStaff),
-                    many.toTransport, 50, 16 * 1024);
-    benchdb::reportRaw(benchdb::statements(many.statements) + QStringLiteral(" of the switch"), many.raw,
-                       many.toTransport);
-    benchdb::report(QStringLiteral("type TRASPORTO AMBULANZA -> 118, %1 people").arg(benchdb::kManyStaff),
-                    many.back, 50, 16 * 1024);
-    if (!benchdb::reportStaffGrowth("type 118 -> TRASPORTO AMBULANZA", few.toTransport, many.toTransport))
-        ++failures;
-    if (!benchdb::reportStaffGrowth("type TRASPORTO AMBULANZA -> 118", few.back, many.back))
-        ++failures;
+    failures += reportStaff(benchdb::kSmall, few, many);
+    failures += reportStaff(benchdb::kServices, fewLarge, manyLarge);
 
     // The availability dialog: today's week at each opening, and a week five years ago.
     registries::TfrmDispoMezzi dlg;
@@ -253,8 +269,9 @@ int main(int argc, char **argv)
         dlg.hide();
     }
     std::sort(opens.begin(), opens.end());
-    benchdb::report(QStringLiteral("availability dialog opened on today's week"), opens[opens.size() / 2],
-                    benchdb::rssKb() - dialogKb0, 100, 16 * 1024);
+    if (!benchdb::report(QStringLiteral("availability dialog opened on today's week"), opens[opens.size() / 2],
+                         benchdb::rssKb() - dialogKb0, 100, 16 * 1024))
+        ++failures;
     dlg.show();
     const QDate old = QDate::currentDate().addYears(-5);
     const double weekMs = benchdb::timeMs(
@@ -264,7 +281,9 @@ int main(int argc, char **argv)
         },
         7);
     const int rows = dlg.ui->elenco->model()->rowCount();
-    benchdb::report(QStringLiteral("another week picked (five years ago)"), weekMs, benchdb::rssKb() - dialogKb0, 100, 16 * 1024);
+    if (!benchdb::report(QStringLiteral("another week picked (five years ago)"), weekMs, benchdb::rssKb() - dialogKb0,
+                         100, 16 * 1024))
+        ++failures;
     std::printf("%-58s %8d rows\n", "  periods in that week", rows);
     if (rows < 30 * 3 * 7)
         ++failures;

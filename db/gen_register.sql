@@ -22,14 +22,24 @@ DELIMITER ;
 
 SET @gen_per_day = IFNULL(@gen_per_day, 150);
 
--- Pick lists: values separated by '|'.
-SELECT GROUP_CONCAT(cognome ORDER BY id SEPARATOR '|') INTO @crew
-    FROM gestvol WHERE dimiss = 0 AND aspett = 0 AND cognome <> '';
-SET @crew = IFNULL(@crew, CONCAT_WS('|',
+-- The crew: the active staff numbered from 0 in id order (or, without staff, twenty names),
+-- found by number. A pick list in one text, as below, would make each service scan a text that
+-- grows with the staff.
+CREATE OR REPLACE TEMPORARY TABLE gen_crew (n INT NOT NULL, cognome VARCHAR(30) NOT NULL, PRIMARY KEY (n));
+INSERT INTO gen_crew (n, cognome)
+    SELECT ROW_NUMBER() OVER (ORDER BY id) - 1, cognome FROM gestvol
+    WHERE dimiss = 0 AND aspett = 0 AND cognome <> '';
+SET @crew = CONCAT_WS('|',
     'ROSSI MARCO', 'BIANCHI LUCA', 'FERRARI GIULIA', 'ESPOSITO ANDREA', 'ROMANO SARA',
     'COLOMBO DAVIDE', 'RICCI ELENA', 'MARINO PAOLO', 'GRECO CHIARA', 'BRUNO MATTEO',
     'GALLO FRANCESCA', 'CONTI SIMONE', 'DE LUCA ANNA', 'MANCINI STEFANO', 'COSTA MARTA',
-    'GIORDANO ALESSIO', 'RIZZO VALENTINA', 'LOMBARDI FABIO', 'MORETTI LAURA', 'BARBIERI PIETRO'));
+    'GIORDANO ALESSIO', 'RIZZO VALENTINA', 'LOMBARDI FABIO', 'MORETTI LAURA', 'BARBIERI PIETRO');
+INSERT INTO gen_crew (n, cognome)
+    SELECT seq - 1, SUBSTRING_INDEX(SUBSTRING_INDEX(@crew, '|', seq), '|', -1) FROM seq_1_to_20
+    WHERE NOT EXISTS (SELECT 1 FROM gestvol WHERE dimiss = 0 AND aspett = 0 AND cognome <> '');
+SELECT COUNT(*) INTO @n_crew FROM gen_crew;
+
+-- Pick lists: values separated by '|'.
 SELECT GROUP_CONCAT(ragsoc ORDER BY cod SEPARATOR '|') INTO @c118 FROM cliente WHERE ragsoc LIKE '%118%';
 SELECT GROUP_CONCAT(ragsoc ORDER BY cod SEPARATOR '|') INTO @cli FROM cliente WHERE ragsoc NOT LIKE '%118%';
 SELECT GROUP_CONCAT(ospedale ORDER BY id SEPARATOR '|'), GROUP_CONCAT(paese ORDER BY id SEPARATOR '|')
@@ -61,8 +71,7 @@ SET @last = 'ROSSI|VERDI|NERI|GIALLI|BASSI|ALTI|MORO|SERRA|FONTANA|CARUSO|VILLA|
 SET @codes = 'VERDE|VERDE|GIALLO|GIALLO|ROSSO';
 SET @outcome = 'REGOLARE|REGOLARE|REGOLARE|REGOLARE|REGOLARE|REGOLARE|REGOLARE|REGOLARE|REGOLARE|REGOLARE|REGOLARE|REGOLARE|TRATTATO SUL POSTO|RIFIUTO TRASPORTO|DECEDUTO|INTERROTTO DA CENTRALE|TRASPORTO CON MSA';
 
-SET @n_crew = 1 + LENGTH(@crew) - LENGTH(REPLACE(@crew, '|', '')),
-    @n_c118 = 1 + LENGTH(@c118) - LENGTH(REPLACE(@c118, '|', '')),
+SET @n_c118 = 1 + LENGTH(@c118) - LENGTH(REPLACE(@c118, '|', '')),
     @n_cli = 1 + LENGTH(@cli) - LENGTH(REPLACE(@cli, '|', '')),
     @n_hosp = 1 + LENGTH(@hosp) - LENGTH(REPLACE(@hosp, '|', '')),
     @n_amb = 1 + LENGTH(@amb) - LENGTH(REPLACE(@amb, '|', '')),
@@ -111,11 +120,11 @@ SELECT s,
          ELSE SUBSTRING_INDEX(SUBSTRING_INDEX(@whytr, '|', 1 + (h >> 9) % @n_whytr), '|', -1) END,
     IF(carried, SUBSTRING_INDEX(SUBSTRING_INDEX(@hosp, '|', 1 + (g >> 13) % @n_hosp), '|', -1), NULL),
     IF(carried, SUBSTRING_INDEX(SUBSTRING_INDEX(@hosp_town, '|', 1 + (g >> 13) % @n_hosp), '|', -1), NULL),
-    IF(t IN (1, 2, 4, 5, 7), SUBSTRING_INDEX(SUBSTRING_INDEX(@crew, '|', 1 + c % @n_crew), '|', -1), NULL),
-    SUBSTRING_INDEX(SUBSTRING_INDEX(@crew, '|', 1 + (c + 1) % @n_crew), '|', -1),
-    IF(t <> 8, SUBSTRING_INDEX(SUBSTRING_INDEX(@crew, '|', 1 + (c + 2) % @n_crew), '|', -1), NULL),
-    IF(t IN (1, 5) AND g % 3 = 0, SUBSTRING_INDEX(SUBSTRING_INDEX(@crew, '|', 1 + (c + 3) % @n_crew), '|', -1), NULL),
-    SUBSTRING_INDEX(SUBSTRING_INDEX(@crew, '|', 1 + (g >> 17) % @n_crew), '|', -1),
+    IF(t IN (1, 2, 4, 5, 7), (SELECT cognome FROM gen_crew WHERE n = c % @n_crew), NULL),
+    (SELECT cognome FROM gen_crew WHERE n = (c + 1) % @n_crew),
+    IF(t <> 8, (SELECT cognome FROM gen_crew WHERE n = (c + 2) % @n_crew), NULL),
+    IF(t IN (1, 5) AND g % 3 = 0, (SELECT cognome FROM gen_crew WHERE n = (c + 3) % @n_crew), NULL),
+    (SELECT cognome FROM gen_crew WHERE n = (g >> 17) % @n_crew),
     IF(t IN (1, 4, 5, 7), TIME_FORMAT(SEC_TO_TIME(((m + 12) % 1440) * 60), '%H.%i'), NULL),
     IF(carried, TIME_FORMAT(SEC_TO_TIME(((m + 25) % 1440) * 60), '%H.%i'), NULL),
     IF(carried, TIME_FORMAT(SEC_TO_TIME(((m + 45) % 1440) * 60), '%H.%i'), NULL),
@@ -189,6 +198,7 @@ WHERE sv.deleted = 0 AND sv.destinaz IS NOT NULL
 ORDER BY sv.num, k.seq;
 
 SET SESSION unique_checks = 1, foreign_key_checks = 1;
+DROP TEMPORARY TABLE gen_crew;
 
 -- The next service form gets the number after the last generated one.
 DELETE FROM sequence;

@@ -129,7 +129,9 @@ CREATE TABLE gestvol (
     sq_fer       CHAR(2),
     sq_fes       CHAR(2),
     PRIMARY KEY (id),
-    KEY cognome (cognome)
+    KEY cognome (cognome),
+    -- the active staff by name, read by every new service form (the key id rides along)
+    KEY attivi (dimiss, aspett, cognome)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- Lookups of the staff registry.

@@ -330,6 +330,7 @@ load_tables() {
     local db=$1 init=${SIRPALO_INIT_PASSWORD:-sirpalo}
     client "$db" <"$HERE/schema.sql"
     client "$db" <"$HERE/servizi_blocchi.sql"
+    client "$db" <"$HERE/gestvol_versione.sql"
     client "$db" <"$HERE/sequence.sql"
     { printf 'SET @init_password = %s;\n' "$(sql_quote "$init")"; cat "$HERE/lookups.sql"; } | client "$db"
 }
@@ -386,6 +387,7 @@ cmd_createdb() {
         add_missing_tables "$db" "$missing"
         client "$db" <"$HERE/upgrade.sql"
         client "$db" <"$HERE/servizi_blocchi.sql"
+        client "$db" <"$HERE/gestvol_versione.sql"
         client "$db" <"$HERE/sequence.sql"
         grant_app_user "$db"
         echo "Database $db kept its data: tables, procedure, triggers and rights brought up to date"

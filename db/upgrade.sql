@@ -4,3 +4,5 @@ ALTER TABLE oraridispo MODIFY posizione VARCHAR(35);
 -- The members' card numbers and renewal years are looked up by the members form.
 ALTER TABLE soci ADD INDEX IF NOT EXISTS TESSERA (TESSERA);
 ALTER TABLE soci_rinnovi ADD INDEX IF NOT EXISTS ANNO (ANNO);
+-- The active staff by name, read by every new service form.
+ALTER TABLE gestvol ADD INDEX IF NOT EXISTS attivi (dimiss, aspett, cognome);

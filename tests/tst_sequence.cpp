@@ -254,13 +254,16 @@ private slots:
     }
 
     // The tables of an older database are brought up to date too, and a second run changes
-    // nothing: a post's full name fits the period's position, the members' lookups have indexes,
-    // the table of the saves' tokens is there for the program's user.
+    // nothing: a post's full name fits the period's position, the members' lookups and the
+    // active staff by name have indexes, the table of the saves' tokens is there for the
+    // program's user.
     void createdbUpgradesOlderTables()
     {
         testdb::adminSql(kDb, "ALTER TABLE oraridispo MODIFY posizione VARCHAR(30);"
                               "ALTER TABLE soci DROP INDEX TESSERA; ALTER TABLE soci_rinnovi DROP INDEX ANNO;"
-                              "DROP TABLE salvataggi;");
+                              "ALTER TABLE gestvol DROP INDEX attivi; DROP TABLE salvataggi;"
+                              "DROP TABLE gestvol_versione; DROP TRIGGER gestvol_versione_ins;"
+                              "DROP TRIGGER gestvol_versione_upd; DROP TRIGGER gestvol_versione_del;");
         for (int run = 0; run < 2; ++run)
             testdb::serverScript({"createdb", SIRPALO_TEST_DB_DIR, kDb});
         const QString width = "SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
@@ -270,6 +273,21 @@ private slots:
                               "AND TABLE_NAME = '%1' AND INDEX_NAME = '%2'";
         QCOMPARE(testdb::scalar(kDb, index.arg("soci", "TESSERA")).toInt(), 1);
         QCOMPARE(testdb::scalar(kDb, index.arg("soci_rinnovi", "ANNO")).toInt(), 1);
+        QCOMPARE(testdb::scalar(kDb, "SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM "
+                                     "information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
+                                     "TABLE_NAME = 'gestvol' AND INDEX_NAME = 'attivi'")
+                     .toString(),
+                 QString("dimiss,aspett,cognome"));
+        // The counter of the staff changes that the crew lists show moves with them again.
+        const QString version = "SELECT versione FROM gestvol_versione";
+        const int v0 = testdb::scalar(kDb, version).toInt();
+        testdb::adminSql(kDb, "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('NUOVO', 0, 0);"
+                              "UPDATE gestvol SET residenza = 'ALTROVE' WHERE cognome = 'NUOVO';");
+        QCOMPARE(testdb::scalar(kDb, version).toInt(), v0 + 1); // a change the lists do not show: not counted
+        testdb::adminSql(kDb, "UPDATE gestvol SET aspett = 1 WHERE cognome = 'NUOVO';"
+                              "UPDATE gestvol SET cognome = 'Nuovo' WHERE cognome = 'NUOVO';"
+                              "DELETE FROM gestvol WHERE cognome = 'NUOVO';");
+        QCOMPARE(testdb::scalar(kDb, version).toInt(), v0 + 4);
         QSqlQuery q(db); // as the program's user
         QVERIFY2(q.exec("INSERT INTO salvataggi (token) VALUES ('prova')"), qPrintable(q.lastError().text()));
         QVERIFY2(q.exec("DELETE FROM salvataggi WHERE token = 'prova'"), qPrintable(q.lastError().text()));

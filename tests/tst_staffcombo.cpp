@@ -1,10 +1,12 @@
 #include "ServiceFormKit.h"
 
 #include "ui_svrFrame118.h"
+#include "ui_svrFrameStaziona.h"
 #include "ui_svrFrameTrasportoAmbu.h"
 
 #include "register/UntAnnulla.h"
 #include "register/svrFrame118.h"
+#include "register/svrFrameStaziona.h"
 #include "register/svrFrameTrasportoAmbu.h"
 #include "registries/UntGestionePersonale.h"
 
@@ -42,6 +44,31 @@ void typeIntoLookup(QComboBox *cb, const QString &text)
 {
     cb->setFocus();
     QTest::keyClicks(cb, text);
+}
+
+// What the box shows the operator: its current item, or with none what it shows in its place.
+QString shownText(const QComboBox *cb)
+{
+    if (cb->currentIndex() >= 0 || cb->isEditable())
+        return cb->currentText();
+    return cb->placeholderText();
+}
+
+// The person another workstation changes, as the row was before (SQL run first) and the change.
+void otherWorkstationChanges()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("offered");
+    const QString active = "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI ELSA', 0, 0);";
+    QTest::newRow("added") << "" << "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI ELSA', 0, 0)" << true;
+    QTest::newRow("dismissed") << active << "UPDATE gestvol SET dimiss = 1 WHERE cognome = 'MORI ELSA'" << false;
+    QTest::newRow("put on leave") << active << "UPDATE gestvol SET aspett = 1 WHERE cognome = 'MORI ELSA'" << false;
+    QTest::newRow("back from leave") << "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI ELSA', 0, 1);"
+                                     << "UPDATE gestvol SET aspett = 0 WHERE cognome = 'MORI ELSA'" << true;
+    QTest::newRow("deleted") << active << "DELETE FROM gestvol WHERE cognome = 'MORI ELSA'" << false;
+    QTest::newRow("renamed") << "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI ELISA', 0, 0);"
+                             << "UPDATE gestvol SET cognome = 'MORI ELSA' WHERE cognome = 'MORI ELISA'" << true;
 }
 } // namespace
 
@@ -240,6 +267,125 @@ private slots:
         QVERIFY(!itemsOf(nextUi->MILITE).contains("ZANI LUCIA"));
         QCOMPARE(nextUi->CS->currentIndex(), -1); // no longer among those offered
         QCOMPARE(kit::col(next, "cs").toString(), QString("ZANI LUCIA")); // the service keeps it
+        QCOMPARE(shownText(nextUi->CS), QString("ZANI LUCIA"));            // and shows it
+    }
+
+    // Another workstation adds, dismisses, puts on leave, takes back, deletes or renames a
+    // person: the next service form offers the staff as now stored, and the operator can pick
+    // whom it offers.
+    void otherWorkstationReachesTheNextForm_data() { otherWorkstationChanges(); }
+    void otherWorkstationReachesTheNextForm()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, change);
+        QFETCH(bool, offered);
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI EL%';" + before);
+        auto [open, openUi] = kit::openWithFrame<reg::TFrame118>(forms, "118"); // the list read as it was
+        QVERIFY(openUi);
+        QCOMPARE(itemsOf(openUi->AUTISTA).contains("MORI ELSA"), !offered);
+
+        auto other = testdb::connect(kDb, "ALTRA");
+        other->execute(change);
+        auto [next, nextUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(nextUi);
+        QCOMPARE(itemsOf(nextUi->AUTISTA), activeStaff());
+        QCOMPARE(itemsOf(nextUi->AUTISTA).contains("MORI ELSA"), offered);
+        typeIntoLookup(nextUi->AUTISTA, "MORI E");
+        QCOMPARE(shownText(nextUi->AUTISTA), offered ? QString("MORI ELSA") : QString());
+        QCOMPARE(kit::col(next, "autista"), offered ? QVariant("MORI ELSA") : QVariant());
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI EL%';");
+    }
+
+    // The same changes reach the cancellation dialog of a form opened before them.
+    void otherWorkstationReachesTheCancellationDialog_data() { otherWorkstationChanges(); }
+    void otherWorkstationReachesTheCancellationDialog()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, change);
+        QFETCH(bool, offered);
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI EL%';" + before);
+        auto [f, ui] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(ui);
+        auto other = testdb::connect(kDb, "ALTRA");
+        other->execute(change);
+        QStringList items;
+        QString shown;
+        kit::whenModal<reg::TFrmAnnulla>([&](reg::TFrmAnnulla *d) {
+            items = itemsOf(d->CENTRALINO);
+            typeIntoLookup(d->CENTRALINO, "MORI E");
+            shown = shownText(d->CENTRALINO);
+            d->btnNo->click();
+        });
+        f->BtnCanc->click();
+        QCOMPARE(items, activeStaff());
+        QCOMPARE(items.contains("MORI ELSA"), offered);
+        QCOMPARE(shown, offered ? QString("MORI ELSA") : QString());
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI EL%';");
+    }
+
+    // A person picked in an open service and then put on leave at another workstation: when this
+    // workstation's list is read again (its staff registry saves, a new service form opens), the
+    // open service still shows the person it holds, and "&Registra" stores what it shows. Emptied
+    // with Backspace, a held person's box shows nothing and stores nothing.
+    void heldPersonStaysShownAndStored_data()
+    {
+        QTest::addColumn<bool>("byRegistry");
+        QTest::newRow("staff registry saved") << true;
+        QTest::newRow("new service form") << false;
+    }
+    void heldPersonStaysShownAndStored()
+    {
+        QFETCH(bool, byRegistry);
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome IN ('MORI ELSA', 'NERI OTTO', 'ZOLA NUOVO');"
+                              "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI ELSA', 0, 0), "
+                              "('NERI OTTO', 0, 0);");
+        auto [f, ui] = kit::openWithFrame<reg::TFrameStaziona>(forms, "STAZIONAMENTO");
+        QVERIFY(ui);
+        kit::pick(ui->CLIENTE, "PRO LOCO LORMEZZO");
+        kit::typeInto(ui->MOTIVO, "sagra");
+        kit::pick(ui->MEZZO, "AMB3");
+        typeIntoLookup(ui->CENTRALINO, "ROSSI");
+        typeIntoLookup(ui->AUTISTA, "MORI E");
+        typeIntoLookup(ui->CS, "NERI");
+        kit::typeInto(ui->INDIRIZZO, "piazza grande");
+        kit::leave(ui->INDIRIZZO);
+        kit::typeInto(ui->luogo_citta_indirizzo, "castelferro (lz)");
+        kit::typeInto(ui->ORA_FINE, "2330");
+        kit::typeInto(ui->KM, "12");
+        kit::typeInto(ui->BOLLA, "88");
+        QCOMPARE(shownText(ui->AUTISTA), QString("MORI ELSA"));
+
+        auto other = testdb::connect(kDb, "ALTRA");
+        other->execute("UPDATE gestvol SET aspett = 1 WHERE cognome IN ('MORI ELSA', 'NERI OTTO')");
+        if (byRegistry) {
+            auto *registry = new registries::TFrmInsertVol;
+            registries::FrmInsertVol = registry;
+            registry->show();
+            registry->sbNew->click();
+            testdb::typeInto(testdb::childOf<QLineEdit>(registry, "COGNOME"), "ZOLA NUOVO");
+            testdb::choose(testdb::childOf<QComboBox>(registry, "cxbGrado"), "AUTISTA");
+            registry->sbsave->click();
+            registry->table()->cancel();
+            delete registry;
+            registries::FrmInsertVol = nullptr;
+            QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+        } else {
+            QVERIFY(forms.open());
+        }
+        QVERIFY(!itemsOf(ui->AUTISTA).contains("MORI ELSA")); // no longer offered...
+        QCOMPARE(shownText(ui->AUTISTA), QString("MORI ELSA")); // ...but still the service's
+        QCOMPARE(shownText(ui->CS), QString("NERI OTTO"));
+        ui->CS->setFocus();
+        QTest::keyClick(ui->CS, Qt::Key_Backspace);
+        QCOMPARE(shownText(ui->CS), QString());
+        QVERIFY(kit::col(f, "cs").isNull());
+
+        const int num = f->getNumeroScheda().toInt();
+        kit::registerService(f, messages);
+        QCOMPARE(testdb::scalar(kDb, QString("SELECT CONCAT_WS('|', autista, IFNULL(cs, '-'), centralino) FROM servizi "
+                                             "WHERE num = %1").arg(num)).toString(),
+                 QString("MORI ELSA|-|ROSSI"));
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome IN ('MORI ELSA', 'NERI OTTO', 'ZOLA NUOVO');");
     }
 };
 

@@ -200,6 +200,11 @@ TModServ::TModServ(const QString &appPath, QObject *parent) : QObject(parent)
     qryVolActive->setReadOnly(true);
     qryVolActive->setFieldInfo(schema::table(QStringLiteral("gestvol")).fields); // the width of cognome
     new LookupModel(qryVolActive, QStringLiteral("cognome"), QStringLiteral("cognome"));
+    // Moves with every change of the staff that the list shows, whichever connection makes it
+    // (a counter kept by triggers, db/gestvol_versione.sql): one row, whatever the staff size.
+    qryActiveStaffMark_ = query("qryActiveStaffMark", QStringLiteral("SELECT versione FROM gestvol_versione WHERE id = 1"));
+    qryActiveStaffMark_->setParamCheck(false);
+    qryActiveStaffMark_->setReadOnly(true);
 
     guard([this] { ModServCreate(); });
 }
@@ -285,10 +290,31 @@ void TModServ::CloseDatasets()
     qryVolActive->close();
 }
 
+QString TModServ::activeStaffMark()
+{
+    qryActiveStaffMark_->open();
+    const QString mark = qryActiveStaffMark_->loadedValue(0, 0).toString();
+    qryActiveStaffMark_->close();
+    return mark;
+}
+
+void TModServ::OpenActiveStaff()
+{
+    // Checked before the list is read: a change between the two is seen by the next check.
+    const QString mark = activeStaffMark();
+    if (qryVolActive->isActive() && !mark.isEmpty() && mark == activeStaffMark_)
+        return; // (no counter row: no way to tell, read again)
+    if (qryVolActive->isActive())
+        qryVolActive->refresh();
+    else
+        qryVolActive->open();
+    activeStaffMark_ = mark;
+}
+
 void TModServ::ActiveStaffChanged()
 {
     if (qryVolActive->isActive())
-        qryVolActive->refresh();
+        OpenActiveStaff();
 }
 
 void TModServ::ResetSingleDataset(Dataset *ds)

@@ -64,9 +64,9 @@ public:
     platform::Table *TblOspedali;
     platform::Table *TblCosto;
     platform::Table *TblSoci;
-    // The active staff that the crew lookups of every service form offer, read once for all of
-    // them (when the first form opens) and shown through one shared model; read again when the
-    // staff registry writes.
+    // The active staff that the crew lookups of every service form offer, shown through one
+    // shared model; read when a service form or its cancellation dialog opens, or the staff
+    // registry writes, if the staff stored changed since it was read (OpenActiveStaff).
     platform::Query *qryVolActive;
 
     // Reads the settings and opens the connection; run once by the constructor, which reports a
@@ -75,7 +75,11 @@ public:
     void OpenDatasets();
     void CloseDatasets();
     void ResetSingleDataset(platform::Dataset *ds);
-    // The staff registry wrote: an open active staff list is read again.
+    // Opens the active staff list, or reads it again when the active staff stored (by this or
+    // another workstation) differ from those it holds: a cheap check on the server first, so
+    // that an unchanged list of many thousands is not read again.
+    void OpenActiveStaff();
+    // The staff registry wrote: an open active staff list follows.
     void ActiveStaffChanged();
     void DatasetBeforeClose(platform::Dataset &ds);
 
@@ -87,6 +91,9 @@ public:
 
 private:
     platform::DataSource *source(const char *name, platform::Dataset *ds);
+    QString activeStaffMark();
+    platform::Query *qryActiveStaffMark_;
+    QString activeStaffMark_; // what the check gave when the list was last read
     std::unique_ptr<platform::Connection> db_;
 };
 

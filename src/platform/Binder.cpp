@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -235,6 +236,11 @@ void Binder::attach(Binding &b)
         return;
     }
     if (auto *cb = qobject_cast<QComboBox *>(w)) {
+        if (b.list) { // a held value (below, show) reads as any other value, not as a hint
+            QPalette pal = cb->palette();
+            pal.setBrush(QPalette::PlaceholderText, pal.brush(QPalette::ButtonText));
+            cb->setPalette(pal);
+        }
         if (LookupModel *shared = sharedList(b))
             shared->showIn(cb);
         else
@@ -316,6 +322,11 @@ void Binder::attach(Binding &b)
         });
         return;
     }
+}
+
+bool Binder::storesShownText(const Binding &b)
+{
+    return b.keyField.isEmpty() || b.listField.isEmpty() || b.keyField.compare(b.listField, Qt::CaseInsensitive) == 0;
 }
 
 bool Binder::isTextColumn(const Binding &b) const
@@ -422,6 +433,15 @@ void Binder::show(const Binding &b)
                     idx = i;
                     break;
                 }
+            }
+            // A stored value that the list no longer offers (a person since put on leave) is
+            // still the row's: the lookup shows it as it is stored, never an empty box.
+            const QString held = idx < 0 && !isNull(v) && storesShownText(b) ? v.toString().trimmed() : QString();
+            if (!cb->isEditable() && cb->placeholderText() != held) {
+                const QSignalBlocker quiet(cb);
+                const int was = cb->currentIndex();
+                cb->setPlaceholderText(held);
+                cb->setCurrentIndex(was); // clearing it would select the first row
             }
             cb->setCurrentIndex(idx);
             if (idx < 0 && cb->isEditable())

@@ -60,6 +60,8 @@ private:
     // text; unless `quiet`, its message is shown and a line edit keeps the focus.
     void write(const Binding &b, const QVariant &v, bool quiet = false);
     bool isTextColumn(const Binding &b) const;
+    // A lookup that stores the text it shows (its key is its shown column).
+    static bool storesShownText(const Binding &b);
     Dataset *datasetOf(const Binding &b) const;
     // The model shared by every lookup on the list of `b`, when the list's owner made one.
     LookupModel *sharedList(const Binding &b) const;

@@ -27,6 +27,12 @@ TFrmAnnulla::TFrmAnnulla(QWidget *owner, TdmdServizi *dm) : QDialog(owner), ui(n
     btnNo = ui->btnNo;
     // No close box: the dialog ends only through "Si", "No" or Esc.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+    try {
+        dmServizio->ReadActiveStaff(); // the operators as stored now
+    } catch (...) {
+        delete ui;
+        throw;
+    }
     platform::Binder::bind(this, dmServizio);
     platform::onClicked(btnSi, [this] { btnSiClick(); });
     platform::onClicked(btnNo, [this] { btnNoClick(); });

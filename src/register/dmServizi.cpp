@@ -107,10 +107,17 @@ void TdmdServizi::DataModuleCreate()
         setObjectName(QStringLiteral("dm_") + parent()->objectName());
 }
 
+void TdmdServizi::ReadActiveStaff()
+{
+    if (qryVolActive->parent() != this)
+        frame::ModServ->OpenActiveStaff(); // the shared list, as the staff are stored now
+    else if (!qryVolActive->isActive())
+        qryVolActive->open();
+}
+
 void TdmdServizi::OpenDatasets()
 {
-    if (!qryVolActive->isActive()) // shared: read by the first form only
-        qryVolActive->open();
+    ReadActiveStaff();
     for (Dataset *ds : {static_cast<Dataset *>(qryMezziActive),
                         static_cast<Dataset *>(TblServizi), static_cast<Dataset *>(TblTipo_serv),
                         static_cast<Dataset *>(tblCliente), static_cast<Dataset *>(TblTrasport),

@@ -34,6 +34,8 @@ public:
 
     void DataModuleCreate();
     void OpenDatasets();
+    // The active staff list offers the staff as stored now (read again only when they changed).
+    void ReadActiveStaff();
     void CloseDatasets();
 
     // The data source of this module with that name (e.g. "DsrServizi"); null when none.
