@@ -3,6 +3,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
+#include "platform/ElidedValue.h"
 #include "platform/Errors.h"
 #include "platform/LookupKeys.h"
 #include "platform/LookupModel.h"
@@ -195,6 +196,8 @@ void Binder::attach(Binding &b)
         if (!mask.isEmpty()) {
             le->setInputMask(toInputMask(mask));
             le->installEventFilter(this); // a click into it while empty: see eventFilter
+        } else {
+            ElidedValue::install(le);
         }
         // The column's width, unless the form lets the operator type more (it is cut on storing).
         // The width counts characters as the server does: the edit has room for characters of two
@@ -248,6 +251,7 @@ void Binder::attach(Binding &b)
         else
             fillList(b);
         LookupKeys::install(cb); // typed text, blanks included, chooses the row
+        ElidedValue::install(cb);
         connect(cb, &QComboBox::activated, cb, [this, cb, find](int index) {
             const Binding *x = find();
             if (!x || updating_)

@@ -2,6 +2,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
+#include "platform/ElidedValue.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/LookupKeys.h"
@@ -118,6 +119,7 @@ void TransportFrame::wire()
     if (auto *b = c<QAbstractButton>("SpeedButton15"))
         onClicked(b, [cm] { cm->SpeedButton15Click(); });
     LookupKeys::install(c<QComboBox>("MODELLO"));
+    ElidedValue::install(c<QComboBox>("MODELLO"));
     if (auto *box = c<QComboBox>("MODELLO"))
         connect(box, &QComboBox::activated, this, [this](int index) { guard([&] { chooseTemplate(index); }); });
 
