@@ -2,7 +2,9 @@
 // a blank is part of the typed choice, and digits typed after a click always land.
 #include "ServiceFormKit.h"
 
+#include "platform/ElidedValue.h"
 #include "platform/LookupKeys.h"
+#include "register/UntOspedale.h"
 #include "register/svrFrame118.h"
 #include "registries/UntGestionePersonale.h"
 #include "ui_svrFrame118.h"
@@ -143,6 +145,30 @@ private slots:
         QTest::keyClicks(cb, "GU");
         QCOMPARE(cb->currentText(), QString("GUARDIA MEDICA"));
         QCOMPARE(kit::col(form, "tipo").toString(), QString("GUARDIA MEDICA"));
+    }
+
+    // The hospital picker: a name typed with its blanks, Enter takes it (the picker's Ok), and the
+    // frame shows the hospital's long town from its start.
+    void typedHospitalIsPicked()
+    {
+        auto [form, ui] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(ui);
+        kit::pick(ui->STATO, "REGOLARE");
+        QVERIFY(ui->btnOspedaliTo->isVisible());
+        bool seen = false;
+        kit::whenModal<reg::TFrmOspedali>([&](reg::TFrmOspedali *d) {
+            seen = true;
+            QVERIFY(focus(d->OspedaleList));
+            QTest::keyClicks(QApplication::focusWidget(), "H. MADONNA D");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        ui->btnOspedaliTo->click();
+        QVERIFY(seen);
+        QCOMPARE(kit::col(form, "destinaz").toString(), QString("H. MADONNA DELLE GRAZIE"));
+        QCOMPARE(kit::col(form, "destinaz_citta").toString(), QString("SAN QUIRICO DI VALLEMORTA (LZ)"));
+        QVERIFY(!ui->destinaz_citta->hasFocus());
+        QVERIFY2(ElidedValue::shownText(ui->destinaz_citta).startsWith("SAN QUIRICO"),
+                 qPrintable(ElidedValue::shownText(ui->destinaz_citta)));
     }
 
     // A click anywhere in an empty time edit, its right end included: the digits typed then fill

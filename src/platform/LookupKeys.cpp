@@ -17,7 +17,7 @@ LookupKeys::LookupKeys(QComboBox *combo) : QObject(combo), combo_(combo) { combo
 
 bool LookupKeys::type(const QString &c)
 {
-    if (typed_.isEmpty() || !last_.isValid() || last_.hasExpired(kPauseMs))
+    if (!last_.isValid() || last_.hasExpired(kPauseMs))
         typed_.clear();
     last_.start();
     const QString wanted = typed_ + c;
@@ -47,12 +47,7 @@ bool LookupKeys::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     switch (key->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        // The end of a typed choice; with nothing typed, Enter goes on as usual.
-        const bool typing = !typed_.isEmpty();
-        typed_.clear();
-        return typing;
-    }
+    case Qt::Key_Enter: // the choice is made: Enter goes on to the window (a picker's Ok)
     case Qt::Key_Escape:
     case Qt::Key_Backspace:
     case Qt::Key_Delete:

@@ -12,8 +12,8 @@ namespace platform {
 // character, the blank included, adds to the typed text, and the first row whose shown text
 // starts with the whole typed text (case apart) becomes the choice, as a click on it would.
 // Text that no row starts with changes nothing. The typed text starts afresh when the box gains
-// the focus, after Enter, Esc or Backspace, and after a pause of more than a second. Enter ends
-// the typing without going on to the window; Alt+Down and F4 open the list, the blank does not.
+// the focus, after Enter, Esc or Backspace, and after a pause of more than a second; Enter then
+// goes on to the window as usual. Alt+Down and F4 open the list, the blank does not.
 class LookupKeys : public QObject {
     Q_OBJECT
 public:
