@@ -11,12 +11,14 @@
 #include <QStylePainter>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
 
-// QLineEdit's own margins around its text, inside the contents rectangle.
-constexpr int kEditHMargin = 2, kEditVMargin = 1;
+// QLineEdit's own margin left and right of its text, inside the contents rectangle.
+constexpr int kEditHMargin = 2;
 
 QStyleOptionComboBox comboOption(const QComboBox *box)
 {
@@ -50,13 +52,13 @@ QStyleOptionFrame editOption(const QLineEdit *box)
     return opt;
 }
 
+// The line the edit draws its text on, one line of its font high, centred as the edit centres it.
 QRect editTextRect(const QLineEdit *box)
 {
     const QStyleOptionFrame opt = editOption(box);
-    return box->style()
-        ->subElementRect(QStyle::SE_LineEditContents, &opt, box)
-        .marginsRemoved(box->textMargins())
-        .adjusted(kEditHMargin, kEditVMargin, -kEditHMargin, -kEditVMargin);
+    const QRect r = box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box).marginsRemoved(box->textMargins());
+    const int height = box->fontMetrics().height();
+    return QRect(r.x() + kEditHMargin, r.y() + (r.height() - height + 1) / 2, r.width() - 2 * kEditHMargin, height);
 }
 
 } // namespace
@@ -98,17 +100,29 @@ int ElidedValue::room(const QWidget *box)
 
 bool ElidedValue::elides(const QWidget *box)
 {
-    if (const auto *le = qobject_cast<const QLineEdit *>(box); le && le->hasFocus())
-        return false; // being typed in: the edit scrolls to its cursor
     const QString v = value(box);
-    return !v.isEmpty() && box->fontMetrics().horizontalAdvance(v) > room(box);
+    if (v.isEmpty())
+        return false;
+    const QFontMetrics fm = box->fontMetrics();
+    int need = fm.horizontalAdvance(v);
+    if (const auto *le = qobject_cast<const QLineEdit *>(box)) {
+        if (le->hasFocus())
+            return false; // being typed in: the edit scrolls to its cursor
+        // The edit scrolls its text, and so cuts its first letter, as soon as the text with the
+        // cursor after it and the glyphs' overhangs passes its room: from there on it is drawn here.
+        need += 1 + std::max(0, -fm.minLeftBearing()) + std::max(0, -fm.minRightBearing());
+    }
+    return need > room(box);
 }
 
 QString ElidedValue::shownText(const QWidget *box)
 {
     const QString v = value(box);
     const bool ours = box && box->findChild<ElidedValue *>(QString(), Qt::FindDirectChildrenOnly);
-    return ours && elides(box) ? box->fontMetrics().elidedText(v, Qt::ElideRight, room(box)) : v;
+    // Drawn here, a value no wider than the room is drawn whole: only its overhangs pass it.
+    if (!ours || !elides(box) || box->fontMetrics().horizontalAdvance(v) <= room(box))
+        return v;
+    return box->fontMetrics().elidedText(v, Qt::ElideRight, room(box));
 }
 
 bool ElidedValue::eventFilter(QObject *watched, QEvent *event)
@@ -157,7 +171,7 @@ void ElidedValue::paintEdit(QLineEdit *box, const QString &text) const
     const QStyleOptionFrame opt = editOption(box);
     box->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, box);
     p.setPen(box->palette().color(box->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
-    p.drawText(editTextRect(box), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+    p.drawText(editTextRect(box), Qt::AlignTop | Qt::AlignLeft | Qt::TextSingleLine, text);
 }
 
 } // namespace platform
