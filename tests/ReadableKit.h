@@ -5,6 +5,8 @@
 
 #include "TestDb.h"
 
+#include "platform/ElidedValue.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -12,10 +14,13 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QRegularExpression>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -159,10 +164,61 @@ inline QString labelCut(const QLabel *l)
     return need > l->width() ? report(need, l->width()) : QString();
 }
 
-// Every caption, button and lookup of `frame` in sight shows its text whole (a lookup has room
-// for its longest value, unless it is made a set number of characters wide on purpose, as the
-// 118 frame's list of posts), lies inside its parent and within the frame's width; no two of its
-// boxes overlap.
+// The tooltip that hovering the middle of `w` shows.
+inline QString hoverTip(QWidget *w)
+{
+    QToolTip::showText(w->mapToGlobal(QPoint()), QStringLiteral("-"), w); // none yet of this box
+    const QPoint at = w->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, w->mapToGlobal(at));
+    QCoreApplication::sendEvent(w, &hover);
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    return tip;
+}
+
+// Empty when `box` (a lookup box or an edit) shows its value whole, or from its start elided at
+// its end, in its own room, with the whole value in the tooltip that hovering it shows: never
+// scrolled so that its start is hidden.
+inline QString valueCut(QWidget *box)
+{
+    QString value;
+    int room = 0;
+    if (const auto *c = qobject_cast<const QComboBox *>(box)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        opt.frame = c->hasFrame();
+        value = c->currentText();
+        room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width() - 2;
+    } else if (const auto *e = qobject_cast<const QLineEdit *>(box)) {
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->contentsRect();
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        value = e->text();
+        room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins()).width() - 4;
+    }
+    const QFontMetrics fm(box->font());
+    if (value.isEmpty() || fm.horizontalAdvance(value) <= room)
+        return {};
+    const QString shown = platform::ElidedValue::shownText(box);
+    const QString ellipsis(QChar(0x2026));
+    const bool elided = shown.endsWith(ellipsis) && value.startsWith(shown.chopped(1))
+                        && fm.horizontalAdvance(shown) <= room;
+    const QString tip = hoverTip(box);
+    if (elided && tip == value)
+        return {};
+    return QString("%1: '%2' needs %3 px, has %4; shows '%5', tooltip '%6'")
+        .arg(box->objectName(), value)
+        .arg(fm.horizontalAdvance(value))
+        .arg(room)
+        .arg(shown, tip);
+}
+
+// Every caption, button, lookup and edit of `frame` in sight shows its text whole: a label or a
+// button its caption, a lookup the widest of its values (by the font's width) and an edit the value
+// it holds, each whole or from its start elided with the whole value in the tooltip (valueCut);
+// each lies inside its parent and within the frame's width; no two of its boxes overlap.
 inline void checkControlsWhole(QWidget *frame)
 {
     // Empty when `w` lies inside its parent and the frame's width.
@@ -174,7 +230,7 @@ inline void checkControlsWhole(QWidget *frame)
         return QString();
     };
     for (const QLabel *l : frame->findChildren<QLabel *>()) {
-        if (!l->isVisibleTo(frame) || l->text().isEmpty())
+        if (l->isWindow() || !l->isVisibleTo(frame) || l->text().isEmpty()) // a tooltip is no caption
             continue;
         const QString cut = labelCut(l);
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
@@ -187,20 +243,32 @@ inline void checkControlsWhole(QWidget *frame)
         QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(QString("'%1' in %2 px").arg(b->text()).arg(b->width())));
         QVERIFY2(outside(b).isEmpty(), qPrintable(outside(b)));
     }
-    for (const QComboBox *c : frame->findChildren<QComboBox *>()) {
+    for (QComboBox *c : frame->findChildren<QComboBox *>()) {
         if (!c->isVisibleTo(frame))
             continue;
-        QStyleOptionComboBox opt;
-        opt.initFrom(c);
-        opt.editable = c->isEditable();
-        opt.frame = c->hasFrame();
-        const int room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width() - 2;
-        const QFontMetrics fm(c->font());
-        const bool wholeValues = c->sizeAdjustPolicy() != QComboBox::AdjustToMinimumContentsLengthWithIcon;
-        for (int i = 0; wholeValues && i < c->count(); ++i)
-            QVERIFY2(fm.horizontalAdvance(c->itemText(i)) <= room,
-                     qPrintable(QString("%1: '%2' in %3 px").arg(c->objectName(), c->itemText(i)).arg(room)));
         QVERIFY2(outside(c).isEmpty(), qPrintable(outside(c)));
+        if (c->isEditable())
+            continue; // its edit is the operator's to scroll
+        const QFontMetrics fm(c->font());
+        int widest = -1;
+        for (int i = 0; i < c->count(); ++i)
+            if (widest < 0 || fm.horizontalAdvance(c->itemText(i)) > fm.horizontalAdvance(c->itemText(widest)))
+                widest = i;
+        if (widest < 0)
+            continue;
+        // Shown for the check only: the form is not told of it.
+        const QSignalBlocker quiet(c);
+        const int was = c->currentIndex();
+        c->setCurrentIndex(widest);
+        const QString cut = valueCut(c);
+        c->setCurrentIndex(was);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+    for (QLineEdit *e : frame->findChildren<QLineEdit *>()) {
+        if (!e->isVisibleTo(frame) || qobject_cast<const QComboBox *>(e->parentWidget()) || e->hasFocus())
+            continue;
+        const QString cut = valueCut(e);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
     QList<const QGroupBox *> boxes;
     for (const QGroupBox *b : frame->findChildren<QGroupBox *>())

@@ -414,6 +414,24 @@ private slots:
         QCoreApplication::processEvents();
         QScrollArea *page = main->pageOf(form);
         QVERIFY(page);
+        // The places at their widest: a town of a long name, the hospital of the widest name.
+        {
+            platform::Dataset *hospitals = frame::ModServ->TblOspedali;
+            QVERIFY(hospitals->isActive() && hospitals->loadedCount() > 0);
+            const int name = hospitals->fieldByName("ospedale")->index();
+            const QFontMetrics fm(frame->font());
+            QString widest;
+            for (int r = 0; r < hospitals->loadedCount(); ++r) {
+                const QString h = hospitals->loadedValue(r, name).toString().trimmed();
+                if (fm.horizontalAdvance(h) > fm.horizontalAdvance(widest))
+                    widest = h;
+            }
+            platform::Dataset *row = form->dmServizio()->TblServizi;
+            for (const char *column : {"luogo_citta", "destinaz_citta"})
+                row->setValue(column, "SAN QUIRICO DI VALLEMORTA (LZ)");
+            for (const char *column : {"luogo", "destinaz"})
+                row->setValue(column, widest);
+        }
         auto *note = frame->findChild<QTextEdit *>("Note");
         QVERIFY(note);
         QString state = "at the start";

@@ -390,16 +390,21 @@ private slots:
         QVERIFY(frame);
         testdb::choose(in<QComboBox>(frame, "STATO"), "REGOLARE");
         checkModal<reg::TFrmCaricato>([&] { in<QAbstractButton>(frame, "Btntrasp")->click(); },
-                                      [this](reg::TFrmCaricato *d) { checkWindow(d, "transported"); });
+                                      [this](reg::TFrmCaricato *d) {
+                                          checkWindow(d, "transported");
+                                          d->acnUndo->trigger(); // Esc then leaves without a word
+                                      });
         testdb::choose(in<QComboBox>(frame, "MEZZO"), "AMB1");
-        // The hospital with the longest name chosen: whole in the picker and on the summary.
+        // The hospital of the widest name chosen: whole in the picker and on the summary.
         checkModal<reg::TFrmOspedali>([&] { in<QAbstractButton>(frame, "btnOspedaliTo")->click(); },
                                       [this](reg::TFrmOspedali *d) {
                                           checkWindow(d, "hospital");
                                           QComboBox *list = d->OspedaleList;
+                                          const QFontMetrics fm(list->font());
                                           int longest = 0;
                                           for (int i = 1; i < list->count(); ++i)
-                                              if (list->itemText(i).size() > list->itemText(longest).size())
+                                              if (fm.horizontalAdvance(list->itemText(i))
+                                                  > fm.horizontalAdvance(list->itemText(longest)))
                                                   longest = i;
                                           testdb::choose(list, list->itemText(longest));
                                           checkWindow(d, "hospital_chosen");

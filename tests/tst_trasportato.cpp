@@ -244,6 +244,51 @@ private slots:
         QCOMPARE(storedPersons(7006), 2);
     }
 
+    // The keyboard alone: Tab enters the read-only list and leaves it for the buttons; Esc leaves
+    // as the back button does, check included.
+    void tabLeavesTheListAndEscGoesBack()
+    {
+        seed("(7010, 'LUCA NERI', 'VIA PO 1', NULL, 'LORMEZZO', 0), (7010, 'ADA NERI', 'VIA PO 1', NULL, 'LORMEZZO', 1)");
+        Service s(7010);
+        TFrmCaricato d(&s.form, s.dm);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QCOMPARE(QApplication::focusWidget(), d.edName);
+        auto tabUntil = [&](QWidget *target) {
+            for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            return QApplication::focusWidget() == target;
+        };
+        QVERIFY(tabUntil(d.grdTransported));
+        QTest::keyClick(d.grdTransported, Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() != d.grdTransported, "Tab stays in the list");
+        QVERIFY(tabUntil(d.btnBack));
+        QVERIFY(tabUntil(d.btnNew)); // round again to the tool buttons
+        QVERIFY(tabUntil(d.grdTransported));
+        QTest::keyClick(d.grdTransported, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(s.dm->TblTrasport->recordCount(), 2);
+
+        // A new person not yet finished: Esc, like the back button, says so and stays.
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.acnNew->trigger();
+        QTest::keyClicks(d.edName, "pia blu");
+        QTest::keyClick(d.edName, Qt::Key_Escape);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text,
+                 QString("Inserire tutti i dati della persona trasportata oppure annullare il trasportato."));
+        QVERIFY(d.isVisible());
+        QCOMPARE(s.dm->TblTrasport->state(), DsState::Insert);
+        d.acnUndo->trigger();
+        QTest::keyClick(d.edName, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(messages.size(), 1);
+    }
+
     // The frame's protocol: shown modally, then the rows are counted.
     void modalUseByTheFrame()
     {

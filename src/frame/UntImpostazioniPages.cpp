@@ -12,6 +12,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/LookupKeys.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -231,6 +232,7 @@ void TfrmImpostazioni::setupPricePage()
         e->setMinimumWidth(money);
     TIPO->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 18);
     connect(TIPO, &QComboBox::activated, this, [this] { guard([this] { synclist(); }); });
+    LookupKeys::install(TIPO);
     new OnFocusIn(TIPO, [this] { synclist(); });
     onClicked(CostoEdit, [this] { CostoEditClick(); });
     onClicked(CostoAnnulla, [this] { CostoAnnullaClick(); });

@@ -3,7 +3,9 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
+#include "platform/ElidedValue.h"
 #include "platform/Errors.h"
+#include "platform/LookupKeys.h"
 #include "platform/LookupModel.h"
 
 #include <QAbstractItemView>
@@ -33,6 +35,13 @@ struct Updating {
 };
 
 bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+// A masked edit with nothing typed in it: only its literals and blanks.
+bool maskBlank(const QLineEdit *le)
+{
+    return !le->inputMask().isEmpty() && !le->hasAcceptableInput()
+           && !le->text().contains(QRegularExpression(QStringLiteral("[0-9A-Za-z]")));
+}
 
 } // namespace
 
@@ -185,8 +194,12 @@ void Binder::attach(Binding &b)
     }
     if (auto *le = qobject_cast<QLineEdit *>(w)) {
         const QString mask = le->property("editMask").toString();
-        if (!mask.isEmpty())
+        if (!mask.isEmpty()) {
             le->setInputMask(toInputMask(mask));
+            le->installEventFilter(this); // a click into it while empty: see eventFilter
+        } else {
+            ElidedValue::install(le);
+        }
         // The column's width, unless the form lets the operator type more (it is cut on storing).
         // The width counts characters as the server does: the edit has room for characters of two
         // UTF-16 units and cuts what is typed back to the width, never inside a character.
@@ -217,9 +230,7 @@ void Binder::attach(Binding &b)
                 le->setCursorPosition(pos);
             }
             // A mask with nothing typed in it is an empty value.
-            const bool blank = !le->inputMask().isEmpty() && !le->hasAcceptableInput()
-                               && !t.contains(QRegularExpression(QStringLiteral("[0-9A-Za-z]")));
-            const QVariant v = blank ? QVariant() : QVariant(t);
+            const QVariant v = maskBlank(le) ? QVariant() : QVariant(t);
             // A number or date still being typed ("-", "12,") is held as text until it reads as
             // one; what never does is told when the edit is left.
             write(*x, v, true);
@@ -245,6 +256,8 @@ void Binder::attach(Binding &b)
             shared->showIn(cb);
         else
             fillList(b);
+        LookupKeys::install(cb); // typed text, blanks included, chooses the row
+        ElidedValue::install(cb);
         connect(cb, &QComboBox::activated, cb, [this, cb, find](int index) {
             const Binding *x = find();
             if (!x || updating_)
@@ -488,5 +501,17 @@ void Binder::refreshAll()
 }
 
 void Binder::rebind() { refreshAll(); }
+
+bool Binder::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click into an empty masked edit leaves the cursor where it landed, past the mask's first
+    // place when the click was right of it, and what is typed then falls off the end: the cursor
+    // goes to the start, so that typing always fills the mask from its first place.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (auto *le = qobject_cast<QLineEdit *>(watched); le && maskBlank(le) && !le->hasSelectedText())
+            le->setCursorPosition(0);
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 } // namespace platform

@@ -42,6 +42,9 @@ public:
     // Converts an edit mask of the form "!90:00;1;_" to the equivalent Qt input mask.
     static QString toInputMask(const QString &editMask);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Binding {
         QPointer<QWidget> widget;

@@ -2,8 +2,10 @@
 
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
+#include "platform/ElidedValue.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
+#include "platform/LookupKeys.h"
 #include "register/ServiceFrameCommon.h"
 #include "register/dmServizi.h"
 
@@ -116,6 +118,8 @@ void TransportFrame::wire()
     cm->onChoice(mezzo, [cm, mezzo] { cm->MEZZOClick(mezzo); });
     if (auto *b = c<QAbstractButton>("SpeedButton15"))
         onClicked(b, [cm] { cm->SpeedButton15Click(); });
+    LookupKeys::install(c<QComboBox>("MODELLO"));
+    ElidedValue::install(c<QComboBox>("MODELLO"));
     if (auto *box = c<QComboBox>("MODELLO"))
         connect(box, &QComboBox::activated, this, [this](int index) { guard([&] { chooseTemplate(index); }); });
 

@@ -3,6 +3,8 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
+#include "platform/ElidedValue.h"
+#include "platform/LookupKeys.h"
 #include "register/dmServizi.h"
 #include "ui_UntOspedale.h"
 
@@ -41,6 +43,8 @@ void TFrmOspedali::setup()
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
     onClicked(btnSi, [this] { btnSiClick(); });
     onClicked(btnNo, [this] { btnNoClick(); });
+    LookupKeys::install(OspedaleList);
+    ElidedValue::install(OspedaleList);
     connect(OspedaleList, &QComboBox::activated, this, [this](int index) {
         guard([&] {
             if (Dataset *ds = listSource_ ? listSource_->dataset() : nullptr)

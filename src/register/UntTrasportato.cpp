@@ -77,6 +77,8 @@ TFrmCaricato::TFrmCaricato(QWidget *owner, TdmdServizi *dm)
         model->setReadOnly(true);
     }
     grdTransported->horizontalHeader()->setStretchLastSection(true);
+    // The list is only read: Tab goes on to the buttons rather than from cell to cell.
+    grdTransported->setTabKeyNavigation(false);
     grdTransported->setColumnWidth(0, 190);
     grdTransported->setColumnWidth(1, 190);
     grdTransported->setColumnWidth(2, 60);
@@ -215,8 +217,11 @@ void TFrmCaricato::FormClose()
 
 void TFrmCaricato::keyPressEvent(QKeyEvent *e)
 {
+    // Esc leaves as the back button does, through its check; the dialog's own Esc would close
+    // it unchecked.
     if (e->key() == Qt::Key_Escape) {
         e->accept();
+        acnBack->trigger();
         return;
     }
     QDialog::keyPressEvent(e);

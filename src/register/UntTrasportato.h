@@ -77,7 +77,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override; // Esc does not close: only the back action checks
+    void keyPressEvent(QKeyEvent *e) override; // Esc runs the back action, with its check
 
 private:
     void updateActions();

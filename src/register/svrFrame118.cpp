@@ -7,6 +7,8 @@
 #include "platform/Binder.h"
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
+#include "platform/ElidedValue.h"
+#include "platform/LookupKeys.h"
 #include "register/ServiceFrameCommon.h"
 #include "register/dmServizi.h"
 #include "register/untChiusura118.h"
@@ -94,6 +96,10 @@ void TFrame118::wire()
     ServiceFrameCommon *c = common;
     for (QComboBox *crew : {ui->CS, ui->AUTISTA, ui->MILITE, ui->MILITE2, ui->CENTRALINO, ui->COLONNINA})
         c->CleanComboBox(crew);
+    for (QComboBox *list : {ui->POSIZIONE, ui->COLONNINA}) {
+        LookupKeys::install(list);
+        ElidedValue::install(list);
+    }
     c->onChoice(ui->MEZZO, [this] { common->MEZZOClick(ui->MEZZO); });
 
     for (QLineEdit *e : {ui->INDIRIZZO, ui->CIVICO, ui->INCROCIO}) {

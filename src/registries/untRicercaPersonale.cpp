@@ -6,6 +6,7 @@
 #include "platform/ColumnFitter.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
+#include "platform/LookupKeys.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -29,6 +30,7 @@ void fillLookup(QComboBox *box, Table *t, const QString &key, const QString &sho
             box->addItem(t->loadedValue(r, s).toString().trimmed(), t->loadedValue(r, k));
     }
     box->setCurrentIndex(-1);
+    LookupKeys::install(box);
 }
 
 bool hasChoice(const QComboBox *box) { return box->currentIndex() >= 0 && !box->currentText().isEmpty(); }
