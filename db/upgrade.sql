@@ -4,3 +4,6 @@ ALTER TABLE oraridispo MODIFY posizione VARCHAR(35);
 -- The members' card numbers and renewal years are looked up by the members form.
 ALTER TABLE soci ADD INDEX IF NOT EXISTS TESSERA (TESSERA);
 ALTER TABLE soci_rinnovi ADD INDEX IF NOT EXISTS ANNO (ANNO);
+-- The saves' tokens carry the time they were written, so that those left behind by a fault go.
+ALTER TABLE salvataggi ADD COLUMN IF NOT EXISTS creato TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP;
+ALTER TABLE salvataggi ADD INDEX IF NOT EXISTS creato (creato);
