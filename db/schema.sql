@@ -339,10 +339,13 @@ CREATE TABLE soci_rinnovi (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- One row for each save of the program, written in the save's own transaction: when the answer to
--- the commit is lost, looking the token up tells whether the save was stored. Deleted once known.
+-- the commit is lost, looking the token up tells whether the save was stored. Deleted once known;
+-- one left behind by a fault is deleted a week after it was written.
 CREATE TABLE salvataggi (
-    token CHAR(36) NOT NULL,
-    PRIMARY KEY (token)
+    token  CHAR(36) NOT NULL,
+    creato TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    PRIMARY KEY (token),
+    KEY creato (creato)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 INSERT INTO sequence (id) VALUES (0);

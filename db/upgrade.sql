@@ -6,3 +6,6 @@ ALTER TABLE soci ADD INDEX IF NOT EXISTS TESSERA (TESSERA);
 ALTER TABLE soci_rinnovi ADD INDEX IF NOT EXISTS ANNO (ANNO);
 -- The active staff by name, read by every new service form.
 ALTER TABLE gestvol ADD INDEX IF NOT EXISTS attivi (dimiss, aspett, cognome);
+-- The saves' tokens carry the time they were written, so that those left behind by a fault go.
+ALTER TABLE salvataggi ADD COLUMN IF NOT EXISTS creato TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP;
+ALTER TABLE salvataggi ADD INDEX IF NOT EXISTS creato (creato);

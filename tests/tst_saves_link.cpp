@@ -95,6 +95,9 @@ private slots:
     {
         testdb::freshDatabase(kDb);
         testdb::adminSql(kDb, QString("UPDATE password SET password = MD5('%1') WHERE app = 'ADMIN';").arg(kAdmin));
+        // More people than the staff table reads at once: counting them needs the server.
+        testdb::adminSql(kDb, "INSERT INTO gestvol (cognome, grado, servizio, aspett, dimiss) SELECT CONCAT('ALTRO ', "
+                              "seq), 'AU', 1, 0, 0 FROM seq_1_to_60;");
         proxy = std::make_unique<testdb::FaultProxy>(testdb::port());
         QVERIFY(mod.open(kDb, QString("PORT=%1\n[FEED]\nFEEDRSS=False\n").arg(proxy->port())));
         mod->Database->setReadTimeout(2);
@@ -165,6 +168,8 @@ private slots:
         click(form.sbsave);
         expectUnknownOutcome(lost);
         QTRY_COMPARE(sqlInt(family), reachesServer ? 1 : 0);
+        QVERIFY(form.sbsave->isEnabled()); // for the check the message promises
+        QVERIFY(form.sbundo->isEnabled());
 
         click(form.sbEdit);
         click(form.sbsave);
@@ -174,6 +179,62 @@ private slots:
         QCOMPARE(form.qryFamiliari->pendingCount(), 0);
         QCOMPARE(form.qryFamiliari->loadedCount(), 1);
         QCOMPARE(sqlInt("SELECT COUNT(*) FROM salvataggi"), 0); // no token left behind
+    }
+
+    // The members form, Nuovo: Aggiungi writes the new member at once, and the answer to that
+    // commit is lost. The next Aggiungi finds out what the server stored (or writes the member),
+    // so the family or renewal row it adds belongs to the member: one member, its row with its key.
+    void membersNewMemberRowsGetItsKey_data()
+    {
+        QTest::addColumn<bool>("reachesServer");
+        QTest::addColumn<bool>("renewal");
+        QTest::newRow("family, answer lost, stored") << true << false;
+        QTest::newRow("family, commit lost, not stored") << false << false;
+        QTest::newRow("renewal, answer lost, stored") << true << true;
+        QTest::newRow("renewal, commit lost, not stored") << false << true;
+    }
+    void membersNewMemberRowsGetItsKey()
+    {
+        QFETCH(bool, reachesServer);
+        QFETCH(bool, renewal);
+        static int round = 0;
+        const QString name = QString("NUOVO SOCIO %1").arg(++round);
+        registries::TFrmSoci form;
+        form.show();
+        click(form.sbNew);
+        const std::pair<const char *, QString> fields[] = {
+            {"NOMINATIVO", name},  {"INDIRIZZO", "VIA ROMA 2"}, {"CITTA", "LORMEZZO"},   {"PROVINCIA", "LZ"},
+            {"TELEFONO", "0555"}, {"NATOA", "LORMEZZO"},        {"NATOIL", "02031980"},
+        };
+        for (const auto &[edit, text] : fields)
+            testdb::typeInto(form.findChild<QLineEdit *>(edit), text);
+        form.PageDettagli->setCurrentWidget(form.findChild<QWidget *>(renewal ? "TabRinnovi" : "TabFamiliari"));
+        QAbstractButton *add = renewal ? form.btnAddRinnovo : form.btnAddFamiliare;
+
+        const int lost = proxy->commitsLost();
+        proxy->loseNextCommitAnswer(reachesServer);
+        click(add);
+        expectUnknownOutcome(lost);
+        const QString members = QString("SELECT COUNT(*) FROM soci WHERE NOMINATIVO = '%1'").arg(name);
+        QTRY_COMPARE(sqlInt(members), reachesServer ? 1 : 0);
+
+        click(add);
+        expectNothingSaid();
+        if (renewal) {
+            typeInCell(form.RinnList, 0, 1, "2025");
+            typeInCell(form.RinnList, 0, 2, "30");
+        } else {
+            typeInCell(form.FamList, 0, 0, "FIGLIA");
+        }
+        click(form.sbsave);
+        expectNothingSaid();
+        QCOMPARE(sqlInt(members), 1);
+        const int id = sqlInt(QString("SELECT ID_SOCIO FROM soci WHERE NOMINATIVO = '%1'").arg(name));
+        const QString rows = renewal ? "SELECT COUNT(*) FROM soci_rinnovi WHERE ID_SOCIO %1"
+                                     : "SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO %1";
+        QCOMPARE(sqlInt(rows.arg(QString("= %1").arg(id))), 1);
+        QCOMPARE(sqlInt(rows.arg("IS NULL")), 0);
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM salvataggi"), 0);
     }
 
     // The staff registry: a new person whose save lost its commit answer, saved again, also after
@@ -204,10 +265,13 @@ private slots:
         click(form.sbsave);
         expectUnknownOutcome(lost);
         QTRY_COMPARE(sqlInt("SELECT COUNT(*) FROM gestvol WHERE cognome LIKE 'LINK NUOVO%'"), reachesServer ? 1 : 0);
+        QVERIFY(form.sbsave->isEnabled()); // for the check the message promises
+        QVERIFY(form.sbundo->isEnabled());
 
-        click(form.sbEdit);
-        if (!renamed.isEmpty())
+        if (!renamed.isEmpty()) {
+            click(form.sbEdit);
             testdb::typeInto(name, renamed);
+        }
         click(form.sbsave);
         expectNothingSaid();
         QCOMPARE(sqlInt("SELECT COUNT(*) FROM gestvol WHERE cognome LIKE 'LINK NUOVO%'"), 1);
@@ -215,6 +279,145 @@ private slots:
                  renamed.isEmpty() ? QString("LINK NUOVO") : renamed);
         QCOMPARE(mod->TblGestVol->pendingCount(), 0);
         QCOMPARE(mod->TblGestVol->value("id").toInt(), sqlInt("SELECT id FROM gestvol WHERE cognome LIKE 'LINK NUOVO%'"));
+        QVERIFY(!form.sbsave->isEnabled()); // nothing left to save
+        QVERIFY(form.sbEdit->isEnabled());
+        registries::FrmInsertVol = nullptr;
+    }
+
+    // The staff registry after an unknown outcome: Modifica while the server is down puts the
+    // toolbar in edit (Salva and Annulla on), and once the server is back Salva stores the
+    // person once.
+    void staffToolbarFollowsTheTableWhileTheServerIsDown()
+    {
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'LINK GIU%';");
+        registries::TFrmInsertVol form;
+        registries::FrmInsertVol = &form;
+        form.show();
+        auto *name = form.findChild<QLineEdit *>("COGNOME");
+        click(form.sbNew);
+        testdb::typeInto(name, "LINK GIU");
+        testdb::choose(form.findChild<QComboBox *>("cxbGrado"), "AUTISTA");
+        const int lost = proxy->commitsLost();
+        proxy->loseNextCommitAnswer();
+        click(form.sbsave);
+        expectUnknownOutcome(lost);
+
+        proxy->setRefusing(true);
+        proxy->cutAll();
+        click(form.sbEdit);
+        expectNothingSaid();
+        QVERIFY(mod->TblGestVol->isEditing());
+        QVERIFY(form.sbsave->isEnabled());
+        QVERIFY(form.sbundo->isEnabled());
+        QVERIFY(!form.sbEdit->isEnabled() && !form.sbNew->isEnabled() && !form.sbExit->isEnabled());
+        testdb::typeInto(name, "LINK GIU RIPRESO");
+
+        proxy->setRefusing(false);
+        click(form.sbsave);
+        expectNothingSaid();
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM gestvol WHERE cognome LIKE 'LINK GIU R%'"), 1);
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM gestvol WHERE cognome = 'LINK GIU'"), 0);
+        QCOMPARE(form.tot->text(), QString::number(sqlInt("SELECT COUNT(*) FROM gestvol")));
+        QVERIFY(!mod->TblGestVol->updatesPending());
+        QVERIFY(!form.sbsave->isEnabled() && form.sbEdit->isEnabled() && form.sbNew->isEnabled());
+        registries::FrmInsertVol = nullptr;
+    }
+
+    // What the operator undid after a lost answer that the server had stored is undone on the
+    // server by the save that finds it stored: a new person cancelled with Annulla, a family row
+    // removed with Rimuovi.
+    void staffPersonCancelledAfterALostAnswerIsNotKept()
+    {
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'LINK ANN%'; INSERT INTO gestvol (cognome, grado, "
+                              "servizio, aspett, dimiss) VALUES ('LINK ANNO ALTRA', 'AU', 1, 0, 0);");
+        registries::TFrmInsertVol form;
+        registries::FrmInsertVol = &form;
+        form.show();
+        auto *name = form.findChild<QLineEdit *>("COGNOME");
+        click(form.sbNew);
+        testdb::typeInto(name, "LINK ANNULLATA");
+        testdb::choose(form.findChild<QComboBox *>("cxbGrado"), "AUTISTA");
+        const int lost = proxy->commitsLost();
+        proxy->loseNextCommitAnswer();
+        click(form.sbsave);
+        expectUnknownOutcome(lost);
+        QTRY_COMPARE(sqlInt("SELECT COUNT(*) FROM gestvol WHERE cognome = 'LINK ANNULLATA'"), 1);
+
+        click(form.sbundo); // "Annullare le modifiche ?" Yes
+        messages.clear();
+        QVERIFY(!mod->TblGestVol->updatesPending());
+        form.edSearch->setText("LINK ANNO");
+        form.acnSearch->trigger();
+        QCOMPARE(mod->TblGestVol->value("cognome").toString(), QString("LINK ANNO ALTRA"));
+        click(form.sbEdit);
+        testdb::typeInto(name, "LINK ANNO ALTRA BIS");
+        click(form.sbsave);
+        expectNothingSaid();
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM gestvol WHERE cognome = 'LINK ANNULLATA'"), 0);
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM gestvol WHERE cognome = 'LINK ANNO ALTRA BIS'"), 1);
+        QVERIFY(!mod->TblGestVol->updatesPending());
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM salvataggi"), 0);
+        registries::FrmInsertVol = nullptr;
+    }
+
+    void membersFamilyRowRemovedAfterALostAnswerIsNotKept()
+    {
+        static int card = 800;
+        ++card;
+        testdb::adminSql(kDb, QString("INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, LUOGO_DI_NASCITA, "
+                                      "DATA_DI_NASCITA, TELEFONO) VALUES (%1, 'CON RIMOSSO', 'VIA ROMA 1', 'LORMEZZO', "
+                                      "'LZ', 'LORMEZZO', '1970-01-01', '0555');")
+                                  .arg(card));
+        const int id = sqlInt(QString("SELECT ID_SOCIO FROM soci WHERE TESSERA = %1").arg(card));
+        registries::TFrmSoci form;
+        form.show();
+        form.rdiTessera->click();
+        form.edSearch->setText(QString::number(card));
+        form.acnSearch->trigger();
+        click(form.sbEdit);
+        form.PageDettagli->setCurrentWidget(form.findChild<QWidget *>("TabFamiliari"));
+        click(form.btnAddFamiliare);
+        typeInCell(form.FamList, 0, 0, "NIPOTE");
+        const QString family = QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id);
+        const int lost = proxy->commitsLost();
+        proxy->loseNextCommitAnswer();
+        click(form.sbsave);
+        expectUnknownOutcome(lost);
+        QTRY_COMPARE(sqlInt(family), 1);
+
+        click(form.sbEdit);
+        form.PageDettagli->setCurrentWidget(form.findChild<QWidget *>("TabFamiliari"));
+        QCOMPARE(form.FamList->model()->rowCount(), 1);
+        QTest::mouseClick(form.FamList->viewport(), Qt::LeftButton, {},
+                          form.FamList->visualRect(form.FamList->model()->index(0, 0)).center());
+        click(form.btnDelFamiliare); // "Eliminare la riga selezionata?" Yes
+        messages.clear();
+        QCOMPARE(sqlInt(family), 0);
+        click(form.sbsave);
+        expectNothingSaid();
+        QCOMPARE(sqlInt(family), 0);
+        QCOMPARE(form.qryFamiliari->loadedCount(), 0);
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM salvataggi"), 0);
+    }
+
+    // A token left behind by a fault goes a week after it was written; a younger one stays, for
+    // the program that may still check it.
+    void oldTokensAreRemoved()
+    {
+        testdb::adminSql(kDb, "DELETE FROM salvataggi; INSERT INTO salvataggi (token, creato) VALUES "
+                              "('vecchio', NOW() - INTERVAL 8 DAY), ('recente', NOW() - INTERVAL 2 DAY);");
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'LINK TOKEN%';");
+        registries::TFrmInsertVol form;
+        registries::FrmInsertVol = &form;
+        form.show();
+        click(form.sbNew);
+        testdb::typeInto(form.findChild<QLineEdit *>("COGNOME"), "LINK TOKEN");
+        testdb::choose(form.findChild<QComboBox *>("cxbGrado"), "AUTISTA");
+        click(form.sbsave);
+        expectNothingSaid();
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM gestvol WHERE cognome = 'LINK TOKEN'"), 1);
+        QCOMPARE(sqlText("SELECT GROUP_CONCAT(token) FROM salvataggi"), QString("recente"));
+        testdb::adminSql(kDb, "DELETE FROM salvataggi;");
         registries::FrmInsertVol = nullptr;
     }
 
@@ -318,12 +521,17 @@ private slots:
         click(dlg.findChild<QToolButton *>("SaveAuto"));
         expectUnknownOutcome(lost);
         QTRY_COMPARE(sqlInt("SELECT COUNT(*) FROM park WHERE cod_auto = 'LNK'"), reachesServer ? 1 : 0);
+        // Salva stays offered for the check, and Annulla; the dialog waits for one of them.
+        QVERIFY(dlg.findChild<QToolButton *>("SaveAuto")->isEnabled());
+        QVERIFY(dlg.findChild<QToolButton *>("annAuto")->isEnabled());
+        QVERIFY(!dlg.findChild<QToolButton *>("modAuto")->isEnabled());
 
-        click(dlg.findChild<QToolButton *>("modAuto"));
         click(dlg.findChild<QToolButton *>("SaveAuto"));
         expectNothingSaid();
         QCOMPARE(sqlInt("SELECT COUNT(*) FROM park WHERE cod_auto = 'LNK'"), 1);
         QVERIFY(!mod->TblPark->updatesPending());
+        QVERIFY(!dlg.findChild<QToolButton *>("SaveAuto")->isEnabled());
+        QVERIFY(dlg.findChild<QToolButton *>("modAuto")->isEnabled());
     }
 };
 

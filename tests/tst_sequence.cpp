@@ -292,6 +292,20 @@ private slots:
         QVERIFY2(q.exec("INSERT INTO salvataggi (token) VALUES ('prova')"), qPrintable(q.lastError().text()));
         QVERIFY2(q.exec("DELETE FROM salvataggi WHERE token = 'prova'"), qPrintable(q.lastError().text()));
         QCOMPARE(q.numRowsAffected(), 1);
+
+        // A table of tokens made before they carried their time gets it, its tokens kept.
+        testdb::adminSql(kDb, "DROP TABLE salvataggi; CREATE TABLE salvataggi (token CHAR(36) NOT NULL, PRIMARY KEY "
+                              "(token)) ENGINE=InnoDB; INSERT INTO salvataggi (token) VALUES ('rimasto');");
+        for (int run = 0; run < 2; ++run)
+            testdb::serverScript({"createdb", SIRPALO_TEST_DB_DIR, kDb});
+        QCOMPARE(testdb::scalar(kDb, "SELECT COUNT(*) FROM salvataggi WHERE token = 'rimasto' AND creato > NOW() - "
+                                     "INTERVAL 1 HOUR")
+                     .toInt(),
+                 1);
+        QCOMPARE(testdb::scalar(kDb, index.arg("salvataggi", "creato")).toInt(), 1);
+        QVERIFY2(q.exec("DELETE FROM salvataggi WHERE token = 'rimasto' OR creato < NOW() - INTERVAL 7 DAY"),
+                 qPrintable(q.lastError().text()));
+        QCOMPARE(q.numRowsAffected(), 1);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "register/UntAnnulla.h"
 #include "register/UntServizi.h"
 #include "register/dmServizi.h"
 #include "register/svrFrame118.h"
@@ -250,6 +251,46 @@ private slots:
         QCOMPARE(stored(n), 1);
         QCOMPARE(persons(n), 1);
         QTRY_VERIFY(pf.isNull());
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM salvataggi"), 0); // the save's token served and went
+    }
+
+    // The server stores the mission, its person and the vehicle's new state, but the answer to the
+    // commit is lost; the operator then cancels the service. The save that finds the mission stored
+    // also takes back what the cancellation drops: the service is stored cancelled, without its
+    // person, and the vehicle's period is as it was.
+    void cancelledAfterALostAnswer()
+    {
+        TfrmServizi *f = mission();
+        QPointer<TfrmServizi> pf = f;
+        endVehiclePeriod(f);
+        const QString n = f->getNumeroScheda();
+        messages.clear();
+        const int lostBefore = proxy->commitsLost();
+        proxy->loseNextCommitAnswer();
+        f->BtnSave->click();
+        QCOMPARE(proxy->commitsLost(), lostBefore + 1);
+        QCOMPARE(messages.size(), 1);
+        QTRY_COMPARE(stored(n), 1);
+        QCOMPARE(persons(n), 1);
+        QCOMPARE(sqlInt("SELECT operativa FROM oraridispo WHERE mezzo='AMB1'"), 0);
+
+        messages.clear();
+        testdb::whenModal<reg::TFrmAnnulla>([](reg::TFrmAnnulla *d) {
+            testdb::choose(d->CENTRALINO, "ROSSI");
+            testdb::choose(d->ERRORE, "SERVIZIO DUPLICATO");
+            d->btnSi->click();
+        });
+        f->BtnCanc->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+        QTRY_VERIFY(pf.isNull());
+        QCOMPARE(stored(n), 1);
+        QCOMPARE(sqlText("SELECT CONCAT_WS('|', tipo, deleted) FROM servizi WHERE num=" + n),
+                 QString("SERVIZIO DUPLICATO|1"));
+        QCOMPARE(persons(n), 0);
+        QCOMPARE(sqlText("SELECT CONCAT_WS('|', COUNT(*), MIN(operativa), MIN(posizione)) FROM oraridispo WHERE "
+                         "mezzo='AMB1'"),
+                 QString("1|1|SEDE"));
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM salvataggi"), 0);
     }
 
     // The commit's answer is lost but the server had not stored it (the link broke first): the

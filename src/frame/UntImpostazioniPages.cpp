@@ -172,12 +172,22 @@ void TfrmImpostazioni::setupTablePages()
             try {
                 SaveTable(p.table);
             } catch (...) {
-                if (p.table->isEditing())
-                    state(true); // the row was refused: it stays as typed, to correct or cancel
+                // A refused row stays as typed, to correct or cancel; the changes of a save whose
+                // answer was lost wait for Salva (which finds out what the server stored) or Annulla.
+                if (p.table->isEditing() || p.table->outcomeUnknown())
+                    state(true);
                 throw;
             }
         });
-        onClicked(p.del, [this, p] { DeleteRecord(p.table); });
+        onClicked(p.del, [this, p, state] {
+            try {
+                DeleteRecord(p.table);
+            } catch (...) {
+                if (p.table->outcomeUnknown())
+                    state(true); // the deletion waits for the check, as a save's changes do
+                throw;
+            }
+        });
     }
 }
 
@@ -289,12 +299,12 @@ void TfrmImpostazioni::CostoAnnullaClick()
 void TfrmImpostazioni::CostoSalvaClick()
 {
     Dataset *costo = ModServ->TblCosto;
-    const bool editing = costo->isEditing();
-    if (editing)
+    if (costo->isEditing())
         costo->post(); // a price its column refuses keeps the prices in edit, as typed
+    // A price kept by a failed or unanswered save is written (or found stored) now; until then
+    // Salva and Annulla stay offered and the dialog's buttons off.
+    ModServ->Database->applyUpdates({costo});
     EnableDialogButtons(true);
-    if (editing)
-        ModServ->Database->applyUpdates({costo});
     DisableCostEditing();
 }
 

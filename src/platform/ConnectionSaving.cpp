@@ -4,6 +4,7 @@
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,21 +33,33 @@ struct Connection::UnknownSave {
 bool Connection::tokenStored(const QString &token)
 {
     // A locking read: while the lost transaction still holds its token the read waits for its end,
-    // so a commit still under way on the server is not taken for one that never happened.
-    QSqlQuery q(db());
-    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE token = ? LOCK IN SHARE MODE").arg(kTokenTable)))
-        throwFailure(q.lastError());
-    q.addBindValue(token);
-    if (!q.exec())
-        throwFailure(q.lastError());
-    return q.next() && q.value(0).toInt() > 0;
+    // so a commit still under way on the server is not taken for one that never happened. A link
+    // that died while the program waited (the server restarted) fails at once: the read is made
+    // again on a new link, as the start of a transaction is.
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(db());
+        QElapsedTimer started;
+        started.start();
+        if (q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE token = ? LOCK IN SHARE MODE").arg(kTokenTable))) {
+            q.addBindValue(token);
+            if (q.exec())
+                return q.next() && q.value(0).toInt() > 0;
+        }
+        const QSqlError e = q.lastError();
+        if (attempt == 0 && started.elapsed() < 1000 && noteFailure(e))
+            continue;
+        throwFailure(e);
+    }
 }
 
 void Connection::forgetToken(const QString &token)
 {
-    // The token has served once the outcome is known; one left behind by a broken link harms nothing.
+    // The token has served once the outcome is known. Tokens left behind (a program closed before
+    // its check, a broken link here) go once older than any check still to come can be: a program
+    // checks at its next save, which an operations room makes within hours, not a week.
     try {
-        execute(QStringLiteral("DELETE FROM %1 WHERE token = ?").arg(kTokenTable), {token});
+        execute(QStringLiteral("DELETE FROM %1 WHERE token = ? OR creato < NOW() - INTERVAL 7 DAY").arg(kTokenTable),
+                {token});
     } catch (const DbError &) {
     }
 }
@@ -62,8 +75,12 @@ void Connection::settleUnknownSave()
         throw CommitUnknownError(kSaveUnknown); // still unknown: the check is made again next time
     }
     const std::shared_ptr<UnknownSave> save = std::move(unknownSave_);
-    if (!stored)
+    if (!stored) {
+        for (const auto &[ds, rows] : save->written)
+            if (ds)
+                ds->dropUnsettled();
         return; // the server rolled it back: the caches still hold every change
+    }
     for (const auto &[ds, rows] : save->written)
         if (ds)
             ds->confirmApplied(rows);
@@ -94,6 +111,7 @@ void Connection::applyUpdates(const QList<Dataset *> &datasets, const std::funct
         for (Dataset *ds : datasets) {
             save->written.append({QPointer<Dataset>(ds), ds->appliedRows()});
             ds->undoApply();
+            ds->holdUnsettled();
         }
         unknownSave_ = save;
         throw CommitUnknownError(kSaveUnknown);

@@ -263,6 +263,7 @@ void Dataset::close()
     rows_.clear();
     pending_.clear();
     applyUndo_.clear();
+    dropUnsettled(); // read again when opened: what the server holds is what shows
     buf_.clear();
     bufModified_ = false;
     cur_ = -1;

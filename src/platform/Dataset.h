@@ -37,6 +37,7 @@ struct RowData {
     QVector<QVariant> values;
     QVector<QVariant> orig; // as read from the server (or as last applied)
     RowStatus status = RowStatus::Unmodified;
+    bool byKey = false; // found by its key alone, whatever the update mode
 };
 using RowPtr = std::shared_ptr<RowData>;
 
@@ -159,10 +160,19 @@ public:
     void cancelUpdates(); // drops every cached change and shows the rows as read
     // The cached changes with their values as the last apply wrote them (before undoApply).
     QList<AppliedRow> appliedRows() const;
-    // A transaction whose outcome was unknown turned out stored: the changes it wrote leave the
-    // cache, as commitUpdates would have done; a row changed again since stays pending with the
-    // stored values as its old ones (and the server's key).
+    // The cached changes were written by a transaction whose outcome is unknown: rows the operator
+    // removes or cancels from now on are remembered until the outcome is known.
+    void holdUnsettled();
+    // True while changes of this dataset wait for the check of a save whose outcome is unknown.
+    bool outcomeUnknown() const { return !unsettled_.isEmpty(); }
+    // That transaction turned out stored: the changes it wrote leave the cache, as commitUpdates
+    // would have done; a row changed again since stays pending with the stored values as its old
+    // ones (and the server's key). What the operator undid since is undone on the server by the
+    // next apply: a row inserted then removed or cancelled is deleted, a change cancelled is
+    // written back as the row shows it (not when the rows were read again since).
     void confirmApplied(const QList<AppliedRow> &applied);
+    // That transaction turned out not stored.
+    void dropUnsettled();
     // After an apply that failed with RecordChangedError: drops the change that found no row. A row
     // still on the server shows its values as read; one gone from the server leaves the rows.
     RefusedChange dropRefusedChange();
@@ -270,6 +280,8 @@ private:
     QVector<QVariant> newRowStart_; // the row being inserted as it started
     QList<QPointer<FieldGridModel>> typingGrids_;
     QList<RowPtr> pending_;
+    QList<RowPtr> unsettled_, undone_; // written by a save of unknown outcome; undone since
+    void noteUndone(const RowPtr &row);
     QList<std::pair<RowPtr, QVector<QVariant>>> applyUndo_;
     RowPtr conflictRow_; // the change of the last apply that found no row
     mutable int countCache_ = -1;

@@ -297,6 +297,7 @@ void Dataset::deleteRecord()
         countCache_ = -1;
     } else if (row->status == RowStatus::Inserted) {
         pending_.removeAll(row);
+        noteUndone(row);
     } else {
         row->status = RowStatus::Deleted;
         if (!pending_.contains(row))
@@ -384,12 +385,74 @@ QList<AppliedRow> Dataset::appliedRows() const
     return rows;
 }
 
+void Dataset::holdUnsettled()
+{
+    unsettled_ = pending_;
+    undone_.clear();
+}
+
+void Dataset::dropUnsettled()
+{
+    unsettled_.clear();
+    undone_.clear();
+}
+
+void Dataset::noteUndone(const RowPtr &row)
+{
+    if (unsettled_.contains(row) && !undone_.contains(row))
+        undone_.append(row);
+}
+
 void Dataset::confirmApplied(const QList<AppliedRow> &applied)
 {
+    QVector<int> keys;
+    for (const QString &k : keyFields())
+        if (const Field *f = findField(k))
+            keys << f->index();
+    // Where the rows hold the row with the key of `values` (read again since), -1 when nowhere.
+    auto shownAt = [this, &keys](const QVector<QVariant> &values) {
+        for (int i = 0; i < rows_.size() && !keys.isEmpty(); ++i) {
+            bool same = true;
+            for (int k : keys)
+                same = same && !values[k].isNull() && sameValue(rows_[i]->values[k], values[k]);
+            if (same)
+                return i;
+        }
+        return -1;
+    };
     for (const AppliedRow &a : applied) {
         const RowPtr &row = a.row;
-        if (!pending_.contains(row))
-            continue; // dropped since, or confirmed already
+        if (!pending_.contains(row)) {
+            // Removed or cancelled by the operator since the lost save, yet stored: the server is
+            // brought back to what the rows show (unless they were read again since).
+            if (!undone_.contains(row))
+                continue; // confirmed already
+            if (a.status == RowStatus::Inserted && !rows_.contains(row)) {
+                // Read again since (a window of a large table): it leaves the rows, unless the
+                // operator has been changing it since.
+                const int at = shownAt(a.values);
+                if (at >= 0 && (rows_[at]->status != RowStatus::Unmodified || (isEditing() && at == cur_)))
+                    continue;
+                if (at >= 0) {
+                    rows_.removeAt(at);
+                    if (cur_ > at || cur_ >= rows_.size())
+                        --cur_;
+                    eof_ = rows_.isEmpty();
+                }
+                auto gone = std::make_shared<RowData>();
+                gone->values = gone->orig = a.values;
+                gone->status = RowStatus::Deleted;
+                gone->byKey = true; // the server may have filled columns this row left empty
+                pending_.append(gone);
+            } else if (a.status == RowStatus::Modified && rows_.contains(row) && row->status == RowStatus::Unmodified) {
+                row->orig = a.values;
+                if (differsFromRead(*row)) {
+                    row->status = RowStatus::Modified;
+                    pending_.append(row);
+                }
+            }
+            continue;
+        }
         if (a.status == RowStatus::Deleted) {
             pending_.removeAll(row);
             continue;
@@ -409,6 +472,7 @@ void Dataset::confirmApplied(const QList<AppliedRow> &applied)
         if (same)
             pending_.removeAll(row);
     }
+    dropUnsettled();
     countCache_ = -1;
     emit rowsReset();
     emit currentChanged();
@@ -477,6 +541,7 @@ void Dataset::cancelUpdates()
         cancel();
     bool hadDeleted = false;
     for (const RowPtr &row : pending_) {
+        noteUndone(row);
         switch (row->status) {
         case RowStatus::Modified:
             row->values = row->orig;
@@ -558,9 +623,11 @@ void Dataset::applyRow(const RowPtr &row)
             keys << f->index();
     if (keys.isEmpty())
         mode = UpdateMode::WhereAll;
+    else if (row->byKey)
+        mode = UpdateMode::WhereKey;
     auto addCond = [&](int i) {
         const QVariant &old = row->orig[i];
-        if (!old.isValid() || old.isNull()) {
+        if (boundAsNull(old)) {
             where << quoteIdentifier(fields_[i]->name()) + QStringLiteral(" IS NULL");
         } else {
             where << quoteIdentifier(fields_[i]->name()) + QStringLiteral(" = ?");

@@ -18,6 +18,12 @@ inline bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// True when a value goes to the server as NULL (the driver binds a null string as NULL too).
+inline bool boundAsNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull());
+}
+
 inline QString escapeLike(const QString &s)
 {
     QString out;

@@ -376,34 +376,12 @@ void TfrmServizi::Registra2Click()
         FormClose();
 }
 
-bool TfrmServizi::storedMeanwhile()
-{
-    // The service, its persons and the vehicle state are written in one transaction: the service
-    // row with this number on the server means all of it was stored.
-    frame::ScratchQuery q(QStringLiteral("SELECT COUNT(*) FROM servizi WHERE num = :num"), dmServizio_->QryFind);
-    q->setParam(QStringLiteral("num"), dmServizio_->TblServizi->value(QStringLiteral("NUM")));
-    q->open();
-    return q->fields().first()->asInteger() > 0;
-}
-
 bool TfrmServizi::Save()
 {
     TdmdServizi *m = dmServizio_;
     platform::Connection *db = frame::ModServ->Database;
     const QList<Dataset *> datasets{m->qryMezziActive, m->TblServizi, m->TblTrasport};
     try {
-        if (commitUnknown_) {
-            // The last save lost the server's answer to its commit: store nothing twice.
-            const bool stored = storedMeanwhile();
-            commitUnknown_ = false;
-            if (stored) {
-                for (Dataset *ds : datasets) {
-                    ds->cancel();
-                    ds->commitUpdates();
-                }
-                return true;
-            }
-        }
         if (!m->TblTrasport->isEmpty()) {
             BackToFirst back{m->TblTrasport};
             const QVariant num = m->TblServizi->value(QStringLiteral("NUM"));
@@ -419,7 +397,8 @@ bool TfrmServizi::Save()
         if (m->qryMezziActive->isEditing())
             m->qryMezziActive->post();
         // One transaction for the vehicle state, the service and its persons. On failure it is
-        // rolled back and every cache is left as it was, so the next save stores them once.
+        // rolled back and every cache is left as it was, so the next save stores them once; after
+        // a lost answer to the commit the next save first finds out what the server stored.
         db->applyUpdates(datasets);
         return true;
     } catch (const platform::SilentAbort &) {
@@ -428,12 +407,11 @@ bool TfrmServizi::Save()
         throw;
     } catch (const platform::CommitUnknownError &) {
         db->rollback();
-        commitUnknown_ = true;
-        warnLinkLost();
+        warnLinkLost(true);
     } catch (const platform::ConnectionLostError &) {
         if (db->inTransaction())
             db->rollback();
-        warnLinkLost();
+        warnLinkLost(false);
     } catch (const platform::RecordChangedError &e) {
         if (db->inTransaction())
             db->rollback();
@@ -450,12 +428,12 @@ bool TfrmServizi::Save()
     return false;
 }
 
-void TfrmServizi::warnLinkLost()
+void TfrmServizi::warnLinkLost(bool outcomeUnknown)
 {
     const QString num = getNumeroScheda();
     const QString kept = QStringLiteral("\r\n\r\nQuanto inserito è conservato: quando il server risponde di nuovo "
                                         "premere \"Registra\".");
-    if (commitUnknown_)
+    if (outcomeUnknown)
         platform::messageDlg(QStringLiteral("Il collegamento con il server del database si è interrotto mentre il "
                                             "servizio n. %1 veniva registrato: non è noto se è stato registrato.")
                                      .arg(num)

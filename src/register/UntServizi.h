@@ -87,8 +87,8 @@ private:
     int typeCode() const;
     void stamp(const char *column, bool applies);
     bool serviceSaved() const;
-    bool storedMeanwhile();
-    [[noreturn]] void warnLinkLost();
+    // The link broke during a save: `outcomeUnknown` when it broke as the commit was answered.
+    [[noreturn]] void warnLinkLost(bool outcomeUnknown);
     [[noreturn]] void vehiclePeriodChanged();
     void refreshHomePage();
 
@@ -96,7 +96,6 @@ private:
     TdmdServizi *dmServizio_ = nullptr;
     QPointer<QWidget> FrameServizio_;
     bool typeChosen_ = false; // a type was chosen before: a new choice resets the type columns
-    bool commitUnknown_ = false; // the last save lost the answer to its commit
 };
 
 // The form being created by the main window's "Nuova Missione".

@@ -61,11 +61,21 @@ RegistryForm::RegistryForm(Table *table, const QString &dataSourceName, UpdateMo
     acnSearch->setObjectName(QStringLiteral("acnSearch"));
     ui->btnSearch->setDefaultAction(acnSearch);
     ui->btnSearch->setAutoRaise(true);
-    onTriggered(acnNew, [this] { newRecord(); });
-    onTriggered(acnModify, [this] { modifyRecord(); });
-    onTriggered(acnDelete, [this] { deleteRecord(); });
-    onTriggered(acnUndo, [this] { undoChanges(); });
-    onTriggered(acnSave, [this] { saveChanges(); });
+    // After each command the toolbar shows the state it left, also when it failed part-way.
+    auto followed = [this](void (RegistryForm::*run)()) {
+        return [this, run] {
+            struct Follow {
+                RegistryForm *form;
+                ~Follow() { form->stateChange(); }
+            } follow{this};
+            (this->*run)();
+        };
+    };
+    onTriggered(acnNew, followed(&RegistryForm::newRecord));
+    onTriggered(acnModify, followed(&RegistryForm::modifyRecord));
+    onTriggered(acnDelete, followed(&RegistryForm::deleteRecord));
+    onTriggered(acnUndo, followed(&RegistryForm::undoChanges));
+    onTriggered(acnSave, followed(&RegistryForm::saveChanges));
     onTriggered(acnClose, [this] { exitForm(); });
     onTriggered(acnSearch, [this] { search(); });
 
@@ -152,15 +162,27 @@ QLabel *RegistryForm::searchLabel() const { return ui->lblSearch; }
 void RegistryForm::stateChange()
 {
     const bool editing = table_ && table_->isEditing();
-    const int count = table_ && table_->isActive() ? table_->recordCount() : 0;
+    // Changes of a save whose answer was lost wait for Salva, which finds out what the server
+    // stored, or for Annulla.
+    const bool pending = editing || outcomeUnknown();
     acnNew->setEnabled(!editing);
     acnClose->setEnabled(!editing);
-    acnModify->setEnabled(!editing && count > 0);
-    acnDelete->setEnabled(!editing && count > 0);
-    acnUndo->setEnabled(editing);
-    acnSave->setEnabled(editing);
-    tot->setText(QString::number(count));
+    acnUndo->setEnabled(pending);
+    acnSave->setEnabled(pending);
+    // The count may need the server: with the link down the rows in hand tell whether there are any.
+    int count = -1;
+    try {
+        count = table_ && table_->isActive() ? table_->recordCount() : 0;
+    } catch (const DbError &) {
+    }
+    const bool rows = count > 0 || (count < 0 && table_->loadedCount() > 0);
+    acnModify->setEnabled(!editing && rows);
+    acnDelete->setEnabled(!editing && rows);
+    if (count >= 0)
+        tot->setText(QString::number(count));
 }
+
+bool RegistryForm::outcomeUnknown() const { return table_ && table_->outcomeUnknown(); }
 
 void RegistryForm::EnableDetails()
 {

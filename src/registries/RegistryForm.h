@@ -133,6 +133,8 @@ protected:
     virtual void afterDeleteWrite() { reopenList(); }
     virtual void afterUndo() {}
     virtual void detailsPageLeft() {}
+    // Changes written by a save whose answer was lost wait for the check of the next save.
+    virtual bool outcomeUnknown() const;
     // Shows "Dettagli" and the first inner page of the details (a tab widget among them).
     virtual void showDetailsPage();
 

@@ -406,6 +406,11 @@ void TFrmSoci::saveChanges()
     tellRefused(refused, pending > 0); // counted in the round that wrote
 }
 
+bool TFrmSoci::outcomeUnknown() const
+{
+    return RegistryForm::outcomeUnknown() || qryFamiliari->outcomeUnknown() || qryRinnovi->outcomeUnknown();
+}
+
 QString TFrmSoci::rowName(const RefusedChange &c) const
 {
     if (c.dataset == qryFamiliari)
@@ -436,10 +441,13 @@ void TFrmSoci::search()
 void TFrmSoci::addDetailRow(Query *list, QTableView *grid)
 {
     Table *t = table();
-    if (t->state() == DsState::Insert) {
-        // A new member is written at once, so that its rows have its key.
+    // A new member is written at once, so that its rows have its key; so is one whose writing here
+    // failed or lost its answer (the write first finds out what the server stored).
+    const bool unwritten = t->currentIndex() >= 0 && t->value(QStringLiteral("ID_SOCIO")).isNull();
+    if (t->state() == DsState::Insert || unwritten) {
         try {
-            checkCardNumber(false);
+            if (t->state() == DsState::Insert) // an unwritten one had its number checked then
+                checkCardNumber(false);
         } catch (const CardTaken &taken) {
             refuseCard(taken);
             abortSilently();

@@ -73,6 +73,7 @@ protected:
     void afterDeleteWrite() override;
     QString rowName(const platform::RefusedChange &c) const override;
     void detailsPageLeft() override;
+    bool outcomeUnknown() const override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
 
