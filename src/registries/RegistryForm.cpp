@@ -151,7 +151,8 @@ QLabel *RegistryForm::searchLabel() const { return ui->lblSearch; }
 void RegistryForm::stateChange()
 {
     const bool editing = table_ && table_->isEditing();
-    const int count = table_ && table_->isActive() ? table_->recordCount() : 0;
+    // A hidden form counts nothing: its showing counts the rows afresh.
+    const int count = table_ && table_->isActive() && isVisible() ? table_->recordCount() : 0;
     acnNew->setEnabled(!editing);
     acnClose->setEnabled(!editing);
     acnModify->setEnabled(!editing && count > 0);
