@@ -25,12 +25,6 @@
 
 namespace benchdb {
 
-namespace {
-// Large blocks always mapped apart and given back when freed: otherwise the allocator keeps
-// freed memory of one run and the next allocates without growing, hiding what it uses.
-const int kFixedMmapThreshold = mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-} // namespace
-
 QString dir() { return QStringLiteral(SIRPALO_BENCH_DIR "/server"); }
 QString socketPath() { return dir() + QStringLiteral("/mysqld.sock"); }
 int port() { return SIRPALO_BENCH_DB_PORT; }
@@ -209,13 +203,18 @@ static void resetPeak()
         f.write("5");
 }
 
-Figures measure(const std::function<void()> &fn, int runs, bool warm)
+Figures measure(const std::function<void()> &fn, int runs, bool warm, const std::function<void()> &before)
 {
-    if (warm)
+    if (warm) {
+        if (before)
+            before();
         fn();
+    }
     Figures out;
     QList<double> ms;
     for (int i = 0; i < std::max(1, runs); ++i) {
+        if (before)
+            before();
         const long base = rssKb();
         resetPeak();
         QElapsedTimer t;
@@ -307,6 +306,7 @@ QStringList captureStatements(const std::function<void()> &fn)
 }
 
 QSqlDatabase rawConnection(int services, int staff) { return rootConnection(database(services, staff)); }
+QSqlDatabase rawConnection(const QString &database) { return rootConnection(database); }
 
 long long rawRun(QSqlDatabase &db, const QStringList &statements, const QVariantList &values)
 {
@@ -350,20 +350,22 @@ double clientMs(const QString &sql, int runs)
     return rawMeasure(statements, kServices, runs).medianMs;
 }
 
-void report(const QString &what, const Figures &f, double targetMs, long targetKb)
+bool report(const QString &what, const Figures &f, double targetMs, long targetKb)
 {
     // What an action that stays done holds; otherwise its peak.
     const long kb = f.heldKb >= 0 ? f.heldKb : f.peakKb;
     const bool ok = f.medianMs <= targetMs && kb <= targetKb;
     std::printf("%-56s median %8.2f ms  min %8.2f ms %8ld KB %s  target <= %.0f ms, <= %ld KB   %s\n", qPrintable(what),
                 f.medianMs, f.minMs, kb, f.heldKb >= 0 ? "held" : "peak", targetMs, targetKb, ok ? "OK" : "OVER TARGET");
+    return ok;
 }
 
-void report(const QString &what, double ms, long kb, double targetMs, long targetKb)
+bool report(const QString &what, double ms, long kb, double targetMs, long targetKb)
 {
     const bool ok = ms < targetMs && kb < targetKb;
     std::printf("%-56s median %8.2f ms %8ld KB   target < %.0f ms, < %ld KB   %s\n", qPrintable(what), ms, kb,
                 targetMs, targetKb, ok ? "OK" : "OVER TARGET");
+    return ok;
 }
 
 void reportRaw(const QString &what, const Figures &raw, const Figures &action)

@@ -129,7 +129,9 @@ struct Figures {
 };
 
 // Runs `fn` `runs` times (after one unmeasured run when `warm`): the median and the minimum.
-Figures measure(const std::function<void()> &fn, int runs = 7, bool warm = false);
+// `before`, when given, runs untimed ahead of each run.
+Figures measure(const std::function<void()> &fn, int runs = 7, bool warm = false,
+                const std::function<void()> &before = {});
 // The same for an action whose result stays (an open form): the runs' results all stay (the
 // forms stay open side by side) and after each run the resident growth of the process is read;
 // then `undo` is called once per run, untimed, each time taking away the latest result. So the
@@ -149,6 +151,8 @@ double timeMs(const std::function<void()> &fn, int runs = 7);
 // A client-library connection of this process to database(services, staff), as root: the raw
 // side of a comparison, with no client program's start-up in it.
 QSqlDatabase rawConnection(int services = kServices, int staff = kStaff);
+// The same to another database of the benchmark server.
+QSqlDatabase rawConnection(const QString &database);
 
 // Runs each statement of `statements` on `db` and reads every value of every row, as a client
 // that shows them would. Returns the rows read.
@@ -161,9 +165,10 @@ Figures rawMeasure(const QStringList &statements, int services = kServices, int 
 // Median milliseconds of the `;`-separated statements of `sql` run raw on database().
 double clientMs(const QString &sql, int runs = 7);
 
-// One line: the action's median and minimum, its memory, the target and whether it holds.
-void report(const QString &what, const Figures &f, double targetMs, long targetKb);
-void report(const QString &what, double ms, long kb, double targetMs, long targetKb);
+// One line: the action's median and minimum, its memory, the target and whether it holds
+// (returned: false when the target is missed).
+bool report(const QString &what, const Figures &f, double targetMs, long targetKb);
+bool report(const QString &what, double ms, long kb, double targetMs, long targetKb);
 // "the statement", "the 16 statements": how a report names what an action sent.
 QString statements(int n);
 // One line: the raw side of the same statements, and the ratio of the action to it.
