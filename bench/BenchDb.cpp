@@ -1,6 +1,7 @@
 #include "BenchDb.h"
 
 #include "frame/untAuto.h"
+#include "platform/Allocator.h"
 #include "platform/Dialogs.h"
 #include "register/UntServizi.h"
 
@@ -24,12 +25,6 @@
 #include <stdexcept>
 
 namespace benchdb {
-
-namespace {
-// Large blocks always mapped apart and given back when freed: otherwise the allocator keeps
-// freed memory of one run and the next allocates without growing, hiding what it uses.
-const int kFixedMmapThreshold = mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-} // namespace
 
 QString dir() { return QStringLiteral(SIRPALO_BENCH_DIR "/server"); }
 QString socketPath() { return dir() + QStringLiteral("/mysqld.sock"); }
@@ -118,6 +113,7 @@ void writeSettings(const QString &folder, const QString &extraIni, int services,
 
 void chooseDisplay()
 {
+    platform::setAllocatorLimits();
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A runtime folder in the build tree when the session has none (Qt would pick a fixed one in /tmp).
@@ -209,13 +205,18 @@ static void resetPeak()
         f.write("5");
 }
 
-Figures measure(const std::function<void()> &fn, int runs, bool warm)
+Figures measure(const std::function<void()> &fn, int runs, bool warm, const std::function<void()> &before)
 {
-    if (warm)
+    if (warm) {
+        if (before)
+            before();
         fn();
+    }
     Figures out;
     QList<double> ms;
     for (int i = 0; i < std::max(1, runs); ++i) {
+        if (before)
+            before();
         const long base = rssKb();
         resetPeak();
         QElapsedTimer t;
@@ -312,6 +313,7 @@ QStringList captureStatements(const std::function<void()> &fn)
 }
 
 QSqlDatabase rawConnection(int services, int staff) { return rootConnection(database(services, staff)); }
+QSqlDatabase rawConnection(const QString &database) { return rootConnection(database); }
 
 long long rawRun(QSqlDatabase &db, const QStringList &statements, const QVariantList &values)
 {

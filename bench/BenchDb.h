@@ -64,9 +64,10 @@ void ensureRegister(int services = kServices, int staff = kStaff);
 void writeSettings(const QString &folder, const QString &extraIni = {}, int services = kServices,
                    int staff = kStaff);
 
-// Runs offscreen when there is no display, with a runtime folder in the build tree when the
+// Sets the allocator's limits as the program's main does (so memory figures are the program's),
+// runs offscreen when there is no display, with a runtime folder in the build tree when the
 // session has none, and makes any message box end the benchmark with its text (no run waits
-// on a dialog): call it before the QApplication is made.
+// on a dialog): call it first, before the QApplication is made.
 void chooseDisplay();
 // "X" or "offscreen": where the benchmark's windows are shown.
 QString displayName();
@@ -129,7 +130,9 @@ struct Figures {
 };
 
 // Runs `fn` `runs` times (after one unmeasured run when `warm`): the median and the minimum.
-Figures measure(const std::function<void()> &fn, int runs = 7, bool warm = false);
+// `before`, when given, runs untimed ahead of each run.
+Figures measure(const std::function<void()> &fn, int runs = 7, bool warm = false,
+                const std::function<void()> &before = {});
 // The same for an action whose result stays (an open form): the runs' results all stay (the
 // forms stay open side by side) and after each run the resident growth of the process is read;
 // then `undo` is called once per run, untimed, each time taking away the latest result. So the
@@ -149,6 +152,8 @@ double timeMs(const std::function<void()> &fn, int runs = 7);
 // A client-library connection of this process to database(services, staff), as root: the raw
 // side of a comparison, with no client program's start-up in it.
 QSqlDatabase rawConnection(int services = kServices, int staff = kStaff);
+// The same to another database of the benchmark server.
+QSqlDatabase rawConnection(const QString &database);
 
 // Runs each statement of `statements` on `db` and reads every value of every row, as a client
 // that shows them would. Returns the rows read.

@@ -90,11 +90,11 @@ int main(int argc, char **argv)
     const auto [small, large] = benchdb::onBothRegisters(measure);
 
     std::printf("register: %d services\n", benchdb::kServices);
-    benchdb::report("shared TblServizi: open and read the first 50 rows", large.shared, 50, 40 * 1024);
+    bool ok = benchdb::report("shared TblServizi: open and read the first 50 rows", large.shared, 50, 40 * 1024);
     benchdb::reportRaw("the first 50 rows", large.rawShared, large.shared);
     benchdb::reportGrowth("open and read 50 rows", small.shared, large.shared);
-    benchdb::report("service form TblServizi: open, insert and apply one row", large.insert, 50, 40 * 1024);
+    ok &= benchdb::report("service form TblServizi: open, insert and apply one row", large.insert, 50, 40 * 1024);
     benchdb::reportRaw("one insert in a transaction", large.rawInsert, large.insert);
     benchdb::reportGrowth("open, insert and apply", small.insert, large.insert);
-    return small.failures + large.failures == 0 ? 0 : 2;
+    return ok && small.failures + large.failures == 0 ? 0 : 2;
 }

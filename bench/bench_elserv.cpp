@@ -1,7 +1,9 @@
 // The service list on registers of 10,000 and 1,000,000 services: its first screen, the scroll
-// bar dragged to the middle and to the end, and the list shown again (as after Salva or Annulla)
-// with the current service in the middle of the register. Each next to the same statements run
-// raw, and with its growth from the small register to the large one.
+// bar dragged to the middle and to the end, Ctrl+End on a list just shown (the last service and
+// its persons), and the list shown again (as after Salva or Annulla) with the current service in
+// the middle of the register. Each next to the statements the list sent for it (read from the
+// server's general log during one more run of the action) run raw in one connection, and with its
+// growth from the small register to the large one.
 #include "BenchDb.h"
 
 #include "frame/dmMod.h"
@@ -10,19 +12,23 @@
 #include "register/UntElServ.h"
 
 #include <QApplication>
-#include <QScrollBar>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-const char *const kCols = "id,num,centralino,mezzo,data_serv,ora_serv,tipo,num118,cliente,ora_part,luogo,motivo,"
-                          "trasp_a,cs,autista,milite,milite2,ora_posto,stato,ora_caric,trasp_r,destinaz,ora_dest,"
-                          "km,ora_lib,ora_fine,bolla,costo,pagato,deleted";
+// An action of the list, and the same statements run raw.
+struct Action {
+    benchdb::Figures ours, raw;
+    int sent = 0; // statements the action sent
+};
 
 struct Run {
-    benchdb::Figures first, middle, last, again, rawPage, rawBlocks, rawAgain;
+    Action first, middle, last, ctrlEnd, again;
     long listKb = 0; // a list shown, above what was there before
     int rows = 0;
     int gridRows = 0; // rows the grid's view keeps
@@ -34,6 +40,24 @@ void settle(reg::TFrmElServ &list)
 {
     QApplication::processEvents();
     list.grab(); // the screen painted
+}
+
+// The statements one more run of `fn` sends (after `before`, untimed and not captured), run raw.
+void rawSide(Action &a, int services, const std::function<void()> &fn, const std::function<void()> &before = {})
+{
+    if (before)
+        before();
+    const QStringList sent = benchdb::captureStatements(fn);
+    a.sent = int(sent.size());
+    a.raw = benchdb::rawMeasure(sent, services);
+}
+
+void press(QWidget *w, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(w, &up);
 }
 
 Run measure(int services)
@@ -48,15 +72,38 @@ Run measure(int services)
     mod->TblServizi->open();
     mod->TblTrasport->open();
 
-    r.first = benchdb::measure(
-        [&] {
+    const auto showList = [&] {
         reg::TFrmElServ list;
         list.resize(1100, 700);
         list.show();
         settle(list);
         r.rows = list.servicesModel()->rowCount();
-        },
-        7, true); // the first opening of the process pays for fonts and styles: not counted
+    };
+    // The first opening of the process pays for fonts and styles: not counted.
+    r.first.ours = benchdb::measure(showList, 7, true);
+    rawSide(r.first, services, showList);
+
+    // Ctrl+End on a list just shown on the first service: the last one becomes current, with its
+    // persons.
+    std::unique_ptr<reg::TFrmElServ> fresh;
+    const auto freshList = [&] {
+        fresh.reset();
+        mod->TblServizi->first();
+        fresh = std::make_unique<reg::TFrmElServ>();
+        fresh->resize(1100, 700);
+        fresh->show();
+        settle(*fresh);
+    };
+    const auto ctrlEnd = [&] {
+        press(fresh->findChild<platform::WindowedGrid *>("grdServizi"), Qt::Key_End, Qt::ControlModifier);
+        settle(*fresh);
+    };
+    r.ctrlEnd.ours = benchdb::measure(ctrlEnd, 7, true, freshList);
+    const auto *freshGrid = fresh->findChild<platform::WindowedGrid *>("grdServizi");
+    if (freshGrid->currentRow() != freshGrid->totalRows() - 1)
+        ++r.failures;
+    rawSide(r.ctrlEnd, services, ctrlEnd, freshList);
+    fresh.reset();
 
     const long beforeKb = benchdb::rssKb();
     reg::TFrmElServ list;
@@ -68,46 +115,45 @@ Run measure(int services)
     QScrollBar *bar = grid->verticalScrollBar();
     // Dragging the bar: every run lands on a place not read before.
     int k = 0;
-    r.middle = benchdb::measure([&] {
+    const auto middle = [&] {
         bar->setValue(bar->maximum() / 2 + (++k) * 997);
         settle(list);
-    });
+    };
+    r.middle.ours = benchdb::measure(middle);
+    rawSide(r.middle, services, middle);
     r.gridRows = grid->verticalHeader()->count();
     const QModelIndex mid = grid->indexAt(QPoint(5, 5));
     r.middleNum = mid.siblingAtColumn(0).data().toString();
-    r.last = benchdb::measure([&] {
+    const auto last = [&] {
         bar->setValue(0);
         settle(list);
         bar->setValue(bar->maximum());
         settle(list);
-    });
+    };
+    r.last.ours = benchdb::measure(last);
+    rawSide(r.last, services, last);
     // The current service in the middle, then the list shown again.
     grid->setCurrentRow(grid->totalRows() / 2, 1);
     const QString current = mod->TblServizi->value("num").toString();
-    r.again = benchdb::measure([&] {
+    const auto again = [&] {
         list.hide();
         list.show();
         settle(list);
         if (grid->currentIndex().siblingAtColumn(0).data().toString() != current)
             ++r.failures;
-    });
-    // The raw side, the statements the list sends: at a showing the counts per block, the check of
-    // the last block and the current row's place in its block; for a page placed by the counts,
-    // the page read a few rows into its block and the check of that block.
-    const int half = services / 2, from = half / 1024 * 1024;
-    const QStringList showing = {
-        "SELECT blocco, righe FROM servizi_blocchi WHERE righe <> 0 ORDER BY blocco",
-        "SELECT IFNULL((SELECT righe FROM servizi_blocchi WHERE blocco = m.b), 0), (SELECT COUNT(*) FROM servizi "
-        "WHERE id >= m.b * 1024) FROM (SELECT MAX(id) DIV 1024 AS b FROM servizi) m WHERE m.b IS NOT NULL",
-        QString("SELECT COUNT(*) FROM servizi WHERE id >= %1 AND id < %2").arg(from).arg(half)};
-    const QStringList page = {
-        QString("SELECT %1 FROM servizi WHERE id >= %2 ORDER BY id LIMIT 100 OFFSET %3").arg(kCols).arg(from).arg(half - from),
-        QString("SELECT (SELECT righe FROM servizi_blocchi WHERE blocco = %1), (SELECT COUNT(*) FROM servizi "
-                "WHERE id >= %2 AND id < %3)").arg(from / 1024).arg(from).arg(from + 1024)};
-    r.rawPage = benchdb::rawMeasure(page, services);
-    r.rawBlocks = benchdb::rawMeasure(showing, services);
-    r.rawAgain = benchdb::rawMeasure(showing + page, services);
+    };
+    r.again.ours = benchdb::measure(again);
+    rawSide(r.again, services, again);
     return r;
+}
+
+// The action's line, its raw side and its growth; false when it misses its target.
+bool report(const QString &what, const Action &small, const Action &large, double targetMs, long targetKb)
+{
+    const bool ok = benchdb::report("service list: " + what, large.ours, targetMs, targetKb);
+    benchdb::reportRaw(benchdb::statements(large.sent), large.raw, large.ours);
+    benchdb::reportGrowth(what, small.ours, large.ours);
+    return ok;
 }
 
 } // namespace
@@ -118,25 +164,21 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const auto [small, large] = benchdb::onBothRegisters(measure);
 
-    std::printf("register: %d services (list rows %d, rows held by the grid %d, middle screen from %s)\n",
-                benchdb::kServices, large.rows, large.gridRows, qPrintable(large.middleNum));
-    benchdb::report("service list: first screen", large.first, 200, 60 * 1024);
-    benchdb::reportRaw("counts, checks and a page", benchdb::Figures{large.rawBlocks.medianMs + large.rawPage.medianMs,
-                                                                 large.rawBlocks.minMs + large.rawPage.minMs, 0},
-                       large.first);
-    benchdb::reportGrowth("first screen", small.first, large.first);
-    benchdb::report("service list: scroll bar to the middle", large.middle, 50, 16 * 1024);
-    benchdb::reportRaw("a page placed by the counts", large.rawPage, large.middle);
-    benchdb::reportGrowth("scroll to the middle", small.middle, large.middle);
-    benchdb::report("service list: scroll bar to the top, then the end", large.last, 100, 16 * 1024);
-    benchdb::reportGrowth("top then end", small.last, large.last);
-    benchdb::report("service list shown again, current in the middle", large.again, 100, 16 * 1024);
-    benchdb::reportRaw("counts, place of the current, its page", large.rawAgain, large.again);
-    benchdb::reportGrowth("shown again", small.again, large.again);
+    std::printf("register: %d services (list rows %d, rows held by the grid %d, middle screen from %s), %s\n",
+                benchdb::kServices, large.rows, large.gridRows, qPrintable(large.middleNum),
+                qPrintable(benchdb::displayName()));
+    bool ok = report("first screen", small.first, large.first, 200, 60 * 1024);
+    ok &= report("Ctrl+End on the list just shown", small.ctrlEnd, large.ctrlEnd, 50, 16 * 1024);
+    ok &= report("scroll bar to the middle", small.middle, large.middle, 50, 16 * 1024);
+    ok &= report("scroll bar to the top, then the end", small.last, large.last, 100, 16 * 1024);
+    ok &= report("shown again, current in the middle", small.again, large.again, 100, 16 * 1024);
     const double perMillionKb =
         double(large.listKb - small.listKb) * 1e6 / double(benchdb::kServices - benchdb::kSmall);
     std::printf("%-56s %8ld KB at %d, %8ld KB at %d: %.0f KB per million   target < 2048 KB   %s\n",
                 "memory of the list", small.listKb, benchdb::kSmall, large.listKb, benchdb::kServices, perMillionKb,
                 perMillionKb < 2048 ? "OK" : "OVER TARGET");
-    return small.failures + large.failures == 0 ? 0 : 2;
+    ok &= perMillionKb < 2048;
+    if (small.failures + large.failures > 0)
+        std::printf("the list did not show the service expected: %d times\n", small.failures + large.failures);
+    return ok && small.failures + large.failures == 0 ? 0 : 2;
 }

@@ -9,7 +9,6 @@
 #include "frame/UntDBDump.h"
 #include "frame/UntFind.h"
 #include "frame/dmMod.h"
-#include "platform/Allocator.h"
 #include "platform/Dialogs.h"
 #include "platform/ReadOnlyLink.h"
 
@@ -286,9 +285,7 @@ bool run()
 
 int main(int argc, char **argv)
 {
-    // The allocator runs with the program's limits, as its main sets them.
-    platform::setAllocatorLimits();
-    benchdb::chooseDisplay();
+    benchdb::chooseDisplay(); // with the program's allocator limits
     QApplication app(argc, argv);
     // No box waits for an answer: the repair's own word that it is done goes by, anything else
     // is a failure that ends the run.

@@ -153,14 +153,15 @@ int main(int argc, char **argv)
     std::printf("register: %d services; persons: %s names, %s addresses, %s towns; typed \"%s\"\n",
                 benchdb::kServices, qPrintable(q.value(0).toString()), qPrintable(q.value(1).toString()),
                 qPrintable(q.value(2).toString()), qPrintable(large.typed));
-    benchdb::report("persons dialog opened, suggestions prepared", large.open, 50, 64 * 1024);
+    bool ok = benchdb::report("persons dialog opened, suggestions prepared", large.open, 50, 64 * 1024);
     benchdb::reportGrowth("opening", small.open, large.open);
-    benchdb::report("a key typed in the name, suggestions updated", large.key, 20, 16 * 1024);
+    ok &= benchdb::report("a key typed in the name, suggestions updated", large.key, 20, 16 * 1024);
     benchdb::reportRaw("the key's prefix statement", large.raw, large.key);
     benchdb::reportGrowth("a key typed", small.key, large.key);
     const long extra = large.withKb - large.withoutKb;
     std::printf("%-56s %8ld KB (%ld with, %ld without; %ld at %d)   target < 10240 KB   %s\n",
                 "memory of the suggestions above the dialog", extra, large.withKb, large.withoutKb,
                 small.withKb - small.withoutKb, benchdb::kSmall, extra < 10240 ? "OK" : "OVER TARGET");
-    return small.failures + large.failures == 0 ? 0 : 2;
+    ok &= extra < 10240;
+    return ok && small.failures + large.failures == 0 ? 0 : 2;
 }

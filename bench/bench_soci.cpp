@@ -1,6 +1,7 @@
 // The members registry on 100,000 members with two family members and three renewals each
 // (db/gen_soci.sql, loaded once into a database of its own on the benchmark server):
-// - "Elenco Soci" to the first member shown with its lists (target < 200 ms);
+// - "Elenco Soci" to the first member shown with its lists (target <= 50 ms), next to the
+//   statements it sent (from the server's general log) run raw in one connection of this process;
 // - moving to another member with its lists, from the list and by card number (< 50 ms);
 // - the export of every member paid up for the current year, next to the same statement run
 //   raw through the client library in one connection of this process and written as the
@@ -135,23 +136,30 @@ int main(int argc, char **argv)
     std::printf("members: %d, renewals: %d\n", mariadb("SELECT COUNT(*) FROM soci;").toInt(),
                 mariadb("SELECT COUNT(*) FROM soci_rinnovi;").toInt());
 
-    // 1. "Elenco Soci" to the first member shown with its lists.
-    QList<double> opens;
-    for (int i = 0; i < 9; ++i) {
-        QElapsedTimer t;
-        t.start();
-        auto form = std::make_unique<registries::TFrmSoci>();
-        form->show();
+    bool ok = true;
+    // 1. "Elenco Soci" to the first member shown with its lists: a fresh form each time, as the
+    // main window makes one for each opening (the one before freed, untimed).
+    std::unique_ptr<registries::TFrmSoci> shown;
+    const auto openForm = [&] {
+        shown = std::make_unique<registries::TFrmSoci>();
+        shown->show();
         processEvents();
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (form->findChild<QLineEdit *>(QStringLiteral("TESSERA"))->text() != QString::number(kMembers))
-            std::printf("  the form did not open on the highest card\n");
-        if (i > 0) // the first run warms the server's caches
-            opens << ms;
+    };
+    const benchdb::Figures open = benchdb::measure(openForm, 8, true, [&] { shown.reset(); });
+    if (shown->findChild<QLineEdit *>(QStringLiteral("TESSERA"))->text() != QString::number(kMembers)) {
+        std::printf("  the form did not open on the highest card\n");
+        ok = false;
     }
-    const Stats open = stats(opens);
-    std::printf("%-58s median %8.2f ms, min %8.2f ms   target < 200 ms   %s\n", "open to the first member shown",
-                open.median, open.min, open.median < 200 ? "OK" : "OVER TARGET");
+    shown.reset();
+    const QStringList openSql = benchdb::captureStatements(openForm);
+    shown.reset();
+    QSqlDatabase rawDb = benchdb::rawConnection(QString::fromLatin1(kDatabase));
+    const benchdb::Figures openRaw = benchdb::measure([&] { benchdb::rawRun(rawDb, openSql); }, 8, true);
+    ok &= benchdb::report("open to the first member shown", open, 50, 16 * 1024);
+    benchdb::reportRaw(benchdb::statements(int(openSql.size())), openRaw, open);
+    const int counts = int(openSql.filter(QStringLiteral("COUNT(*) FROM `soci`")).size());
+    std::printf("  counts of the members sent by one opening: %d (target 1)   %s\n", counts, counts == 1 ? "OK" : "OVER TARGET");
+    ok &= counts == 1;
 
     // 2. Moving to another member: the next row of the list, and a search by card number.
     auto form = std::make_unique<registries::TFrmSoci>();
@@ -178,6 +186,7 @@ int main(int argc, char **argv)
                 byList.median, byList.min, byList.median < 50 ? "OK" : "OVER TARGET");
     std::printf("%-58s median %8.2f ms, min %8.2f ms   target < 50 ms    %s\n", "move to another member (card number)",
                 byCard.median, byCard.min, byCard.median < 50 ? "OK" : "OVER TARGET");
+    ok &= byList.median < 50 && byCard.median < 50;
     form.reset();
 
     // 3. The export of the current year's members, next to the raw statement.
@@ -242,7 +251,8 @@ int main(int argc, char **argv)
     std::printf("  ratio ours/raw %.2f   target < 2   %s\n", e.median / r.median, e.median < 2 * r.median ? "OK" : "OVER TARGET");
     std::printf("  memory taken while exporting: %ld KB   target < 32768 KB (not growing with the members)   %s\n", growth,
                 growth < 32768 ? "OK" : "OVER TARGET");
+    ok &= e.median < 2 * r.median && growth < 32768 && rows == rawRows;
     mod->CloseDatasets();
     frame::ModServ = nullptr;
-    return 0;
+    return ok ? 0 : 2;
 }

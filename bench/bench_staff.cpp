@@ -195,12 +195,13 @@ Result measure(int people)
     return r;
 }
 
-void line(const char *what, double ms, double rawMs, double target)
+bool line(const char *what, double ms, double rawMs, double target)
 {
     const QString raw = rawMs < 0.005 ? QStringLiteral("nothing sent to the server")
                                       : QString::asprintf("raw client %7.2f ms   ratio %5.1f", rawMs, ms / rawMs);
     std::printf("  %-34s %8.2f ms   %-34s   target < %.0f ms  %s\n", what, ms, qPrintable(raw), target,
                 ms < target ? "OK" : "OVER TARGET");
+    return ms < target;
 }
 
 } // namespace
@@ -212,13 +213,16 @@ int main(int argc, char **argv)
     try {
         const Result small = measure(20);
         const Result large = measure(20000);
+        bool ok = true;
         for (const auto &[people, r] : {std::pair{20, small}, std::pair{20000, large}}) {
             std::printf("staff registry of %d people (list rows %d), medians of %d runs:\n", people, r.listRows, kRuns);
-            line("Gestione Personale to shown form", r.formMs, r.formRawMs, 150);
-            line("search by name", r.searchMs, r.searchRawMs, 100);
+            ok &= line("Gestione Personale to shown form", r.formMs, r.formRawMs, 150);
+            ok &= line("search by name", r.searchMs, r.searchRawMs, 100);
         }
         std::printf("growth 20 -> 20,000 people: shown form x%.2f, search x%.2f\n", large.formMs / small.formMs,
                     large.searchMs / small.searchMs);
+        if (!ok)
+            return 2;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_staff: %s\n", e.what());
         return 1;

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -112,6 +113,27 @@ class TstSoci : public QObject {
         }
     }
     QColor validityColour() const { return form->VALIDITA->palette().color(QPalette::Base); }
+    // The statements the program's connection sends while `fn` runs, as the server's general log
+    // records them.
+    QStringList sentWhile(const std::function<void()> &fn)
+    {
+        QSqlQuery q(mod->Database->db());
+        if (!q.exec("SELECT CONNECTION_ID(), NOW(6)") || !q.next())
+            return {"no connection"};
+        const QString thread = q.value(0).toString(), since = q.value(1).toString();
+        admin("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1;");
+        fn();
+        admin("SET GLOBAL general_log = 0;");
+        return testdb::adminSql("mysql", QString("SELECT REPLACE(argument, '\\n', ' ') FROM general_log WHERE thread_id = %1"
+                                                 " AND event_time >= '%2' AND command_type IN ('Query', 'Execute')")
+                                             .arg(thread, since))
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    static int membersCounts(const QStringList &sent)
+    {
+        return int(sent.filter(QRegularExpression("^SELECT COUNT\\(\\*\\) FROM `?soci`?$", QRegularExpression::CaseInsensitiveOption))
+                       .size());
+    }
 
 private slots:
     void initTestCase()
@@ -954,6 +976,35 @@ private slots:
         QCOMPARE(members()->state(), DsState::Browse);
         QVERIFY(!members()->updatesPending());
         QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(), QString("VIA ROMA 1"));
+    }
+
+    // An opening counts the members once, also the first after the member table was opened: the
+    // list's count is the total's; and each opening counts afresh, so members added elsewhere
+    // since the last one are in its total.
+    void openingCountsOnce()
+    {
+        addMember(scalar("SELECT IFNULL(MAX(TESSERA), 0) + 1 FROM soci").toInt(), "PRIMO");
+        members()->close();
+        members()->open();
+        const int before = scalar("SELECT COUNT(*) FROM soci").toInt();
+        QStringList sent = sentWhile([this] {
+            open();
+            QApplication::processEvents();
+        });
+        QCOMPARE(membersCounts(sent), 1);
+        QCOMPARE(form->tot->text(), QString::number(before));
+        QCOMPARE(form->listModel()->rowCount(), before);
+        form.reset();
+
+        addMember(scalar("SELECT MAX(TESSERA) + 1 FROM soci").toInt(), "NUOVO ALTROVE");
+        sent = sentWhile([this] {
+            open();
+            QApplication::processEvents();
+        });
+        QCOMPARE(membersCounts(sent), 1);
+        QCOMPARE(form->tot->text(), QString::number(before + 1));
+        QCOMPARE(form->listModel()->rowCount(), before + 1);
+        QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("NUOVO ALTROVE"));
     }
 
     // "Elenco Soci" opens a fresh form modally on the member with the highest card.

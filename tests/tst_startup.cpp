@@ -387,8 +387,8 @@ private slots:
         record();
         frame::createProgram(dir.path() + "/");
         const QStringList expected = {
-            "ModServ",     "FrmAuto",  "FrmIntro",     "progress 5",   "FrmFind", "FrmReport", "progress 15", "FrmElServ", "progress 40",
-            "FrmPassword", "FrmInsertVol", "progress 60", "frmAbout",  "FrmMain",      "progress 75",       "frmDispoMezzi", "FrmModelli", "progress 85",
+            "ModServ",     "FrmAuto",  "FrmIntro",     "progress 5",   "FrmMain", "FrmFind", "FrmReport", "progress 15", "FrmElServ", "progress 40",
+            "FrmPassword", "FrmInsertVol", "progress 60", "frmAbout",      "progress 75",       "frmDispoMezzi", "FrmModelli", "progress 85",
             "progress 95", "FrmChangePassword", "progress 100",
         };
         QStringList created;
@@ -453,6 +453,33 @@ private slots:
         frame::destroyProgram();
         QCOMPARE(frame::ModServ, nullptr);
         QCOMPARE(frame::FrmAuto, nullptr);
+        frame::setStartupRecorder({});
+    }
+
+    // The main window is painted, with its home page, before the forms that stay hidden until the
+    // operator opens them are made; those follow in their order, the splash counting up to 100.
+    void mainWindowPaintedBeforeTheHiddenForms()
+    {
+        record();
+        QTimer end;
+        QObject::connect(&end, &QTimer::timeout, [this] {
+            if (frame::FrmAuto && events.contains("progress 100"))
+                frame::FrmAuto->close();
+        });
+        end.start(10);
+        QTimer::singleShot(30000, [] {
+            if (frame::FrmAuto)
+                frame::FrmAuto->close(); // the test fails below, but ends
+        });
+        QCOMPARE(frame::runApplication(dir.path() + "/", "Sirpalo-tst-paint-" + QString::number(QCoreApplication::applicationPid())),
+                 0);
+        QCOMPARE(events, (QStringList{"ModServ", "FrmAuto", "FrmIntro", "progress 5", "FrmMain", "FrmAuto painted",
+                                      "FrmFind", "FrmReport", "progress 15", "FrmElServ", "progress 40", "FrmPassword",
+                                      "FrmInsertVol", "progress 60", "frmAbout", "progress 75", "frmDispoMezzi",
+                                      "FrmModelli", "progress 85", "progress 95", "FrmChangePassword", "progress 100"}));
+        QCOMPARE(barValues, (QList<int>{5, 15, 40, 60, 75, 85, 95, 100}));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(frame::FrmAuto, nullptr); // all freed when the main window closed
         frame::setStartupRecorder({});
     }
 

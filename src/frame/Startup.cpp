@@ -27,7 +27,6 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QTranslator>
-#include <QWindow>
 
 #include <cstdio>
 #include <thread>
@@ -82,25 +81,47 @@ void createForm(Form *&global, const char *name)
     platform::guard([&] { global = new Form(); });
 }
 
+// Runs `then` once, at the next turn of the event loop after the first paint of `window` for
+// which `when` holds: by then the painted window has gone to the screen.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *window, std::function<bool()> when, std::function<void()> then)
+        : QObject(window), when_(std::move(when)), then_(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && (!when_ || when_())) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                then_();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<bool()> when_;
+    std::function<void()> then_;
+};
+
 // For start-up measurements, only when SIRPALO_READY_MARKER is set: one line "SIRPALO READY" on
-// standard output once the main window is on the screen with its home page filled.
+// standard output once the main window has been painted with its home page filled.
 void announceReady()
 {
-    if (!qEnvironmentVariableIsSet("SIRPALO_READY_MARKER"))
+    if (!qEnvironmentVariableIsSet("SIRPALO_READY_MARKER") || !FrmAuto)
         return;
-    auto *poll = new QTimer(qApp);
-    poll->setInterval(1);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
-        const QWindow *w = FrmAuto ? FrmAuto->windowHandle() : nullptr;
-        if (!w || !w->isExposed() || (FrmMain && !FrmMain->isVisible()))
-            return;
-        poll->stop();
-        poll->deleteLater();
-        trace(QStringLiteral("ready"));
-        std::fputs("SIRPALO READY\n", stdout);
-        std::fflush(stdout);
-    });
-    poll->start();
+    new AfterFirstPaint(
+        FrmAuto, [] { return !FrmMain || FrmMain->isVisible(); },
+        [] {
+            trace(QStringLiteral("ready"));
+            std::fputs("SIRPALO READY\n", stdout);
+            std::fflush(stdout);
+        });
 }
 
 } // namespace
@@ -109,7 +130,11 @@ void startupTrace(const char *event) { trace(QString::fromLatin1(event)); }
 
 void setStartupRecorder(std::function<void(const QString &)> r) { recorder() = std::move(r); }
 
-void createProgram(const QString &appPath)
+namespace {
+
+// What the main window's first paint needs: the data module, the main window, the splash in front
+// of it and the home page.
+void createShownPart(const QString &appPath)
 {
     record(QStringLiteral("ModServ"));
     ModServ = new TModServ(appPath); // reports its own failure and carries on
@@ -124,6 +149,13 @@ void createProgram(const QString &appPath)
     }
     progress(5);
 
+    createForm(FrmMain, "FrmMain");
+}
+
+// The long-lived forms that stay hidden until the operator opens one, in their order, with the
+// splash counting up.
+void createHiddenForms()
+{
     createForm(FrmFind, "FrmFind");
     createForm(reg::FrmReport, "FrmReport");
     progress(15);
@@ -136,7 +168,6 @@ void createProgram(const QString &appPath)
     progress(60);
 
     createForm(frmAbout, "frmAbout");
-    createForm(FrmMain, "FrmMain");
     progress(75);
 
     createForm(registries::frmDispoMezzi, "frmDispoMezzi");
@@ -146,6 +177,14 @@ void createProgram(const QString &appPath)
 
     createForm(FrmChangePassword, "FrmChangePassword");
     progress(100);
+}
+
+} // namespace
+
+void createProgram(const QString &appPath)
+{
+    createShownPart(appPath);
+    createHiddenForms();
 }
 
 void destroyProgram()
@@ -176,7 +215,7 @@ int runApplication(const QString &appPath, const QString &instanceTitle)
 
     platform::setApplicationTitle(QStringLiteral("Sirpalo"));
     QApplication::setApplicationDisplayName(QString());
-    createProgram(appPath);
+    createShownPart(appPath);
     QObject::connect(&instance, &platform::SingleInstance::raiseRequested, qApp, [] {
         if (FrmAuto) {
             if (FrmAuto->isMinimized())
@@ -189,12 +228,20 @@ int runApplication(const QString &appPath, const QString &instanceTitle)
     if (FrmAuto) {
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             FrmAuto->setGeometry(screen->availableGeometry()); // also where no window manager maximises
+        // The main window is on the screen before the hidden forms are made; the splash stays in
+        // front of it, counting up. (Made first, this filter sees the paint after the ready line's.)
+        new AfterFirstPaint(FrmAuto, {}, [] {
+            record(QStringLiteral("FrmAuto painted"));
+            createHiddenForms();
+        });
+        announceReady();
         FrmAuto->showMaximized();
         if (FrmIntro)
             FrmIntro->raise(); // stays in front until its timer or a click closes it
         trace(QStringLiteral("shown"));
-        announceReady();
         rc = QApplication::exec();
+    } else {
+        createHiddenForms();
     }
     destroyProgram();
     return rc;

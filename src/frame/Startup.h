@@ -11,11 +11,14 @@ namespace frame {
 int runProgram(int argc, char *argv[]);
 
 // Everything after QApplication exists: the single-instance check for `instanceTitle`, then the
-// start-up and the event loop. Returns at once (0) when another instance is running.
+// start-up and the event loop. The main window is shown with its home page first; the long-lived
+// forms that stay hidden are made once it has been painted. Returns at once (0) when another
+// instance is running.
 int runApplication(const QString &appPath = QString(), const QString &instanceTitle = QStringLiteral("SIRPALO"));
 
-// The creation steps (data module, main window, splash, long-lived forms, progress 5..100);
-// a failure in one step is reported in the standard error box and the next step follows.
+// The creation steps all at once (data module, main window, splash, home page, then the hidden
+// long-lived forms, progress 5..100); a failure in one step is reported in the standard error
+// box and the next step follows.
 void createProgram(const QString &appPath = QString());
 // Frees what createProgram made: the forms, then the main window, then the data module.
 void destroyProgram();

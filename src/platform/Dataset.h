@@ -110,6 +110,9 @@ public:
     int recNo() const;       // 1-based position, -1 when unknown (a window of a large table)
     int recordCount() const; // rows of the whole dataset (a count on the server for a window)
     void forgetCount() { countCache_ = -1; } // a window counts on the server again when asked
+    // The server's count of the rows, as another reader of the same rows has just read it: a
+    // window then does not count them again until they change.
+    void setServerCount(int n) { countCache_ = n; }
     bool locate(const QStringList &fields, const QVariantList &values, LocateOptions opt = {});
     bool locate(const QString &field, const QVariant &value, LocateOptions opt = {});
 

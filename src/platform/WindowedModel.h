@@ -47,6 +47,8 @@ public:
     // The value of field `fi` in `row`, with the table's cached changes and edit buffer applied.
     QVariant rowValue(int row, int fi);
     int pagesRead() const { return pagesRead_; }
+    // The table's rows on the server as the last refresh() counted them, less the cached deletions.
+    int serverRows() const { return serverRows_; }
     // A windowed grid shows the model through a window of rows; any other view shows it whole.
     void attachView(QTableView *view) override;
 

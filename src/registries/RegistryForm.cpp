@@ -170,9 +170,10 @@ void RegistryForm::stateChange()
     acnUndo->setEnabled(pending);
     acnSave->setEnabled(pending);
     // The count may need the server: with the link down the rows in hand tell whether there are any.
+    // A hidden form counts nothing: its showing counts the rows afresh.
     int count = -1;
     try {
-        count = table_ && table_->isActive() ? table_->recordCount() : 0;
+        count = table_ && table_->isActive() && isVisible() ? table_->recordCount() : 0;
     } catch (const DbError &) {
     }
     const bool rows = count > 0 || (count < 0 && table_->loadedCount() > 0);

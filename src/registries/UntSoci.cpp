@@ -246,6 +246,9 @@ void TFrmSoci::openList()
         return;
     qrySoci->open();
     listModel_->refresh();
+    // The member table holds the same rows: it takes the list's count rather than counting again.
+    if (Table *t = table(); t && t->isActive())
+        t->setServerCount(listModel_->serverRows());
     listModel_->moveTableTo(0); // the highest card number, as a list read afresh starts
 }
 
