@@ -56,7 +56,7 @@ static QString run(const QString &program, const QStringList &args, const QByteA
 static QString adminSql(const QString &sql, const QString &db = database())
 {
     return run(QStringLiteral("mariadb"),
-               {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socketPath(), QStringLiteral("-uroot"),
+               {QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--socket=") + socketPath(), QStringLiteral("-uroot"),
                 QStringLiteral("-N"), QStringLiteral("-B"), db},
                sql.toUtf8());
 }

@@ -42,7 +42,7 @@ QString mariadb(const QByteArray &input)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + benchdb::socketPath(),
+    p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--socket=") + benchdb::socketPath(),
                                         QStringLiteral("-uroot"), QStringLiteral("-N"), QStringLiteral("-B"),
                                         QString::fromLatin1(kDatabase)});
     p.write(input);
@@ -235,7 +235,7 @@ int main(int argc, char **argv)
     QProcess client;
     client.setStandardOutputFile(dir.filePath(QStringLiteral("client.tsv")));
     client.start(QStringLiteral("mariadb"),
-                 {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + benchdb::socketPath(), QStringLiteral("-uroot"),
+                 {QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--socket=") + benchdb::socketPath(), QStringLiteral("-uroot"),
                   QStringLiteral("-B"), QString::fromLatin1(kDatabase), QStringLiteral("-e"),
                   QStringLiteral("SELECT soci.Nominativo,soci.Tessera,soci.Indirizzo,soci.Citta,soci.CAP,soci.Prov,"
                                  "soci.data_di_nascita,soci.Telefono,soci.Zona FROM soci JOIN soci_rinnovi ON "

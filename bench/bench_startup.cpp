@@ -102,7 +102,7 @@ Figures figures(const std::vector<Launch> &runs)
 QString admin(const QString &sql)
 {
     QProcess p;
-    p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + benchdb::socketPath(),
+    p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--socket=") + benchdb::socketPath(),
                                         QStringLiteral("-uroot"), QStringLiteral("-N"), QStringLiteral("-B")});
     p.write(sql.toUtf8());
     p.closeWriteChannel();

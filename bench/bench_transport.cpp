@@ -39,7 +39,8 @@ QString mariadb(const QString &database, const QByteArray &input, bool quiet = t
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + benchdb::socketPath(),
+    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"),
+                     QStringLiteral("--socket=") + benchdb::socketPath(),
                      QStringLiteral("-uroot"), QStringLiteral("-B"), database};
     if (quiet)
         args.insert(1, QStringLiteral("-N"));
