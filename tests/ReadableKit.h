@@ -146,7 +146,7 @@ inline QString labelCut(const QLabel *l)
 {
     const QString text = l->text();
     const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
-    const auto report = [&](int need, int has) { return QString("'%1' needs %2 px, has %3").arg(text).arg(need).arg(has); };
+    const auto report = [&](int need, int has) { return QString("%4 '%1' needs %2 px, has %3").arg(text).arg(need).arg(has).arg(l->objectName()); };
     if (l->wordWrap()) {
         const QString plain = rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
         for (const QString &word : plain.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))

@@ -1,5 +1,6 @@
 // Values wider than their box, as the operator sees them: drawn from their start, elided at their
 // end, whole on hover; a value that only just fits is drawn whole from its first letter.
+#include "ReadableKit.h"
 #include "platform/ElidedValue.h"
 
 #include <QApplication>
@@ -14,18 +15,6 @@ using platform::ElidedValue;
 
 namespace {
 const QString kTown = QStringLiteral("SAN QUIRICO DI VALLEMORTA (LZ)");
-
-// The tooltip that hovering the middle of `w` shows ("-" when none).
-QString hoverTip(QWidget *w)
-{
-    QToolTip::showText(w->mapToGlobal(QPoint()), QStringLiteral("-"), w);
-    const QPoint at = w->rect().center();
-    QHelpEvent hover(QEvent::ToolTip, at, w->mapToGlobal(at));
-    QCoreApplication::sendEvent(w, &hover);
-    const QString tip = QToolTip::text();
-    QToolTip::hideText();
-    return tip;
-}
 
 // The first `columns` columns of pixels of `w` as drawn.
 QImage leftPart(QWidget *w, int columns)
@@ -76,7 +65,7 @@ private slots:
         fitTo(edit, kTown, -40);
         const QString shown = ElidedValue::shownText(edit);
         QVERIFY2(shown.endsWith(QChar(0x2026)) && kTown.startsWith(shown.chopped(1)), qPrintable(shown));
-        QCOMPARE(hoverTip(edit), kTown);
+        QCOMPARE(readable::hoverTip(edit), kTown);
         QCOMPARE(leftPart(edit, 40), leftPart(wide, 40).copy(0, 0, 40, edit->height()));
         edit->setFocus();
         QCOMPARE(ElidedValue::shownText(edit), kTown);
@@ -97,7 +86,7 @@ private slots:
         fitTo(edit, kTown, extra);
         edit->setCursorPosition(kTown.size()); // as after a value is written into it
         QCOMPARE(ElidedValue::shownText(edit), kTown);
-        QCOMPARE(hoverTip(edit), QString("Inserire il comune"));
+        QCOMPARE(readable::hoverTip(edit), QString("Inserire il comune"));
         QCOMPARE(leftPart(edit, 40), leftPart(wide, 40).copy(0, 0, 40, edit->height()));
     }
 };

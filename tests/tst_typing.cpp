@@ -92,6 +92,8 @@ private slots:
         QTest::newRow("type, text past every row") << "" << "TIPO" << "TRASPORTO DX" << "TRASPORTO DISABILI" << "tipo";
         QTest::newRow("requester") << "TRASPORTO" << "CLIENTE" << "PRO LOCO" << "PRO LOCO LORMEZZO" << "cliente";
         QTest::newRow("education") << "staff" << "cbxInstructionLevel" << "LAUREA T" << "LAUREA TRIENNALE" << "studio";
+        QTest::newRow("education, first letter matches nothing") << "staff" << "cbxInstructionLevel" << "XLAUREA T" << ""
+                                                                 << "studio";
         QTest::newRow("education, second word") << "staff" << "cbxInstructionLevel" << "laurea m" << "LAUREA MAGISTRALE"
                                                 << "studio";
     }

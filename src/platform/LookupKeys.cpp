@@ -20,12 +20,13 @@ bool LookupKeys::type(const QString &c)
     if (!last_.isValid() || last_.hasExpired(kPauseMs))
         typed_.clear();
     last_.start();
-    const QString wanted = typed_ + c;
+    // Kept even when no row starts with it: the keys that follow extend what was typed, and never
+    // start a choice of their own from the middle of it.
+    typed_ += c;
     // The shown column's rows, in the list's order (Qt's own search is case-insensitive here).
-    const int row = combo_->findText(wanted, Qt::MatchStartsWith);
+    const int row = combo_->findText(typed_, Qt::MatchStartsWith);
     if (row < 0)
         return false;
-    typed_ = wanted;
     if (row != combo_->currentIndex()) {
         combo_->setCurrentIndex(row);
         emit combo_->activated(row);

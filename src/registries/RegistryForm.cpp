@@ -34,6 +34,9 @@ RegistryForm::RegistryForm(Table *table, const QString &dataSourceName, UpdateMo
     sbsave = ui->sbsave;
     sbExit = ui->sbExit;
     tot = ui->tot;
+    // Room for a registry of a million rows: the count is set as the window is shown, and the
+    // label must not wait for a later layout pass to be read whole.
+    tot->setMinimumWidth(tot->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     edSearch = ui->edSearch;
     PAGESOCI = ui->PAGESOCI;
     TabSoci = ui->TabSoci;
