@@ -290,9 +290,10 @@ private slots:
         QVERIFY(nextUi);
         QCOMPARE(itemsOf(nextUi->AUTISTA), activeStaff());
         QCOMPARE(itemsOf(nextUi->AUTISTA).contains("MORI ELSA"), offered);
+        // (Keys that no name starts with are dropped: what follows them may choose another name.)
         typeIntoLookup(nextUi->AUTISTA, "MORI E");
-        QCOMPARE(shownText(nextUi->AUTISTA), offered ? QString("MORI ELSA") : QString());
-        QCOMPARE(kit::col(next, "autista"), offered ? QVariant("MORI ELSA") : QVariant());
+        QCOMPARE(shownText(nextUi->AUTISTA) == "MORI ELSA", offered);
+        QCOMPARE(kit::col(next, "autista") == QVariant("MORI ELSA"), offered);
         testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI EL%';");
     }
 
@@ -319,7 +320,7 @@ private slots:
         f->BtnCanc->click();
         QCOMPARE(items, activeStaff());
         QCOMPARE(items.contains("MORI ELSA"), offered);
-        QCOMPARE(shown, offered ? QString("MORI ELSA") : QString());
+        QCOMPARE(shown == "MORI ELSA", offered);
         testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI EL%';");
     }
 
