@@ -3,7 +3,7 @@
 // service's operator); the same with 20 and with 20,000 people in the staff registry, which it
 // should not feel, on registers of 10,000 and of 1,000,000 services. The dialog offers the active
 // staff as stored when it opens: timed apart when another workstation changed them since the last
-// opening (the list is read again). The raw side runs what opening the dialog sends to the server.
+// opening (the people changed are read again). The raw side runs what opening the dialog sends to the server.
 #include "BenchDb.h"
 
 #include "frame/untAuto.h"

@@ -4,8 +4,8 @@
 // with 20,000 people in the staff registry than with 20. Memory is what an open form holds: the
 // form alone, and the form with the 118 frame (its five crew lookups on the active staff).
 // Each form offers the active staff as stored when it opens: the session's first form reads them,
-// a later one only checks that they did not change, and reads them again when another workstation
-// changed them (the re-read path, timed apart).
+// a later one only checks that they did not change, and reads the people another workstation
+// changed since (the re-read path, timed apart).
 #include "BenchDb.h"
 
 #include "frame/untAuto.h"

@@ -1,7 +1,9 @@
 -- Sirpalo: a counter of the changes to the staff that the crew lists show (a person added or
 -- deleted, renamed, dismissed, put on leave or back), kept by triggers in the same transaction as
--- the rows, whichever connection makes them. A service form reads the active staff again only
--- when the counter moved since it last read them. Run again, it keeps the counter.
+-- the rows, whichever connection makes them, and a log of which person each change touched. A
+-- service form reads the counter and the log since the list it holds; it takes only the people
+-- changed since then from the server, or the whole list again when the log no longer reaches back
+-- that far. Run again, it keeps the counter and the log.
 CREATE TABLE IF NOT EXISTS gestvol_versione (
     id       INT NOT NULL,
     versione BIGINT NOT NULL,
@@ -9,14 +11,49 @@ CREATE TABLE IF NOT EXISTS gestvol_versione (
 ) ENGINE=InnoDB;
 INSERT IGNORE INTO gestvol_versione (id, versione) VALUES (1, 0);
 
+-- The person (`gestvol`.id) of each change, by the counter's value after it: a change of id logs
+-- both ids. Each change numbers its row from the counter row, which it holds locked to the end of
+-- its transaction, so the numbers are given in the order the changes are committed and a rolled
+-- back change gives its number back: a reader that sees number n has every number below it. Only
+-- the last 1000 changes are kept (a workstation further behind reads the whole list).
+CREATE TABLE IF NOT EXISTS gestvol_modifiche (
+    versione BIGINT NOT NULL,
+    id       INT NOT NULL,
+    PRIMARY KEY (versione, id)
+) ENGINE=InnoDB;
+
+DELIMITER //
 CREATE OR REPLACE TRIGGER gestvol_versione_ins AFTER INSERT ON gestvol FOR EACH ROW
+BEGIN
+    DECLARE v BIGINT;
     UPDATE gestvol_versione SET versione = versione + 1 WHERE id = 1;
+    SELECT versione INTO v FROM gestvol_versione WHERE id = 1;
+    INSERT INTO gestvol_modifiche (versione, id) VALUES (v, NEW.id);
+    DELETE FROM gestvol_modifiche WHERE versione <= v - 1000;
+END //
 
 CREATE OR REPLACE TRIGGER gestvol_versione_del AFTER DELETE ON gestvol FOR EACH ROW
+BEGIN
+    DECLARE v BIGINT;
     UPDATE gestvol_versione SET versione = versione + 1 WHERE id = 1;
+    SELECT versione INTO v FROM gestvol_versione WHERE id = 1;
+    INSERT INTO gestvol_modifiche (versione, id) VALUES (v, OLD.id);
+    DELETE FROM gestvol_modifiche WHERE versione <= v - 1000;
+END //
 
 -- Names compared byte by byte: a change of case is a change of what the lists show.
 CREATE OR REPLACE TRIGGER gestvol_versione_upd AFTER UPDATE ON gestvol FOR EACH ROW
-    UPDATE gestvol_versione SET versione = versione + 1
-    WHERE id = 1 AND NOT (NEW.id <=> OLD.id AND BINARY NEW.cognome <=> BINARY OLD.cognome
-                          AND NEW.dimiss <=> OLD.dimiss AND NEW.aspett <=> OLD.aspett);
+BEGIN
+    DECLARE v BIGINT;
+    IF NOT (NEW.id <=> OLD.id AND BINARY NEW.cognome <=> BINARY OLD.cognome
+            AND NEW.dimiss <=> OLD.dimiss AND NEW.aspett <=> OLD.aspett) THEN
+        UPDATE gestvol_versione SET versione = versione + 1 WHERE id = 1;
+        SELECT versione INTO v FROM gestvol_versione WHERE id = 1;
+        INSERT INTO gestvol_modifiche (versione, id) VALUES (v, NEW.id);
+        IF NOT NEW.id <=> OLD.id THEN
+            INSERT INTO gestvol_modifiche (versione, id) VALUES (v, OLD.id);
+        END IF;
+        DELETE FROM gestvol_modifiche WHERE versione <= v - 1000;
+    END IF;
+END //
+DELIMITER ;

@@ -10,6 +10,9 @@
 #include "register/svrFrameTrasportoAmbu.h"
 #include "registries/UntGestionePersonale.h"
 
+#include "frame/dmMod.h"
+#include "platform/Dataset.h"
+
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScreen>
@@ -80,6 +83,51 @@ class TstStaffCombo : public QObject {
     testdb::MessageRecorder messages{testdb::cancelIfOffered};
     testdb::MainModule mod;
     testdb::OpenWindows<TfrmServizi> forms;
+
+    // The active staff list the service forms share, as "id:name" in its order ("<null>" for no
+    // name), and the same as the server orders the active staff now.
+    static QStringList sharedStaff()
+    {
+        const platform::Query *list = frame::ModServ->qryVolActive;
+        const int id = list->fieldByName("id")->index(), name = list->fieldByName("cognome")->index();
+        QStringList out;
+        for (int r = 0; r < list->loadedCount(); ++r) {
+            const QVariant n = list->loadedValue(r, name);
+            out << list->loadedValue(r, id).toString() + ':' + (n.isNull() ? QString("<null>") : n.toString());
+        }
+        return out;
+    }
+    static QStringList storedStaff()
+    {
+        return testdb::adminSql(kDb, "SELECT CONCAT(id, ':', IFNULL(cognome, '<null>')) FROM gestvol "
+                                     "WHERE dimiss=0 AND aspett=0 ORDER BY cognome, id;")
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+    // The names a crew lookup shows for the stored active staff, in their order.
+    static QStringList storedNames()
+    {
+        QStringList names;
+        for (const QString &person : storedStaff()) {
+            const QString name = person.section(u':', 1);
+            names << (name == "<null>" ? QString() : name.trimmed());
+        }
+        return names;
+    }
+    // The row of the shared list that holds person `id` (null when none): the same row object
+    // after the list followed some changes, a new one after it was read whole.
+    static platform::RowPtr sharedRowOf(int id)
+    {
+        const platform::Query *list = frame::ModServ->qryVolActive;
+        const int col = list->fieldByName("id")->index();
+        for (int r = 0; r < list->loadedCount(); ++r)
+            if (list->loadedValue(r, col).toInt() == id)
+                return list->loadedRow(r);
+        return {};
+    }
+    static int idOf(const QString &name)
+    {
+        return testdb::scalar(kDb, "SELECT MIN(id) FROM gestvol WHERE BINARY cognome = '" + name + "'").toInt();
+    }
 
     static QStringList activeStaff()
     {
@@ -321,6 +369,92 @@ private slots:
         QCOMPARE(items.contains("MORI ELSA"), offered);
         QCOMPARE(shown, offered ? QString("MORI ELSA") : QString());
         testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI EL%';");
+    }
+
+    // Many changes at another workstation between two forms, in several transactions (one rolled
+    // back): people added at the start, in the middle and at the end of the list, with a name
+    // others have (in other letters too), with none or an empty one, renamed across the list, put
+    // on leave and back, dismissed, added and deleted. The next form offers them as the server
+    // orders them, and so do the forms already open; the list followed the changes (the people
+    // not changed are the rows it had).
+    void manyChangesReachTheNextForm()
+    {
+        const QString mine = "cognome IN ('AAA PRIMO', 'ZZZ ULTIMO', 'ROSSI', 'rossi', 'MORI ELSA', 'BIANCHI', "
+                             "'TEMPORANEO', 'MAI', 'COPPIA UNO', 'COPPIA DUE', '') OR cognome IS NULL";
+        const QString original = "SELECT GROUP_CONCAT(id) FROM gestvol WHERE id IN (SELECT MIN(id) FROM gestvol "
+                                 "WHERE cognome IN ('ROSSI', 'BIANCHI') GROUP BY cognome)";
+        const QString keep = testdb::scalar(kDb, original).toString(); // the registry's own ROSSI and BIANCHI
+        auto cleanUp = [&] { testdb::adminSql(kDb, "DELETE FROM gestvol WHERE (" + mine + ") AND id NOT IN (" + keep + ");"); };
+        cleanUp();
+        auto [open, openUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(openUi);
+        QCOMPARE(sharedStaff(), storedStaff());
+        const int verdi = idOf("VERDI");
+        const platform::RowPtr verdiRow = sharedRowOf(verdi);
+        QVERIFY(verdiRow);
+
+        auto other = testdb::connect(kDb, "ALTRA");
+        for (const char *name : {"AAA PRIMO", "ZZZ ULTIMO", "ROSSI", "rossi", "MORI ELSA", "TEMPORANEO"})
+            other->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES (?, 0, 0)", {QString(name)});
+        other->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES (NULL, 0, 0), ('', 0, 0)");
+        other->startTransaction();
+        other->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MAI', 0, 0)");
+        other->rollback();
+        other->startTransaction();
+        other->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('COPPIA UNO', 0, 0), ('COPPIA DUE', 0, 0)");
+        other->execute("UPDATE gestvol SET cognome = 'BIANCHI' WHERE cognome = 'MORI ELSA'");
+        other->commit();
+        other->execute("UPDATE gestvol SET aspett = 1 WHERE cognome = 'ZZZ ULTIMO'");
+        other->execute("UPDATE gestvol SET aspett = 0 WHERE cognome = 'ZZZ ULTIMO'");
+        other->execute("UPDATE gestvol SET dimiss = 1 WHERE cognome = 'AAA PRIMO'");
+        other->execute("DELETE FROM gestvol WHERE cognome = 'TEMPORANEO'");
+        other->execute("UPDATE gestvol SET cognome = 'ROSSI' WHERE cognome = 'COPPIA DUE'");
+
+        auto [next, nextUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(nextUi);
+        QCOMPARE(sharedStaff(), storedStaff());
+        QCOMPARE(itemsOf(nextUi->AUTISTA), storedNames());
+        QCOMPARE(itemsOf(openUi->MILITE), storedNames());
+        QVERIFY(sharedRowOf(verdi) == verdiRow); // followed, not read whole
+        typeIntoLookup(nextUi->CS, "COPPIA");
+        QCOMPARE(kit::col(next, "cs"), QVariant("COPPIA UNO"));
+        cleanUp();
+    }
+
+    // When the changes since the list was read cannot be followed one by one, the next form
+    // reads the list whole, and offers the staff as stored.
+    void listReadWholeWhenChangesCannotBeFollowed_data()
+    {
+        QTest::addColumn<QString>("admin");  // run as the server's administrator first
+        QTest::addColumn<QString>("change"); // then at another workstation
+        const QString one = "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI ELSA', 0, 0)";
+        QTest::newRow("more changes than followed")
+            << "" << "INSERT INTO gestvol (cognome, dimiss, aspett) SELECT CONCAT('MORI ', seq), 0, 0 FROM seq_1_to_70";
+        QTest::newRow("log pruned") << one + "; DELETE FROM gestvol_modifiche;" << one;
+        QTest::newRow("a change missing from the log")
+            << one + "; DELETE FROM gestvol_modifiche WHERE versione = (SELECT versione FROM gestvol_versione);" << one;
+        QTest::newRow("database restored from an older copy")
+            << "UPDATE gestvol_versione SET versione = 0; DELETE FROM gestvol_modifiche;" << one;
+    }
+    void listReadWholeWhenChangesCannotBeFollowed()
+    {
+        QFETCH(QString, admin);
+        QFETCH(QString, change);
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI %';");
+        auto [open, openUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(openUi);
+        const platform::RowPtr verdiRow = sharedRowOf(idOf("VERDI"));
+        QVERIFY(verdiRow);
+
+        if (!admin.isEmpty())
+            testdb::adminSql(kDb, admin);
+        testdb::connect(kDb, "ALTRA")->execute(change);
+        auto [next, nextUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(nextUi);
+        QCOMPARE(sharedStaff(), storedStaff());
+        QCOMPARE(itemsOf(nextUi->AUTISTA), storedNames());
+        QVERIFY(sharedRowOf(idOf("VERDI")) != verdiRow); // read whole
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI %';");
     }
 
     // A person picked in an open service and then put on leave at another workstation: when this

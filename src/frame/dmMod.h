@@ -65,8 +65,8 @@ public:
     platform::Table *TblCosto;
     platform::Table *TblSoci;
     // The active staff that the crew lookups of every service form offer, shown through one
-    // shared model; read when a service form or its cancellation dialog opens, or the staff
-    // registry writes, if the staff stored changed since it was read (OpenActiveStaff).
+    // shared model; brought up to the staff stored when a service form or its cancellation dialog
+    // opens, or the staff registry writes (OpenActiveStaff).
     platform::Query *qryVolActive;
 
     // Reads the settings and opens the connection; run once by the constructor, which reports a
@@ -75,9 +75,10 @@ public:
     void OpenDatasets();
     void CloseDatasets();
     void ResetSingleDataset(platform::Dataset *ds);
-    // Opens the active staff list, or reads it again when the active staff stored (by this or
-    // another workstation) differ from those it holds: a cheap check on the server first, so
-    // that an unchanged list of many thousands is not read again.
+    // Opens the active staff list, or brings it up to the active staff stored now (changed by this
+    // or another workstation): one look at the server's log of staff changes tells which people
+    // changed since the list was read, and only those are read, so that a list of many thousands
+    // is not read again for a few changes (it is when they are too many or no longer logged).
     void OpenActiveStaff();
     // The staff registry wrote: an open active staff list follows.
     void ActiveStaffChanged();
@@ -91,9 +92,16 @@ public:
 
 private:
     platform::DataSource *source(const char *name, platform::Dataset *ds);
-    QString activeStaffMark();
+    // The staff change counter; -1 when the database has none.
+    qint64 activeStaffMark();
+    // Brings the open active staff list up to the staff stored now by the changes since it was
+    // read; false when they cannot be followed (too many, no longer logged): it must be read
+    // whole. `counter` gets the change counter read with them (-1 when none).
+    bool followActiveStaffChanges(qint64 &counter);
     platform::Query *qryActiveStaffMark_;
-    QString activeStaffMark_; // what the check gave when the list was last read
+    platform::Query *qryActiveStaffChanges_;
+    platform::Query *qryActiveStaffPlaces_;
+    qint64 activeStaffSeen_ = -1; // the counter when the list was as it is (-1: unknown)
     std::unique_ptr<platform::Connection> db_;
 };
 

@@ -156,6 +156,38 @@ QSqlQuery Dataset::exec(const QString &sql, const QVariantList &values) const
     }
 }
 
+namespace {
+// A value read from the server as the column's type keeps it (null stays null).
+QVariant asFieldType(FieldType type, const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (type) {
+    case FieldType::FixedChar: {
+        QString s = v.toString();
+        while (s.endsWith(u' '))
+            s.chop(1);
+        return s;
+    }
+    case FieldType::String:
+    case FieldType::Memo:
+        return v.toString();
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+        return v.toInt();
+    case FieldType::Float:
+        return v.toDouble();
+    case FieldType::Date:
+        return v.toDate();
+    case FieldType::DateTime:
+        return v.toDateTime();
+    case FieldType::Blob:
+        return v.toByteArray();
+    }
+    return {};
+}
+} // namespace
+
 QList<RowPtr> Dataset::readRows(QSqlQuery &q) const
 {
     QList<RowPtr> out;
@@ -163,45 +195,23 @@ QList<RowPtr> Dataset::readRows(QSqlQuery &q) const
     while (q.next()) {
         auto r = std::make_shared<RowData>();
         r->values.resize(n);
-        for (int i = 0; i < n; ++i) {
-            const QVariant v = q.value(i);
-            if (v.isNull())
-                continue;
-            Field *f = fields_[i];
-            switch (f->type()) {
-            case FieldType::FixedChar: {
-                QString s = v.toString();
-                while (s.endsWith(u' '))
-                    s.chop(1);
-                r->values[i] = s;
-                break;
-            }
-            case FieldType::String:
-            case FieldType::Memo:
-                r->values[i] = v.toString();
-                break;
-            case FieldType::Integer:
-            case FieldType::SmallInt:
-                r->values[i] = v.toInt();
-                break;
-            case FieldType::Float:
-                r->values[i] = v.toDouble();
-                break;
-            case FieldType::Date:
-                r->values[i] = v.toDate();
-                break;
-            case FieldType::DateTime:
-                r->values[i] = v.toDateTime();
-                break;
-            case FieldType::Blob:
-                r->values[i] = v.toByteArray();
-                break;
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            r->values[i] = asFieldType(fields_[i]->type(), q.value(i));
         r->orig = r->values;
         out.append(r);
     }
     return out;
+}
+
+RowPtr Dataset::makeRow(const QVector<QVariant> &values) const
+{
+    auto r = std::make_shared<RowData>();
+    const int n = fields_.size();
+    r->values.resize(n);
+    for (int i = 0; i < n && i < values.size(); ++i)
+        r->values[i] = asFieldType(fields_[i]->type(), values[i]);
+    r->orig = r->values;
+    return r;
 }
 
 void Dataset::setState(DsState s)
@@ -298,6 +308,31 @@ void Dataset::refresh()
             emit currentChanged();
         }
     }
+}
+
+void Dataset::replaceRows(QList<RowPtr> rows)
+{
+    checkActive();
+    if (windowed() || isEditing() || !pending_.isEmpty())
+        throw Error(QStringLiteral("%1: righe sostituibili solo in un elenco letto per intero e senza modifiche")
+                        .arg(objectName()));
+    countCache_ = -1;
+    QVariant key;
+    const int ki = keyIndex();
+    if (ki >= 0 && cur_ >= 0)
+        key = rows_[cur_]->values[ki];
+    rows_ = std::move(rows);
+    bofLoaded_ = eofLoaded_ = true;
+    cur_ = rows_.isEmpty() ? -1 : 0;
+    for (int i = 0; ki >= 0 && key.isValid() && i < rows_.size(); ++i)
+        if (sameValue(rows_[i]->values[ki], key)) {
+            cur_ = i;
+            break;
+        }
+    bof_ = true;
+    eof_ = rows_.isEmpty();
+    emit rowsReset();
+    currentMoved();
 }
 
 void Dataset::mergePending(QList<RowPtr> &rows, bool includeInserted) const

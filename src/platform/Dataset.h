@@ -98,6 +98,10 @@ public:
     bool isEditing() const { return state_ == DsState::Edit || state_ == DsState::Insert; }
     // Reads the rows again, keeping the current row by key where it still exists.
     void refresh();
+    // Puts `rows` in place of the loaded rows, as refresh() would after reading them, in a dataset
+    // read whole that holds no change of its own: for a list whose owner learns from the server
+    // what changed in it without reading all of it again (rows of makeRow, or rows it had).
+    void replaceRows(QList<RowPtr> rows);
 
     // --- navigation
     bool isEmpty() const { return rows_.isEmpty(); }
@@ -188,6 +192,8 @@ public:
     RowPtr loadedRow(int row) const { return row >= 0 && row < rows_.size() ? rows_[row] : RowPtr(); }
     // Rows of a result set with this dataset's fields, converted to their types.
     QList<RowPtr> readRows(QSqlQuery &q) const;
+    // One row as read, from values in field order (missing ones null), converted as readRows does.
+    RowPtr makeRow(const QVector<QVariant> &values) const;
     void moveTo(int row);
     bool canFetchMore() const { return active_window() && !eofLoaded_; }
     void fetchMore();
