@@ -23,37 +23,32 @@ CREATE TABLE IF NOT EXISTS gestvol_modifiche (
 ) ENGINE=InnoDB;
 
 DELIMITER //
-CREATE OR REPLACE TRIGGER gestvol_versione_ins AFTER INSERT ON gestvol FOR EACH ROW
+-- One change of the staff shown by the crew lists: the counter moves and the log records the
+-- person (and, when the change moved an id, the person's old id too).
+CREATE OR REPLACE PROCEDURE gestvol_modificato(IN persona INT, IN persona_prima INT)
 BEGIN
     DECLARE v BIGINT;
     UPDATE gestvol_versione SET versione = versione + 1 WHERE id = 1;
     SELECT versione INTO v FROM gestvol_versione WHERE id = 1;
-    INSERT INTO gestvol_modifiche (versione, id) VALUES (v, NEW.id);
+    INSERT INTO gestvol_modifiche (versione, id) VALUES (v, persona);
+    IF NOT persona_prima <=> persona AND persona_prima IS NOT NULL THEN
+        INSERT INTO gestvol_modifiche (versione, id) VALUES (v, persona_prima);
+    END IF;
     DELETE FROM gestvol_modifiche WHERE versione <= v - 1000;
 END //
 
+CREATE OR REPLACE TRIGGER gestvol_versione_ins AFTER INSERT ON gestvol FOR EACH ROW
+    CALL gestvol_modificato(NEW.id, NULL) //
+
 CREATE OR REPLACE TRIGGER gestvol_versione_del AFTER DELETE ON gestvol FOR EACH ROW
-BEGIN
-    DECLARE v BIGINT;
-    UPDATE gestvol_versione SET versione = versione + 1 WHERE id = 1;
-    SELECT versione INTO v FROM gestvol_versione WHERE id = 1;
-    INSERT INTO gestvol_modifiche (versione, id) VALUES (v, OLD.id);
-    DELETE FROM gestvol_modifiche WHERE versione <= v - 1000;
-END //
+    CALL gestvol_modificato(OLD.id, NULL) //
 
 -- Names compared byte by byte: a change of case is a change of what the lists show.
 CREATE OR REPLACE TRIGGER gestvol_versione_upd AFTER UPDATE ON gestvol FOR EACH ROW
 BEGIN
-    DECLARE v BIGINT;
     IF NOT (NEW.id <=> OLD.id AND BINARY NEW.cognome <=> BINARY OLD.cognome
             AND NEW.dimiss <=> OLD.dimiss AND NEW.aspett <=> OLD.aspett) THEN
-        UPDATE gestvol_versione SET versione = versione + 1 WHERE id = 1;
-        SELECT versione INTO v FROM gestvol_versione WHERE id = 1;
-        INSERT INTO gestvol_modifiche (versione, id) VALUES (v, NEW.id);
-        IF NOT NEW.id <=> OLD.id THEN
-            INSERT INTO gestvol_modifiche (versione, id) VALUES (v, OLD.id);
-        END IF;
-        DELETE FROM gestvol_modifiche WHERE versione <= v - 1000;
+        CALL gestvol_modificato(NEW.id, OLD.id);
     END IF;
 END //
 DELIMITER ;

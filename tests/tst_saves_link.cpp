@@ -37,6 +37,22 @@ const QString kUnknown = QString::fromUtf8("non è noto se i dati sono stati reg
 
 int sqlInt(const QString &sql) { return testdb::scalar(kDb, sql).toInt(); }
 QString sqlText(const QString &sql) { return testdb::scalar(kDb, sql).toString(); }
+
+// A member with card `card` stored by another workstation, shown in `form` as found by its card;
+// its key.
+int showStoredMember(registries::TFrmSoci &form, int card, const QString &name)
+{
+    testdb::adminSql(kDb, QString("INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, LUOGO_DI_NASCITA, "
+                                  "DATA_DI_NASCITA, TELEFONO) VALUES (%1, '%2', 'VIA ROMA 1', 'LORMEZZO', "
+                                  "'LZ', 'LORMEZZO', '1970-01-01', '0555');")
+                              .arg(card)
+                              .arg(name));
+    form.show();
+    form.rdiTessera->click();
+    form.edSearch->setText(QString::number(card));
+    form.acnSearch->trigger();
+    return sqlInt(QString("SELECT ID_SOCIO FROM soci WHERE TESSERA = %1").arg(card));
+}
 } // namespace
 
 class TstSavesLink : public QObject {
@@ -146,16 +162,8 @@ private slots:
         QFETCH(bool, reachesServer);
         static int card = 700;
         ++card;
-        testdb::adminSql(kDb, QString("INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, LUOGO_DI_NASCITA, "
-                                      "DATA_DI_NASCITA, TELEFONO) VALUES (%1, 'CON FAMIGLIA', 'VIA ROMA 1', 'LORMEZZO', "
-                                      "'LZ', 'LORMEZZO', '1970-01-01', '0555');")
-                                  .arg(card));
-        const int id = sqlInt(QString("SELECT ID_SOCIO FROM soci WHERE TESSERA = %1").arg(card));
         registries::TFrmSoci form;
-        form.show();
-        form.rdiTessera->click();
-        form.edSearch->setText(QString::number(card));
-        form.acnSearch->trigger();
+        const int id = showStoredMember(form, card, "CON FAMIGLIA");
         QCOMPARE(mod->TblSoci->value("ID_SOCIO").toInt(), id);
         click(form.sbEdit);
         form.PageDettagli->setCurrentWidget(form.findChild<QWidget *>("TabFamiliari"));
@@ -364,16 +372,8 @@ private slots:
     {
         static int card = 800;
         ++card;
-        testdb::adminSql(kDb, QString("INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, LUOGO_DI_NASCITA, "
-                                      "DATA_DI_NASCITA, TELEFONO) VALUES (%1, 'CON RIMOSSO', 'VIA ROMA 1', 'LORMEZZO', "
-                                      "'LZ', 'LORMEZZO', '1970-01-01', '0555');")
-                                  .arg(card));
-        const int id = sqlInt(QString("SELECT ID_SOCIO FROM soci WHERE TESSERA = %1").arg(card));
         registries::TFrmSoci form;
-        form.show();
-        form.rdiTessera->click();
-        form.edSearch->setText(QString::number(card));
-        form.acnSearch->trigger();
+        const int id = showStoredMember(form, card, "CON RIMOSSO");
         click(form.sbEdit);
         form.PageDettagli->setCurrentWidget(form.findChild<QWidget *>("TabFamiliari"));
         click(form.btnAddFamiliare);
