@@ -65,8 +65,8 @@ QString password() { return run(script(), {QStringLiteral("password"), dir()}); 
 
 void ensureRegister(int services, int staff)
 {
-    // The server's temporary tables and the benchmark's temporary folders stay in the build tree.
-    const QString tmp = dir() + QStringLiteral("/tmp");
+    // The benchmark's temporary folders stay in the build tree, apart from the server's own.
+    const QString tmp = dir() + QStringLiteral("/scratch");
     QDir().mkpath(tmp);
     qputenv("TMPDIR", QFile::encodeName(tmp));
     run(script(), {QStringLiteral("start"), dir(), QString::number(port())});

@@ -210,8 +210,12 @@ int runApplication(const QString &appPath, const QString &instanceTitle)
     QApplication::setApplicationName(QStringLiteral("Sirpalo"));
     platform::SingleInstance instance(instanceTitle);
     // A socket that cannot be made only means later starts will not find this one.
-    if (!instance.listen() && instance.foundRunning())
-        return 0; // the running instance was asked to come to the front
+    if (!instance.listen() && instance.foundRunning()) {
+        // The running instance was asked to come to the front; whoever started this one from a
+        // terminal learns why no window opens.
+        std::fputs("Sirpalo is already open: its window was brought to the front.\n", stderr);
+        return 0;
+    }
 
     platform::setApplicationTitle(QStringLiteral("Sirpalo"));
     QApplication::setApplicationDisplayName(QString());
