@@ -64,10 +64,11 @@ finish() {
 end_program() {
     [ -n "$program_pid" ] || return 0
     local i
-    if kill -0 "$program_pid" 2>/dev/null; then
+    # The group lives while any of its processes does, the leader or not.
+    if kill -0 -- "-$program_pid" 2>/dev/null; then
         kill -TERM -- "-$program_pid" 2>/dev/null || true
         for ((i = 0; i < 50; i++)); do
-            kill -0 "$program_pid" 2>/dev/null || break
+            kill -0 -- "-$program_pid" 2>/dev/null || break
             sleep 0.2
         done
         kill -KILL -- "-$program_pid" 2>/dev/null || true
