@@ -2,6 +2,7 @@
 
 #include "frame/untAuto.h"
 #include "platform/Allocator.h"
+#include "platform/InstantMnemonics.h"
 #include "platform/Dialogs.h"
 #include "register/UntServizi.h"
 
@@ -114,6 +115,8 @@ void writeSettings(const QString &folder, const QString &extraIni, int services,
 void chooseDisplay()
 {
     platform::setAllocatorLimits();
+    // Buttons answer their Alt+letter at once, as in the program.
+    platform::InstantMnemonics::install();
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A runtime folder in the build tree when the session has none (Qt would pick a fixed one in /tmp).

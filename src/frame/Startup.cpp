@@ -10,6 +10,7 @@
 #include "frame/untAuto.h"
 #include "platform/Connection.h"
 #include "platform/Dialogs.h"
+#include "platform/InstantMnemonics.h"
 #include "platform/LazyIconStyle.h"
 #include "platform/SingleInstance.h"
 #include "register/UntElServ.h"
@@ -276,6 +277,7 @@ int runProgram(int argc, char *argv[])
     QApplication app(argc, argv);
     // Standard pictures read when first drawn, not when each form is made.
     QApplication::setStyle(new platform::LazyIconStyle(QStyleFactory::create(QApplication::style()->name())));
+    platform::InstantMnemonics::install();
     trace(QStringLiteral("application"));
     // Not beside the application's own plugins: one library loads at a time.
     platform::Connection::preloadDriver();
