@@ -7,7 +7,6 @@
 
 #include "frame/UntImpostazioni.h"
 #include "frame/UntPassword.h"
-#include "platform/DataSource.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "register/UntTrasportato.h"
@@ -15,10 +14,8 @@
 #include "registries/untDispoMezzi.h"
 
 #include <QClipboard>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QTextEdit>
 
 using namespace platform;
@@ -422,7 +419,8 @@ private slots:
     }
 
     // A postcode longer than five digits is refused with the field named, in the template
-    // registry and in a service's transported persons; nothing is cut short.
+    // registry and in a service's transported persons; nothing is cut short, and the corrected
+    // row is stored.
     void postcodeTooLong_data()
     {
         QTest::addColumn<QString>("typed");
@@ -468,7 +466,16 @@ private slots:
                  qPrintable(allMessages()));
         QCOMPARE(d->edCAP->text(), typed);
         QVERIFY(f->dmServizio()->TblTrasport->isEditing());
+        // Corrected, the person is stored with the service.
+        messages.clear();
+        typeOver(d->edCAP, "40100");
+        d->acnSave->trigger();
+        QVERIFY2(messages.isEmpty(), qPrintable(allMessages()));
         delete d;
+        const int num = kit::col(f, "num").toInt();
+        QVERIFY2(save(f), qPrintable(allMessages()));
+        const QString person = "SELECT cap FROM trasport WHERE num = %1 AND nominativo = 'ROSSI MARIO'";
+        QCOMPARE(scalar(person.arg(num)).toInt(), 40100);
     }
 };
 
