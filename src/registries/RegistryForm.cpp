@@ -228,7 +228,8 @@ void RegistryForm::showWaiting()
     }
     lblPending->setVisible(!names.isEmpty());
     if (!names.isEmpty())
-        lblPending->setText(QStringLiteral("Non ancora registrato: %1.\nSalva per registrare, Annulla per scartare.")
+        lblPending->setText(QStringLiteral("Modifiche non ancora registrate: %1.\n"
+                                           "Salva per registrarle, Annulla per scartarle.")
                                 .arg(names.join(QStringLiteral(", "))));
 }
 
