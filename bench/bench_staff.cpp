@@ -1,6 +1,8 @@
 // The staff registry with 20 and with 20,000 people: "Gestione Personale" to the shown form (the
 // list opened, counted and its first page read, the selected person located and painted) and a
-// search by name, next to the same statements run raw through the client library in this process.
+// search by name, next to the same statements run raw through the client library in this process;
+// and all 20,000 people changed in one statement, with the log of staff changes that the crew lists
+// follow and without it (its triggers dropped).
 #include "BenchDb.h"
 
 #include "frame/dmMod.h"
@@ -195,6 +197,31 @@ Result measure(int people)
     return r;
 }
 
+struct BulkResult {
+    double loggedMs = 0, plainMs = 0;
+};
+
+// Every person of db_staff_<people> put on leave or back in one statement, as the server's
+// administrator would: with the staff triggers, then with them dropped. An even number of runs,
+// so the staff end as they were; createdb puts the triggers back.
+BulkResult measureBulk(int people)
+{
+    const QString db = QStringLiteral("db_staff_%1").arg(people);
+    BulkResult r;
+    {
+        Raw raw(db);
+        auto flip = [&] { raw.exec(QStringLiteral("UPDATE gestvol SET aspett = 1 - aspett")); };
+        constexpr int kBulkRuns = 4;
+        r.loggedMs = medianMs(flip, {}, kBulkRuns);
+        for (const char *t : {"gestvol_versione_ins", "gestvol_versione_upd", "gestvol_versione_del"})
+            raw.exec(QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(t)));
+        r.plainMs = medianMs(flip, {}, kBulkRuns);
+        raw.exec(QStringLiteral("TRUNCATE TABLE gestvol_registro")); // the changes logged above
+    }
+    run({"createdb", benchdb::dir(), db});
+    return r;
+}
+
 bool line(const char *what, double ms, double rawMs, double target)
 {
     const QString raw = rawMs < 0.005 ? QStringLiteral("nothing sent to the server")
@@ -221,6 +248,12 @@ int main(int argc, char **argv)
         }
         std::printf("growth 20 -> 20,000 people: shown form x%.2f, search x%.2f\n", large.formMs / small.formMs,
                     large.searchMs / small.searchMs);
+        const BulkResult bulk = measureBulk(20000);
+        const double ratio = bulk.loggedMs / bulk.plainMs;
+        std::printf("20,000 people changed in one statement: %.0f ms, without the change log %.0f ms, ratio %.2f"
+                    "   target at most 2  %s\n",
+                    bulk.loggedMs, bulk.plainMs, ratio, ratio <= 2 ? "OK" : "OVER TARGET");
+        ok &= ratio <= 2;
         if (!ok)
             return 2;
     } catch (const std::exception &e) {
