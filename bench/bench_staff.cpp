@@ -198,7 +198,7 @@ Result measure(int people)
 }
 
 struct BulkResult {
-    double loggedMs = 0, plainMs = 0;
+    double loggedMs = 0, plainMs = 0, loggedMinMs = 0, plainMinMs = 0; // medians and minimums
 };
 
 // Every person of db_staff_<people> put on leave or back in one statement, as the server's
@@ -210,12 +210,22 @@ BulkResult measureBulk(int people)
     BulkResult r;
     {
         Raw raw(db);
-        auto flip = [&] { raw.exec(QStringLiteral("UPDATE gestvol SET aspett = 1 - aspett")); };
-        constexpr int kBulkRuns = 4;
-        r.loggedMs = medianMs(flip, {}, kBulkRuns);
+        auto flips = [&](double &median, double &minimum) {
+            std::vector<double> t;
+            for (int i = 0; i < 6; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                raw.exec(QStringLiteral("UPDATE gestvol SET aspett = 1 - aspett"));
+                t.push_back(timer.nsecsElapsed() / 1e6);
+            }
+            std::sort(t.begin(), t.end());
+            median = t[t.size() / 2];
+            minimum = t.front();
+        };
+        flips(r.loggedMs, r.loggedMinMs);
         for (const char *t : {"gestvol_versione_ins", "gestvol_versione_upd", "gestvol_versione_del"})
             raw.exec(QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(t)));
-        r.plainMs = medianMs(flip, {}, kBulkRuns);
+        flips(r.plainMs, r.plainMinMs);
         raw.exec(QStringLiteral("TRUNCATE TABLE gestvol_registro")); // the changes logged above
     }
     run({"createdb", benchdb::dir(), db});
@@ -250,9 +260,9 @@ int main(int argc, char **argv)
                     large.searchMs / small.searchMs);
         const BulkResult bulk = measureBulk(20000);
         const double ratio = bulk.loggedMs / bulk.plainMs;
-        std::printf("20,000 people changed in one statement: %.0f ms, without the change log %.0f ms, ratio %.2f"
-                    "   target at most 2  %s\n",
-                    bulk.loggedMs, bulk.plainMs, ratio, ratio <= 2 ? "OK" : "OVER TARGET");
+        std::printf("20,000 people changed in one statement, medians (minimums) of 6 runs: %.0f ms (%.0f), without the "
+                    "change log %.0f ms (%.0f), ratio %.2f   target at most 2  %s\n",
+                    bulk.loggedMs, bulk.loggedMinMs, bulk.plainMs, bulk.plainMinMs, ratio, ratio <= 2 ? "OK" : "OVER TARGET");
         ok &= ratio <= 2;
         if (!ok)
             return 2;

@@ -2,7 +2,7 @@
 -- renamed, dismissed, put on leave or back), written by triggers in the same transaction as the
 -- rows, whichever connection makes them. A service form reads the log since the list it holds and
 -- takes only the people changed since then from the server, or the whole list again when the log
--- cannot tell (see TActiveStaffFollower). Run again (db/server.sh createdb, also after a dump was
+-- cannot tell (src/frame/ActiveStaffFollower.h). Run again (db/server.sh createdb, also after a dump was
 -- loaded), it keeps the log and gives the database a new instance mark.
 
 -- One row per change: the person (`gestvol`.id) it touched, numbered by AUTO_INCREMENT; a change
@@ -24,12 +24,6 @@ CREATE TABLE IF NOT EXISTS gestvol_istanza (
     istanza CHAR(36) NOT NULL,
     PRIMARY KEY (id)
 ) ENGINE=InnoDB;
-INSERT INTO gestvol_istanza (id, istanza) VALUES (1, UUID()) ON DUPLICATE KEY UPDATE istanza = UUID();
-
--- The single counter row of earlier versions made every staff write wait for the others.
-DROP PROCEDURE IF EXISTS gestvol_modificato;
-DROP TABLE IF EXISTS gestvol_modifiche;
-DROP TABLE IF EXISTS gestvol_versione;
 
 DELIMITER //
 CREATE OR REPLACE TRIGGER gestvol_versione_ins AFTER INSERT ON gestvol FOR EACH ROW
@@ -49,3 +43,12 @@ BEGIN
     END IF;
 END //
 DELIMITER ;
+
+-- The single counter row of earlier versions, which made every staff write wait for the others
+-- (their triggers are replaced above).
+DROP PROCEDURE IF EXISTS gestvol_modificato;
+DROP TABLE IF EXISTS gestvol_modifiche;
+DROP TABLE IF EXISTS gestvol_versione;
+
+-- Last, when the triggers are in place: every change before it is in the lists read whole.
+INSERT INTO gestvol_istanza (id, istanza) VALUES (1, UUID()) ON DUPLICATE KEY UPDATE istanza = UUID();

@@ -464,6 +464,42 @@ private slots:
         testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI %';");
     }
 
+    // A person added at another workstation in a transaction still open while a third one adds
+    // another and this one opens a form: that form offers only the one committed; once the
+    // transaction commits, the next form offers both, whether the list was followed or read whole
+    // (here: after a createdb) in between.
+    void changeCommittedLateReachesTheNextForm_data()
+    {
+        QTest::addColumn<bool>("readWhole");
+        QTest::newRow("list followed") << false;
+        QTest::newRow("list read whole") << true;
+    }
+    void changeCommittedLateReachesTheNextForm()
+    {
+        QFETCH(bool, readWhole);
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI %';");
+        auto [open, openUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(openUi);
+        auto slow = testdb::connect(kDb, "ALTRA");
+        slow->startTransaction();
+        slow->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI ANNA', 0, 0)");
+        if (readWhole)
+            testdb::adminSql(kDb, "UPDATE gestvol_istanza SET istanza = UUID();");
+        testdb::connect(kDb, "TERZA")->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI BRUNO', 0, 0)");
+        auto [mid, midUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(midUi);
+        QCOMPARE(sharedStaff(), storedStaff());
+        QVERIFY(itemsOf(midUi->AUTISTA).contains("MORI BRUNO") && !itemsOf(midUi->AUTISTA).contains("MORI ANNA"));
+
+        slow->commit();
+        auto [next, nextUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(nextUi);
+        QCOMPARE(sharedStaff(), storedStaff());
+        QCOMPARE(itemsOf(nextUi->AUTISTA), storedNames());
+        QVERIFY(itemsOf(nextUi->AUTISTA).contains("MORI ANNA"));
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI %';");
+    }
+
     // The staff replaced where the log cannot follow: a dump taken before two people were added
     // loaded back and brought up by createdb, or the staff emptied by TRUNCATE (which no trigger
     // sees); then two other people are added at another workstation. The next form offers exactly

@@ -205,8 +205,9 @@ private slots:
 
     // Staff written in bulk take at most twice as long as without the log: people of a generated
     // registry (db/gen_staff.sql, rows as real ones) added in one statement, and all of them put on
-    // leave or back in one. The fastest of seven rounds of each, with the triggers and with them
-    // dropped one after the other: a busy machine only adds to a time, and slows both alike.
+    // leave or back in one. Seven rounds, each timing the write with the triggers and with them
+    // dropped, one right after the other (which one first alternates), so that a busy machine
+    // slows both alike; the median of the rounds' ratios.
     void bulkWritesAtMostTwiceAsLong_data()
     {
         QTest::addColumn<QString>("prepare"); // run first, not timed
@@ -232,30 +233,47 @@ private slots:
         QVERIFY(!triggers.isEmpty());
         auto restore = qScopeGuard([&] { testdb::adminSql(kDb, triggers); });
         QSqlQuery q(db);
-        std::vector<qint64> logged, plain;
-        auto time = [&](std::vector<qint64> &ms) {
+        auto time = [&](double &ms) {
             QVERIFY2(q.exec(prepare), qPrintable(q.lastError().text()));
             QElapsedTimer t;
             t.start();
             QVERIFY2(q.exec(write), qPrintable(q.lastError().text()));
-            ms.push_back(t.elapsed());
+            ms = t.nsecsElapsed() / 1e6;
             QCOMPARE(q.numRowsAffected(), rows);
         };
-        for (int round = 0; round < 7; ++round) {
+        auto logged = [&](double &ms) {
             const qint64 before = lastLogged();
-            time(logged);
+            time(ms);
             QVERIFY(lastLogged() >= before + rows); // the write timed was logged
+        };
+        auto plain = [&](double &ms) {
             for (const char *t : kTriggers)
                 testdb::adminSql(kDb, QString("DROP TRIGGER %1;").arg(t));
-            time(plain);
+            time(ms);
             testdb::adminSql(kDb, triggers);
+        };
+        std::vector<double> ratios;
+        QStringList times;
+        for (int round = 0; round < 7; ++round) {
+            double withLog = 0, without = 0;
+            if (round % 2 == 0) {
+                logged(withLog);
+                plain(without);
+            } else {
+                plain(without);
+                logged(withLog);
+            }
+            if (QTest::currentTestFailed())
+                return;
+            ratios.push_back(withLog / std::max(without, 0.001));
+            times << QString::asprintf("%.0f/%.0f", withLog, without);
         }
         restore.dismiss();
         QVERIFY(q.exec("DELETE FROM gestvol WHERE id > 5000"));
-        const qint64 withLog = *std::min_element(logged.begin(), logged.end());
-        const qint64 without = std::max<qint64>(*std::min_element(plain.begin(), plain.end()), 1);
-        qInfo("%s: %lld ms logged, %lld ms without the log (fastest)", QTest::currentDataTag(), withLog, without);
-        QVERIFY2(withLog <= 2 * without, qPrintable(QString("%1 ms against %2 ms without the log").arg(withLog).arg(without)));
+        std::sort(ratios.begin(), ratios.end());
+        const double ratio = ratios[ratios.size() / 2];
+        qInfo("%s: ratio %.2f (ms with/without the log: %s)", QTest::currentDataTag(), ratio, qPrintable(times.join(' ')));
+        QVERIFY2(ratio <= 2, qPrintable(QString("median ratio %1 (ms with/without the log: %2)").arg(ratio).arg(times.join(' '))));
     }
 };
 

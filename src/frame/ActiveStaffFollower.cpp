@@ -273,7 +273,14 @@ bool ActiveStaffFollower::readUncommitted(const QString &sql, QList<qint64> &val
     db_->execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"));
     const int link = db_->generation();
     ScratchQuery q(sql, marks_);
-    q->open();
+    try {
+        q->open();
+    } catch (const DbError &) {
+        // Refused before it ran: the level must not pass on to the next transaction (a save).
+        if (db_->generation() == link && !db_->linkLost())
+            db_->execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+        throw;
+    }
     if (db_->generation() != link)
         return false; // read on a new link, at its own level
     for (int r = 0; r < q->loadedCount(); ++r)
