@@ -1,6 +1,8 @@
 // The staff registry with 20 and with 20,000 people: "Gestione Personale" to the shown form (the
 // list opened, counted and its first page read, the selected person located and painted) and a
-// search by name, next to the same statements run raw through the client library in this process.
+// search by name, next to the same statements run raw through the client library in this process;
+// and all 20,000 people changed in one statement, with the log of staff changes that the crew lists
+// follow and without it (its triggers dropped).
 #include "BenchDb.h"
 
 #include "frame/dmMod.h"
@@ -195,6 +197,41 @@ Result measure(int people)
     return r;
 }
 
+struct BulkResult {
+    double loggedMs = 0, plainMs = 0, loggedMinMs = 0, plainMinMs = 0; // medians and minimums
+};
+
+// Every person of db_staff_<people> put on leave or back in one statement, as the server's
+// administrator would: with the staff triggers, then with them dropped. An even number of runs,
+// so the staff end as they were; createdb puts the triggers back.
+BulkResult measureBulk(int people)
+{
+    const QString db = QStringLiteral("db_staff_%1").arg(people);
+    BulkResult r;
+    {
+        Raw raw(db);
+        auto flips = [&](double &median, double &minimum) {
+            std::vector<double> t;
+            for (int i = 0; i < 6; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                raw.exec(QStringLiteral("UPDATE gestvol SET aspett = 1 - aspett"));
+                t.push_back(timer.nsecsElapsed() / 1e6);
+            }
+            std::sort(t.begin(), t.end());
+            median = t[t.size() / 2];
+            minimum = t.front();
+        };
+        flips(r.loggedMs, r.loggedMinMs);
+        for (const char *t : {"gestvol_versione_ins", "gestvol_versione_upd", "gestvol_versione_del"})
+            raw.exec(QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(t)));
+        flips(r.plainMs, r.plainMinMs);
+        raw.exec(QStringLiteral("TRUNCATE TABLE gestvol_registro")); // the changes logged above
+    }
+    run({"createdb", benchdb::dir(), db});
+    return r;
+}
+
 bool line(const char *what, double ms, double rawMs, double target)
 {
     const QString raw = rawMs < 0.005 ? QStringLiteral("nothing sent to the server")
@@ -221,6 +258,12 @@ int main(int argc, char **argv)
         }
         std::printf("growth 20 -> 20,000 people: shown form x%.2f, search x%.2f\n", large.formMs / small.formMs,
                     large.searchMs / small.searchMs);
+        const BulkResult bulk = measureBulk(20000);
+        const double ratio = bulk.loggedMs / bulk.plainMs;
+        std::printf("20,000 people changed in one statement, medians (minimums) of 6 runs: %.0f ms (%.0f), without the "
+                    "change log %.0f ms (%.0f), ratio %.2f   target at most 2  %s\n",
+                    bulk.loggedMs, bulk.loggedMinMs, bulk.plainMs, bulk.plainMinMs, ratio, ratio <= 2 ? "OK" : "OVER TARGET");
+        ok &= ratio <= 2;
         if (!ok)
             return 2;
     } catch (const std::exception &e) {

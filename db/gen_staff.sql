@@ -85,3 +85,8 @@ FROM (
     WHERE seq <= @gen_staff
 ) gen
 ORDER BY s;
+
+-- The people emptied above went unseen by the staff triggers: the log of staff changes starts
+-- again as another instance, and the crew lists read the whole staff once.
+TRUNCATE TABLE gestvol_registro;
+UPDATE gestvol_istanza SET istanza = UUID() WHERE id = 1;

@@ -1,54 +1,54 @@
--- Sirpalo: a counter of the changes to the staff that the crew lists show (a person added or
--- deleted, renamed, dismissed, put on leave or back), kept by triggers in the same transaction as
--- the rows, whichever connection makes them, and a log of which person each change touched. A
--- service form reads the counter and the log since the list it holds; it takes only the people
--- changed since then from the server, or the whole list again when the log no longer reaches back
--- that far. Run again, it keeps the counter and the log.
-CREATE TABLE IF NOT EXISTS gestvol_versione (
-    id       INT NOT NULL,
-    versione BIGINT NOT NULL,
-    PRIMARY KEY (id)
-) ENGINE=InnoDB;
-INSERT IGNORE INTO gestvol_versione (id, versione) VALUES (1, 0);
+-- Sirpalo: a log of the changes to the staff that the crew lists show (a person added or deleted,
+-- renamed, dismissed, put on leave or back), written by triggers in the same transaction as the
+-- rows, whichever connection makes them. A service form reads the log since the list it holds and
+-- takes only the people changed since then from the server, or the whole list again when the log
+-- cannot tell (src/frame/ActiveStaffFollower.h). Run again (db/server.sh createdb, also after a dump was
+-- loaded), it keeps the log and gives the database a new instance mark.
 
--- The person (`gestvol`.id) of each change, by the counter's value after it: a change of id logs
--- both ids. Each change numbers its row from the counter row, which it holds locked to the end of
--- its transaction, so the numbers are given in the order the changes are committed and a rolled
--- back change gives its number back: a reader that sees number n has every number below it. Only
--- the last 1000 changes are kept (a workstation further behind reads the whole list).
-CREATE TABLE IF NOT EXISTS gestvol_modifiche (
-    versione BIGINT NOT NULL,
-    id       INT NOT NULL,
-    PRIMARY KEY (versione, id)
+-- One row per change: the person (`gestvol`.id) it touched, numbered by AUTO_INCREMENT; a change
+-- of id logs both ids. No row is shared by two changes, so staff writes never wait for each other
+-- here. Numbers are taken when the row is written, not at commit: a reader may see a number before
+-- a lower one that is still being written, and a rolled back change leaves a hole. The program
+-- keeps the log short (it deletes the old rows).
+CREATE TABLE IF NOT EXISTS gestvol_registro (
+    numero BIGINT NOT NULL AUTO_INCREMENT,
+    id     INT NOT NULL,
+    PRIMARY KEY (numero)
+) ENGINE=InnoDB;
+
+-- The instance of the log, new at each run of this file: a database loaded from a dump (whose log
+-- and numbering went back) or whose staff were replaced without the triggers (TRUNCATE) is another
+-- instance, and the lists read it whole once.
+CREATE TABLE IF NOT EXISTS gestvol_istanza (
+    id      INT NOT NULL,
+    istanza CHAR(36) NOT NULL,
+    PRIMARY KEY (id)
 ) ENGINE=InnoDB;
 
 DELIMITER //
--- One change of the staff shown by the crew lists: the counter moves and the log records the
--- person (and, when the change moved an id, the person's old id too).
-CREATE OR REPLACE PROCEDURE gestvol_modificato(IN persona INT, IN persona_prima INT)
-BEGIN
-    DECLARE v BIGINT;
-    UPDATE gestvol_versione SET versione = versione + 1 WHERE id = 1;
-    SELECT versione INTO v FROM gestvol_versione WHERE id = 1;
-    INSERT INTO gestvol_modifiche (versione, id) VALUES (v, persona);
-    IF NOT persona_prima <=> persona AND persona_prima IS NOT NULL THEN
-        INSERT INTO gestvol_modifiche (versione, id) VALUES (v, persona_prima);
-    END IF;
-    DELETE FROM gestvol_modifiche WHERE versione <= v - 1000;
-END //
-
 CREATE OR REPLACE TRIGGER gestvol_versione_ins AFTER INSERT ON gestvol FOR EACH ROW
-    CALL gestvol_modificato(NEW.id, NULL) //
+    INSERT INTO gestvol_registro (id) VALUES (NEW.id) //
 
 CREATE OR REPLACE TRIGGER gestvol_versione_del AFTER DELETE ON gestvol FOR EACH ROW
-    CALL gestvol_modificato(OLD.id, NULL) //
+    INSERT INTO gestvol_registro (id) VALUES (OLD.id) //
 
 -- Names compared byte by byte: a change of case is a change of what the lists show.
 CREATE OR REPLACE TRIGGER gestvol_versione_upd AFTER UPDATE ON gestvol FOR EACH ROW
 BEGIN
-    IF NOT (NEW.id <=> OLD.id AND BINARY NEW.cognome <=> BINARY OLD.cognome
-            AND NEW.dimiss <=> OLD.dimiss AND NEW.aspett <=> OLD.aspett) THEN
-        CALL gestvol_modificato(NEW.id, OLD.id);
+    IF NOT (NEW.id <=> OLD.id) THEN
+        INSERT INTO gestvol_registro (id) VALUES (NEW.id), (OLD.id);
+    ELSEIF NOT (BINARY NEW.cognome <=> BINARY OLD.cognome AND NEW.dimiss <=> OLD.dimiss
+                AND NEW.aspett <=> OLD.aspett) THEN
+        INSERT INTO gestvol_registro (id) VALUES (NEW.id);
     END IF;
 END //
 DELIMITER ;
+
+-- The single counter row of earlier versions, which made every staff write wait for the others
+-- (their triggers are replaced above).
+DROP PROCEDURE IF EXISTS gestvol_modificato;
+DROP TABLE IF EXISTS gestvol_modifiche;
+DROP TABLE IF EXISTS gestvol_versione;
+
+-- Last, when the triggers are in place: every change before it is in the lists read whole.
+INSERT INTO gestvol_istanza (id, istanza) VALUES (1, UUID()) ON DUPLICATE KEY UPDATE istanza = UUID();

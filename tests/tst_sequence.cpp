@@ -254,67 +254,6 @@ private slots:
         QCOMPARE(nextNumber(db), 5);
     }
 
-    // The log of the staff changes that the crew lists follow: each change that a list shows gets
-    // the next number, with the person it touched (both ids when an id changes); the numbers follow
-    // the commits, a rolled back change gives its number back, and only the last 1000 are kept.
-    void staffChangeLog()
-    {
-        const QString counter = "SELECT versione FROM gestvol_versione";
-        auto logSince = [](qint64 v) {
-            return testdb::scalar(kDb, QString("SELECT GROUP_CONCAT(versione - %1, '=', id ORDER BY versione, id) "
-                                               "FROM gestvol_modifiche WHERE versione > %1")
-                                           .arg(v))
-                .toString();
-        };
-        QSqlQuery q(db); // as the program's user
-        QVERIFY(q.exec("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('PRIMO', 0, 0), ('SECONDO', 0, 0)"));
-        const int first = q.lastInsertId().toInt(), second = first + 1;
-        qint64 v0 = testdb::scalar(kDb, counter).toLongLong();
-        QVERIFY(db.transaction());
-        QVERIFY(q.exec(QString("UPDATE gestvol SET cognome = 'PRIMA' WHERE id = %1").arg(first)));
-        QVERIFY(db.rollback());
-        QVERIFY(q.exec(QString("UPDATE gestvol SET id = %1 WHERE id = %2").arg(second + 100).arg(second)));
-        QCOMPARE(logSince(v0), QString("1=%1,1=%2").arg(second).arg(second + 100));
-        QVERIFY(q.exec(QString("UPDATE gestvol SET id = %1 WHERE id = %2").arg(second).arg(second + 100)));
-
-        // A change waits for the commit of one that came before it, and numbers after it.
-        v0 = testdb::scalar(kDb, counter).toLongLong();
-        QVERIFY(db.transaction());
-        QVERIFY(q.exec(QString("UPDATE gestvol SET aspett = 1 WHERE id = %1").arg(first)));
-        std::atomic<bool> done = false;
-        QString error;
-        std::thread other([&] {
-            {
-                QSqlDatabase c = openAppConnection("other");
-                QSqlQuery o(c);
-                if (!o.exec(QString("UPDATE gestvol SET aspett = 1 WHERE id = %1").arg(second)))
-                    error = o.lastError().text();
-            }
-            QSqlDatabase::removeDatabase("other");
-            done = true;
-        });
-        QTest::qWait(300);
-        const bool waited = !done;
-        const QString seenMeanwhile = logSince(v0);
-        QVERIFY(db.commit());
-        other.join();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY(waited);
-        QCOMPARE(seenMeanwhile, QString());
-        QCOMPARE(logSince(v0), QString("1=%1,2=%2").arg(first).arg(second));
-
-        QVERIFY(q.exec("INSERT INTO gestvol (cognome, dimiss, aspett) SELECT CONCAT('MOLTI ', seq), 0, 0 FROM seq_1_to_1100"));
-        const qint64 v = testdb::scalar(kDb, counter).toLongLong();
-        QCOMPARE(testdb::scalar(kDb, "SELECT CONCAT(COUNT(*), ' ', MIN(versione), ' ', MAX(versione)) FROM gestvol_modifiche")
-                     .toString(),
-                 QString("1000 %1 %2").arg(v - 999).arg(v));
-        QCOMPARE(testdb::scalar(kDb, QString("SELECT cognome FROM gestvol WHERE id = (SELECT id FROM gestvol_modifiche "
-                                             "WHERE versione = %1)").arg(v))
-                     .toString(),
-                 QString("MOLTI 1100"));
-        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MOLTI %' OR cognome IN ('PRIMO', 'SECONDO');");
-    }
-
     // The tables of an older database are brought up to date too, and a second run changes
     // nothing: a post's full name fits the period's position, the members' lookups and the
     // active staff by name have indexes, the table of the saves' tokens is there for the
@@ -324,10 +263,18 @@ private slots:
         testdb::adminSql(kDb, "ALTER TABLE oraridispo MODIFY posizione VARCHAR(30);"
                               "ALTER TABLE soci DROP INDEX TESSERA; ALTER TABLE soci_rinnovi DROP INDEX ANNO;"
                               "ALTER TABLE gestvol DROP INDEX attivi; DROP TABLE salvataggi;"
-                              "DROP TABLE gestvol_versione; DROP TABLE gestvol_modifiche; DROP TRIGGER gestvol_versione_ins;"
-                              "DROP TRIGGER gestvol_versione_upd; DROP TRIGGER gestvol_versione_del;");
-        for (int run = 0; run < 2; ++run)
+                              // The staff change counter of an earlier version, its triggers gone.
+                              "DROP TABLE gestvol_registro; DROP TABLE gestvol_istanza; DROP TRIGGER gestvol_versione_ins;"
+                              "DROP TRIGGER gestvol_versione_upd; DROP TRIGGER gestvol_versione_del;"
+                              "CREATE TABLE gestvol_versione (id INT NOT NULL, versione BIGINT NOT NULL, PRIMARY KEY (id));"
+                              "INSERT INTO gestvol_versione VALUES (1, 7);"
+                              "CREATE TABLE gestvol_modifiche (versione BIGINT NOT NULL, id INT NOT NULL, PRIMARY KEY (versione, id));");
+        const QString instance = "SELECT istanza FROM gestvol_istanza WHERE id = 1";
+        QStringList instances;
+        for (int run = 0; run < 2; ++run) {
             testdb::serverScript({"createdb", SIRPALO_TEST_DB_DIR, kDb});
+            instances << testdb::scalar(kDb, instance).toString();
+        }
         const QString width = "SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
                               "DATABASE() AND TABLE_NAME = 'oraridispo' AND COLUMN_NAME = 'posizione'";
         QCOMPARE(testdb::scalar(kDb, width).toInt(), 35);
@@ -340,24 +287,28 @@ private slots:
                                      "TABLE_NAME = 'gestvol' AND INDEX_NAME = 'attivi'")
                      .toString(),
                  QString("dimiss,aspett,cognome"));
-        // The counter of the staff changes that the crew lists show moves with them again.
-        const QString version = "SELECT versione FROM gestvol_versione";
-        const int v0 = testdb::scalar(kDb, version).toInt();
+        // The log of the staff changes that the crew lists show in place of the counter, a new
+        // instance of it at each run (a dump loaded into the database is another instance).
+        QCOMPARE(testdb::scalar(kDb, "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                     "AND TABLE_NAME IN ('gestvol_versione', 'gestvol_modifiche')")
+                     .toInt(),
+                 0);
+        QVERIFY(!instances[0].isEmpty() && !instances[1].isEmpty() && instances[0] != instances[1]);
+        const QString last = "SELECT IFNULL(MAX(numero), 0) FROM gestvol_registro";
+        const qint64 n0 = testdb::scalar(kDb, last).toLongLong();
         testdb::adminSql(kDb, "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('NUOVO', 0, 0);"
-                              "UPDATE gestvol SET residenza = 'ALTROVE' WHERE cognome = 'NUOVO';");
+                              "UPDATE gestvol SET residenza = 'ALTROVE' WHERE cognome = 'NUOVO';"
+                              "UPDATE gestvol SET aspett = 1 WHERE cognome = 'NUOVO';"
+                              "UPDATE gestvol SET cognome = 'Nuovo' WHERE cognome = 'NUOVO';");
         const int person = testdb::scalar(kDb, "SELECT id FROM gestvol WHERE cognome = 'NUOVO'").toInt();
-        QCOMPARE(testdb::scalar(kDb, version).toInt(), v0 + 1); // a change the lists do not show: not counted
-        testdb::adminSql(kDb, "UPDATE gestvol SET aspett = 1 WHERE cognome = 'NUOVO';"
-                              "UPDATE gestvol SET cognome = 'Nuovo' WHERE cognome = 'NUOVO';"
-                              "DELETE FROM gestvol WHERE cognome = 'NUOVO';");
-        QCOMPARE(testdb::scalar(kDb, version).toInt(), v0 + 4);
-        // Each of them logged with the person it touched.
-        QCOMPARE(testdb::scalar(kDb, QString("SELECT GROUP_CONCAT(versione - %1, '=', id = %2 ORDER BY versione) FROM "
-                                             "gestvol_modifiche WHERE versione > %1")
-                                         .arg(v0)
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome = 'NUOVO';");
+        // Each change the lists show logged with the person it touched; the residence is not shown.
+        QCOMPARE(testdb::scalar(kDb, QString("SELECT GROUP_CONCAT(id = %2 ORDER BY numero) FROM gestvol_registro "
+                                             "WHERE numero > %1")
+                                         .arg(n0)
                                          .arg(person))
                      .toString(),
-                 QString("1=1,2=1,3=1,4=1"));
+                 QString("1,1,1,1"));
         QSqlQuery q(db); // as the program's user
         QVERIFY2(q.exec("INSERT INTO salvataggi (token) VALUES ('prova')"), qPrintable(q.lastError().text()));
         QVERIFY2(q.exec("DELETE FROM salvataggi WHERE token = 'prova'"), qPrintable(q.lastError().text()));

@@ -14,8 +14,11 @@
 #include "platform/Dataset.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 
 using namespace platform;
 using reg::TfrmServizi;
@@ -371,10 +374,10 @@ private slots:
         testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI EL%';");
     }
 
-    // Many changes at another workstation between two forms, in several transactions (one rolled
-    // back): people added at the start, in the middle and at the end of the list, with a name
-    // others have (in other letters too), with none or an empty one, renamed across the list, put
-    // on leave and back, dismissed, added and deleted. The next form offers them as the server
+    // Many changes at another workstation between two forms, in several transactions: people
+    // added at the start, in the middle and at the end of the list, with a name others have (in
+    // other letters too), with none or an empty one, renamed across the list, put on leave and
+    // back, dismissed, added and deleted. The next form offers them as the server
     // orders them, and so do the forms already open; the list followed the changes (the people
     // not changed are the rows it had).
     void manyChangesReachTheNextForm()
@@ -397,9 +400,6 @@ private slots:
         for (const char *name : {"AAA PRIMO", "ZZZ ULTIMO", "ROSSI", "rossi", "MORI ELSA", "TEMPORANEO"})
             other->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES (?, 0, 0)", {QString(name)});
         other->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES (NULL, 0, 0), ('', 0, 0)");
-        other->startTransaction();
-        other->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MAI', 0, 0)");
-        other->rollback();
         other->startTransaction();
         other->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('COPPIA UNO', 0, 0), ('COPPIA DUE', 0, 0)");
         other->execute("UPDATE gestvol SET cognome = 'BIANCHI' WHERE cognome = 'MORI ELSA'");
@@ -430,11 +430,18 @@ private slots:
         const QString one = "INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI ELSA', 0, 0)";
         QTest::newRow("more changes than followed")
             << "" << "INSERT INTO gestvol (cognome, dimiss, aspett) SELECT CONCAT('MORI ', seq), 0, 0 FROM seq_1_to_70";
-        QTest::newRow("log pruned") << one + "; DELETE FROM gestvol_modifiche;" << one;
+        const QString newest = "(SELECT n FROM (SELECT MAX(numero) AS n FROM gestvol_registro) m)";
+        // A change rolled back leaves a hole in the log, as one deleted from it does.
+        QTest::newRow("a change rolled back")
+            << "START TRANSACTION; INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI MAI', 0, 0); ROLLBACK;"
+            << one;
+        QTest::newRow("log emptied") << one + "; DELETE FROM gestvol_registro;" << one;
         QTest::newRow("a change missing from the log")
-            << one + "; DELETE FROM gestvol_modifiche WHERE versione = (SELECT versione FROM gestvol_versione);" << one;
-        QTest::newRow("database restored from an older copy")
-            << "UPDATE gestvol_versione SET versione = 0; DELETE FROM gestvol_modifiche;" << one;
+            << one + "; DELETE FROM gestvol_registro WHERE numero = " + newest + ";" << one;
+        // The list's own place in the log numbered again for another person.
+        QTest::newRow("log numbering gone back")
+            << "DELETE FROM gestvol_registro WHERE numero = " + newest + "; ALTER TABLE gestvol_registro AUTO_INCREMENT = 1;"
+            << one;
     }
     void listReadWholeWhenChangesCannotBeFollowed()
     {
@@ -454,6 +461,100 @@ private slots:
         QCOMPARE(sharedStaff(), storedStaff());
         QCOMPARE(itemsOf(nextUi->AUTISTA), storedNames());
         QVERIFY(sharedRowOf(idOf("VERDI")) != verdiRow); // read whole
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI %';");
+    }
+
+    // A person added at another workstation in a transaction still open while a third one adds
+    // another and this one opens a form: that form offers only the one committed; once the
+    // transaction commits, the next form offers both, whether the list was followed or read whole
+    // (here: after a createdb) in between.
+    void changeCommittedLateReachesTheNextForm_data()
+    {
+        QTest::addColumn<bool>("readWhole");
+        QTest::newRow("list followed") << false;
+        QTest::newRow("list read whole") << true;
+    }
+    void changeCommittedLateReachesTheNextForm()
+    {
+        QFETCH(bool, readWhole);
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI %';");
+        auto [open, openUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(openUi);
+        auto slow = testdb::connect(kDb, "ALTRA");
+        slow->startTransaction();
+        slow->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI ANNA', 0, 0)");
+        if (readWhole)
+            testdb::adminSql(kDb, "UPDATE gestvol_istanza SET istanza = UUID();");
+        testdb::connect(kDb, "TERZA")->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI BRUNO', 0, 0)");
+        auto [mid, midUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(midUi);
+        QCOMPARE(sharedStaff(), storedStaff());
+        QVERIFY(itemsOf(midUi->AUTISTA).contains("MORI BRUNO") && !itemsOf(midUi->AUTISTA).contains("MORI ANNA"));
+
+        slow->commit();
+        auto [next, nextUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(nextUi);
+        QCOMPARE(sharedStaff(), storedStaff());
+        QCOMPARE(itemsOf(nextUi->AUTISTA), storedNames());
+        QVERIFY(itemsOf(nextUi->AUTISTA).contains("MORI ANNA"));
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI %';");
+    }
+
+    // The staff replaced where the log cannot follow: a dump taken before two people were added
+    // loaded back and brought up by createdb, or the staff emptied by TRUNCATE (which no trigger
+    // sees); then two other people are added at another workstation. The next form offers exactly
+    // the people stored: not the two gone, and the two added.
+    void replacedStaffReachesTheNextForm_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("dump loaded back") << true;
+        QTest::newRow("staff emptied without the triggers") << false;
+    }
+    void replacedStaffReachesTheNextForm()
+    {
+        QFETCH(bool, restore);
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI %'; DROP TABLE IF EXISTS copia_staff;");
+        QTemporaryDir work;
+        const QString dump = work.filePath("copia.sql");
+        auto client = [&](const QString &program, const QStringList &args, const QString &input = {}) {
+            QProcess p;
+            p.start(program, QStringList{"--no-defaults", "--default-character-set=utf8mb4", "--socket=" + testdb::socketPath(),
+                                         "-uroot"} + args);
+            p.write(input.toUtf8());
+            p.closeWriteChannel();
+            return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        auto [open, openUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(openUi);
+        if (restore) // as "Esporta" writes it
+            QVERIFY(client("mariadb-dump", {"--skip-triggers", "--result-file=" + dump, "--", kDb}));
+        else
+            testdb::adminSql(kDb, "CREATE TABLE copia_staff AS SELECT * FROM gestvol;");
+        auto other = testdb::connect(kDb, "ALTRA");
+        other->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI ANNA', 0, 0), ('MORI BRUNO', 0, 0)");
+        auto [mid, midUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(midUi);
+        QVERIFY(itemsOf(midUi->AUTISTA).contains("MORI ANNA") && itemsOf(midUi->AUTISTA).contains("MORI BRUNO"));
+
+        if (restore) {
+            QFile f(dump);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(client("mariadb", {kDb}, QString::fromUtf8(f.readAll())));
+            testdb::serverScript({"createdb", SIRPALO_TEST_DB_DIR, kDb});
+        } else {
+            testdb::adminSql(kDb, "TRUNCATE gestvol;");
+        }
+        other->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI CARLA', 0, 0), ('MORI DINO', 0, 0)");
+        auto [next, nextUi] = kit::openWithFrame<reg::TFrame118>(forms, "118");
+        QVERIFY(nextUi);
+        QCOMPARE(sharedStaff(), storedStaff());
+        QCOMPARE(itemsOf(nextUi->AUTISTA), storedNames());
+        QVERIFY(!itemsOf(nextUi->AUTISTA).contains("MORI ANNA") && itemsOf(nextUi->AUTISTA).contains("MORI DINO"));
+        typeIntoLookup(nextUi->CS, "MORI ");
+        QCOMPARE(kit::col(next, "cs"), QVariant("MORI CARLA"));
+
+        if (!restore)
+            testdb::adminSql(kDb, "DELETE FROM gestvol; INSERT INTO gestvol SELECT * FROM copia_staff; DROP TABLE copia_staff;");
         testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'MORI %';");
     }
 

@@ -1,5 +1,6 @@
 #include "frame/dmMod.h"
 
+#include "frame/ActiveStaffFollower.h"
 #include "frame/Schema.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -10,11 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
 #include <QLocale>
-#include <QSet>
-
-#include <limits>
 
 namespace frame {
 
@@ -43,11 +40,6 @@ const QStringList kBuiltInParams = {
 const QString kFeedHost = QStringLiteral("https://www.soccorso118.example.it");
 const QString kDefaultMapUrl = QStringLiteral("https://maps.google.it/maps?f=q");
 const QString kDefaultBaseIndirizzo = QStringLiteral("PIAZZA DEL MUNICIPIO 1");
-
-// The most staff changes since an active staff list was read that it follows one by one: each
-// costs a look-up on the server, about what reading a few hundred names costs; past them the
-// list is read whole.
-constexpr int kMaxFollowedStaffChanges = 64;
 
 } // namespace
 
@@ -212,21 +204,7 @@ TModServ::TModServ(const QString &appPath, QObject *parent) : QObject(parent)
     qryVolActive->setReadOnly(true);
     qryVolActive->setFieldInfo(schema::table(QStringLiteral("gestvol")).fields); // the width of cognome
     new LookupModel(qryVolActive, QStringLiteral("cognome"), QStringLiteral("cognome"));
-    // Moves with every change of the staff that the list shows, whichever connection makes it
-    // (a counter kept by triggers, db/gestvol_versione.sql): one row, whatever the staff size.
-    qryActiveStaffMark_ = query("qryActiveStaffMark", QStringLiteral("SELECT versione FROM gestvol_versione WHERE id = 1"));
-    qryActiveStaffMark_->setParamCheck(false);
-    qryActiveStaffMark_->setReadOnly(true);
-    // The counter, and each change since the list's counter with the person it touched as the list
-    // would hold them now (no `attivo` when no longer in it); no change rows when there are more
-    // than the list follows. One statement: one moment of the server. Its text is made for each
-    // read with the list's counter in it (followActiveStaffChanges): one exchange with the server.
-    qryActiveStaffChanges_ = query("qryActiveStaffChanges");
-    qryActiveStaffChanges_->setParamCheck(false);
-    qryActiveStaffChanges_->setReadOnly(true);
-    // The places of people changed (built for them, followActiveStaffChanges).
-    qryActiveStaffPlaces_ = query("qryActiveStaffPlaces");
-    qryActiveStaffPlaces_->setReadOnly(true);
+    staffFollower_ = std::make_unique<ActiveStaffFollower>(Database, qryVolActive, this);
 
     guard([this] { ModServCreate(); });
 }
@@ -312,139 +290,9 @@ void TModServ::CloseDatasets()
     qryVolActive->close();
 }
 
-qint64 TModServ::activeStaffMark()
-{
-    qryActiveStaffMark_->open();
-    const QVariant mark = qryActiveStaffMark_->loadedValue(0, 0);
-    qryActiveStaffMark_->close();
-    return mark.isNull() ? -1 : mark.toLongLong();
-}
-
-bool TModServ::followActiveStaffChanges(qint64 &counter)
-{
-    struct Person {
-        int id;
-        QVariant name;
-    };
-    QList<Person> now; // the changed people in the list now, each once
-    QSet<int> changed;
-    QSet<qint64> changes;
-    {
-        Query *q = qryActiveStaffChanges_;
-        q->setSql(QStringLiteral("SELECT v.versione, m.versione AS modifica, m.id, g.id AS attivo, g.cognome\n"
-                                 "FROM gestvol_versione v\n"
-                                 "LEFT JOIN gestvol_modifiche m ON m.versione > %1 AND v.versione - %1 <= %2\n"
-                                 "LEFT JOIN gestvol g ON g.id = m.id AND g.dimiss = 0 AND g.aspett = 0\n"
-                                 "WHERE v.id = 1")
-                      .arg(activeStaffSeen_)
-                      .arg(kMaxFollowedStaffChanges));
-        q->open();
-        struct Closing {
-            Query *q;
-            ~Closing() { q->clearSql(); }
-        } closing{q};
-        counter = q->isEmpty() ? -1 : q->loadedValue(0, 0).toLongLong();
-        if (counter < 0 || counter < activeStaffSeen_ || counter - activeStaffSeen_ > kMaxFollowedStaffChanges)
-            return false;
-        for (int r = 0; r < q->loadedCount(); ++r) {
-            if (q->loadedValue(r, 1).isNull())
-                continue; // no change since, or too many to follow (told by the count below)
-            changes.insert(q->loadedValue(r, 1).toLongLong());
-            const int id = q->loadedValue(r, 2).toInt();
-            if (!changed.contains(id) && !q->loadedValue(r, 3).isNull())
-                now.append(Person{id, q->loadedValue(r, 4)});
-            changed.insert(id);
-        }
-    }
-    // Every change since the list was read, none missing (the log keeps only the latest ones).
-    if (changes.size() != counter - activeStaffSeen_)
-        return false;
-    if (changes.isEmpty())
-        return true;
-
-    // Where each of them goes: after the person before them in the list's order (surname, then
-    // id; no surname first), found through the index on the server; null when first. Read with
-    // the counter again: the same counter means the same staff as the changes above were read in.
-    constexpr qint64 kFirst = std::numeric_limits<qint64>::min(); // the place before every person
-    QHash<qint64, Person> byPlace; // by the id of the person before, or kFirst
-    if (!now.isEmpty()) {
-        Query *q = qryActiveStaffPlaces_;
-        QString sql = QStringLiteral("SELECT (SELECT versione FROM gestvol_versione WHERE id = 1)");
-        for (int i = 0; i < now.size(); ++i) {
-            sql += QStringLiteral(",\n  COALESCE((SELECT h.id FROM gestvol h WHERE h.dimiss = 0 AND h.aspett = 0"
-                                  " AND h.cognome <= :n%1 AND (h.cognome < :n%1 OR h.id < :i%1)"
-                                  " ORDER BY h.cognome DESC, h.id DESC LIMIT 1),"
-                                  " (SELECT MAX(h.id) FROM gestvol h WHERE h.dimiss = 0 AND h.aspett = 0"
-                                  " AND h.cognome IS NULL AND (:n%1 IS NOT NULL OR h.id < :i%1)))")
-                       .arg(i);
-        }
-        q->setSql(sql);
-        for (int i = 0; i < now.size(); ++i) {
-            q->setParam(QStringLiteral("n%1").arg(i), now[i].name.isNull() ? QVariant(QMetaType::fromType<QString>())
-                                                                            : now[i].name);
-            q->setParam(QStringLiteral("i%1").arg(i), now[i].id);
-        }
-        q->open();
-        struct Closing {
-            Query *q;
-            ~Closing() { q->clearSql(); }
-        } closing{q};
-        if (q->isEmpty() || q->loadedValue(0, 0).toLongLong() != counter)
-            return false; // changed again meanwhile: read it whole
-        for (int i = 0; i < now.size(); ++i) {
-            const QVariant before = q->loadedValue(0, i + 1);
-            const qint64 place = before.isNull() ? kFirst : before.toLongLong();
-            if (byPlace.contains(place))
-                return false; // two people in one place: not this list
-            byPlace.insert(place, now[i]);
-        }
-    }
-
-    // The people not changed keep their order; each changed one goes after the person before it.
-    const int idCol = qryVolActive->fieldByName(QStringLiteral("id"))->index();
-    const int nameCol = qryVolActive->fieldByName(QStringLiteral("cognome"))->index();
-    QVector<QVariant> values(qryVolActive->fields().size());
-    QList<RowPtr> rows;
-    rows.reserve(qryVolActive->loadedCount() + byPlace.size());
-    auto placeAfter = [&](qint64 place) {
-        for (auto at = byPlace.find(place); at != byPlace.end(); at = byPlace.find(place)) {
-            values[idCol] = at->id;
-            values[nameCol] = at->name;
-            rows.append(qryVolActive->makeRow(values));
-            place = at->id;
-            byPlace.erase(at);
-        }
-    };
-    placeAfter(kFirst);
-    for (int r = 0; r < qryVolActive->loadedCount(); ++r) {
-        const RowPtr row = qryVolActive->loadedRow(r);
-        const int id = row->values[idCol].toInt();
-        if (changed.contains(id))
-            continue;
-        rows.append(row);
-        placeAfter(id);
-    }
-    if (!byPlace.isEmpty())
-        return false; // the person before one of them is not in this list: read it whole
-    qryVolActive->replaceRows(std::move(rows));
-    return true;
-}
-
 void TModServ::OpenActiveStaff()
 {
-    qint64 counter = -1;
-    if (qryVolActive->isActive() && activeStaffSeen_ >= 0 && followActiveStaffChanges(counter)) {
-        activeStaffSeen_ = counter;
-        return;
-    }
-    // The counter is read before the list: a change between the two is followed again later.
-    if (!qryVolActive->isActive())
-        counter = activeStaffMark();
-    if (qryVolActive->isActive())
-        qryVolActive->refresh();
-    else
-        qryVolActive->open();
-    activeStaffSeen_ = counter;
+    staffFollower_->bringUpToDate();
 }
 
 void TModServ::ActiveStaffChanged()

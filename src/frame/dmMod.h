@@ -9,6 +9,8 @@
 
 namespace frame {
 
+class ActiveStaffFollower;
+
 // The main data module: the one connection, the datasets shared by every form, and the settings
 // read from servizi.ini at start-up.
 class TModServ : public QObject {
@@ -76,9 +78,8 @@ public:
     void CloseDatasets();
     void ResetSingleDataset(platform::Dataset *ds);
     // Opens the active staff list, or brings it up to the active staff stored now (changed by this
-    // or another workstation): one look at the server's log of staff changes tells which people
-    // changed since the list was read, and only those are read, so that a list of many thousands
-    // is not read again for a few changes (it is when they are too many or no longer logged).
+    // or another workstation): only the people changed since it was read are read, so that a list
+    // of many thousands is not read again for a few changes (ActiveStaffFollower).
     void OpenActiveStaff();
     // The staff registry wrote: an open active staff list follows.
     void ActiveStaffChanged();
@@ -92,16 +93,7 @@ public:
 
 private:
     platform::DataSource *source(const char *name, platform::Dataset *ds);
-    // The staff change counter; -1 when the database has none.
-    qint64 activeStaffMark();
-    // Brings the open active staff list up to the staff stored now by the changes since it was
-    // read; false when they cannot be followed (too many, no longer logged): it must be read
-    // whole. `counter` gets the change counter read with them (-1 when none).
-    bool followActiveStaffChanges(qint64 &counter);
-    platform::Query *qryActiveStaffMark_;
-    platform::Query *qryActiveStaffChanges_;
-    platform::Query *qryActiveStaffPlaces_;
-    qint64 activeStaffSeen_ = -1; // the counter when the list was as it is (-1: unknown)
+    std::unique_ptr<ActiveStaffFollower> staffFollower_;
     std::unique_ptr<platform::Connection> db_;
 };
 
