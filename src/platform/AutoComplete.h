@@ -62,8 +62,8 @@ public:
     void resume();
 
 signals:
-    // Once when reading fails after it worked (or first fails), with the reason in the
-    // operator's words; once when it reads again.
+    // Once when reading fails (not again until it has read once more), with the reason in the
+    // operator's words; once when it reads again after that.
     void suggestionsUnavailable(const QString &reason);
     void suggestionsAvailable();
 
@@ -76,6 +76,8 @@ private:
     void take(const QString &text);
     void load(const QString &prefix);
     void loadMore();
+    void failed(const std::exception &e); // a read that failed: suspended, said once
+    void answered();                      // a read that worked: said once after a failure
 
     int options_ = None;
     QPointer<QLineEdit> edit_;
@@ -91,8 +93,6 @@ private:
     bool unavailable_ = false;
     int retryMs_ = 15000;
     QDeadlineTimer retryAt_; // no read before it
-    void failed(const std::exception &e);
-    void answered();
 };
 
 } // namespace platform
