@@ -156,6 +156,11 @@ void MainModule::reset()
 MessageRecorder::MessageRecorder(platform::MsgButton answer)
     : answer(answer)
 {
+    listen();
+}
+
+void MessageRecorder::listen()
+{
     platform::setMessageResponder([this](const platform::MsgRequest &r) {
         append(r);
         return rule_ ? rule_(r) : this->answer;

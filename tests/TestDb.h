@@ -93,6 +93,10 @@ public:
     MessageRecorder &operator=(const MessageRecorder &) = delete;
     ~MessageRecorder();
 
+    // Answers the program's messages again after a test let real boxes show
+    // (platform::setMessageResponder({})).
+    void listen();
+
     platform::MsgButton answer;
 
 private:

@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].kind, MsgKind::Warning);
         QVERIFY(messages[0].text.startsWith("Attenzione, completare tutti i campi.\r\n\r\n"));
-        QVERIFY(messages[0].text.contains("centralino"));
+        QVERIFY(messages[0].text.contains("Il campo 'Centralino'")); // as the cancellation dialog labels it
         QTest::qWait(20);
         QVERIFY(!pf.isNull());
         QCOMPARE(row(f)->value("deleted").toInt(), 1);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -179,7 +180,25 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, QString("Modifiche in corso. Salvare o annullare prima di chiudere"));
         QCOMPARE(messages[0].kind, MsgKind::Warning);
-        QCOMPARE(messages[0].buttons, MsgButtons(mbCancel));
+        QCOMPARE(messages[0].buttons, MsgButtons(mbOK));
+
+        // The box as the operator sees it: one button, and not "Annulla", the word of the button
+        // that throws the edits away.
+        QStringList buttons;
+        QString shown;
+        setMessageResponder({});
+        testdb::whenModal<QMessageBox>([&](QMessageBox *box) {
+            shown = box->text();
+            for (QAbstractButton *b : box->buttons())
+                buttons << b->text().remove('&');
+            box->buttons().value(0)->click();
+        });
+        QVERIFY(!d.close());
+        messages.listen();
+        QVERIFY(d.isVisible());
+        QCOMPARE(shown, QString("Modifiche in corso. Salvare o annullare prima di chiudere"));
+        QCOMPARE(buttons, QStringList{"OK"});
+
         d.SpeedButton2->click();
         QVERIFY(!d.isVisible());
     }

@@ -17,8 +17,11 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -505,6 +508,115 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].text.startsWith("Errore nell'esportazione, verificare i parametri"));
         testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n");
+    }
+
+    // The dump holds every personal record and the password digests: only its owner may read it,
+    // whatever the account's umask, also when it replaces a file that everyone could read.
+    void exportReadableByOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("new file, umask 022") << false;
+        QTest::newRow("file there before, mode 0644") << true;
+    }
+    void exportReadableByOwnerOnly()
+    {
+        QFETCH(bool, existed);
+        testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n");
+        setNumbers({1, 2});
+        QTemporaryDir work;
+        const QString file = work.filePath("db.sql");
+        if (existed) {
+            QVERIFY(testdb::writeFile(file, "vecchio contenuto\n"));
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+        }
+        const mode_t before = ::umask(022);
+        dlg->filesql->setText(file);
+        dlg->chkVolontari->setChecked(true);
+        typeInto(dlg->passwordexport, kAdmin);
+        dlg->esporta->click();
+        ::umask(before);
+        dlg->chkVolontari->setChecked(false);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Tabelle esportate."));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QVERIFY(text.contains("CREATE TABLE `gestvol`"));
+        QVERIFY(!text.contains("vecchio contenuto"));
+    }
+
+    // Without a folder in the settings the export proposes the desktop folder, and the home
+    // folder on an account that has no desktop folder (a new one); the file proposed can be
+    // written at once.
+    void proposedFolderExists()
+    {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            if (oldConfig.isEmpty())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", oldConfig);
+            newDialog();
+        });
+        const QString name = QString("db_%1.sql").arg(QDate::currentDate().year() - 1);
+        // A folder in the settings that is not there counts as none.
+        testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n[DBEXPORT]\nDEFAULT PATH="
+                                             + home.filePath("altrove") + "\n");
+        newDialog();
+        QCOMPARE(dlg->filesql->text(), home.filePath(name));
+        typeInto(dlg->passwordexport, kAdmin);
+        dlg->esporta->click();
+        QCOMPARE(messages.value(0).text, QString("Tabelle esportate."));
+        QVERIFY(QFile::exists(home.filePath(name)));
+
+        QVERIFY(QDir(home.path()).mkdir("Desktop"));
+        newDialog();
+        QCOMPARE(dlg->filesql->text(), home.filePath("Desktop/" + name));
+        testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n");
+    }
+
+    // A failure is told in a warning with the tool's own words, free of the control characters
+    // it writes (a bell first), and with what to do; a folder that is not there is named as such.
+    void exportFailureToldPlainly_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("the tool's message") << "db.sql"
+                                            << "mariadb-dump: Can't create/write to file 'db.sql' (Errcode: 28 "
+                                               "\"No space left on device\")";
+        QTest::newRow("no such folder") << "manca/db.sql" << "la cartella non esiste";
+    }
+    void exportFailureToldPlainly()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, cause);
+        QTemporaryDir work;
+        // A tool that fails as the real one does when the disk is full.
+        const QString tool = work.filePath("finto-dump");
+        QVERIFY(testdb::writeFile(tool, "#!/bin/sh\nprintf '\\007mariadb-dump: Can'\\''t create/write to file "
+                                        "'\\''db.sql'\\'' (Errcode: 28 \"No space left on device\")\\n' >&2\nexit 2\n"));
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n[DBEXPORT]\nMYSQLDUMP=" + tool + "\n");
+        dlg->filesql->setText(work.filePath(file));
+        typeInto(dlg->passwordexport, kAdmin);
+        dlg->esporta->click();
+        testdb::writeFile(mod.iniPath(), "[DATABASE]\nDATABASE NAME=" + kDb + "\n");
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        const QString text = messages[0].text;
+        QVERIFY2(text.startsWith("Errore nell'esportazione, verificare i parametri\n\n"), qPrintable(text));
+        QVERIFY2(text.contains(cause), qPrintable(text));
+        for (const QChar c : text)
+            QVERIFY2(c == '\n' || c.category() != QChar::Other_Control, qPrintable(text));
+        QVERIFY2(text.endsWith("poi premere di nuovo \"Esporta il database\"."), qPrintable(text));
+        QVERIFY(!QFile::exists(work.filePath(file)));
     }
 
     // The export of the demonstration data loads back into a database made by the server script

@@ -190,7 +190,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(SilentAbort, mod.CloseDatasets());
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].kind, MsgKind::Warning);
-        QCOMPARE(messages[0].buttons, int(mbCancel));
+        QCOMPARE(messages[0].buttons, int(mbOK));
         QCOMPARE(messages[0].text, QString("Modifiche in corso. Salvare o annullare prima di chiudere"));
         QVERIFY(mod.TblGestVol->isEditing());
         QVERIFY(!mod.TblServizi->isActive()); // closed before it

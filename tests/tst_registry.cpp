@@ -367,7 +367,7 @@ private slots:
             QCOMPARE(messages.size(), 1);
             QCOMPARE(messages[0].text, warning);
             QCOMPARE(messages[0].kind, MsgKind::Warning);
-            QCOMPARE(messages[0].buttons, MsgButtons(mbCancel));
+            QCOMPARE(messages[0].buttons, MsgButtons(mbOK));
         };
         form->sbEdit->click();
         type("NERI PAOLA MARIA");

@@ -411,6 +411,41 @@ private slots:
         QCOMPARE(row(f)->state(), DsState::Insert);
     }
 
+    // An empty required column is named in the warning as the frame shown labels it.
+    void requiredColumnNamedAsShown_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("disabled transport") << "TRASPORTO DISABILI" << "motivo" << "Motivo";
+        QTest::newRow("ambulance transport") << "TRASPORTO AMBULANZA" << "motivo" << "Motivo";
+        QTest::newRow("118 mission") << "118" << "motivo" << "Tipo di evento";
+        QTest::newRow("standby") << "STAZIONAMENTO" << "motivo" << "Manifestazione";
+    }
+    void requiredColumnNamedAsShown()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, column);
+        QFETCH(QString, caption);
+        TfrmServizi *f = newForm();
+        chooseType(f, type);
+        complete(f);
+        row(f)->setValue("trasp_a", "GIALLO");
+        row(f)->setValue("trasp_r", "VERDE");
+        addPerson(f, "GIALLI MARIO");
+        row(f)->setValue(column, QVariant());
+        f->BtnSave->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QCOMPARE(messages[0].text,
+                 QString("Attenzione, completare tutti i campi.\r\n\r\nIl campo '%1' deve avere un valore").arg(caption));
+        // The label the warning names is on the form the operator sees.
+        bool shown = false;
+        for (QLabel *l : f->FrameServizio()->findChildren<QLabel *>())
+            shown = shown || (l->isVisible() && l->text().startsWith(caption));
+        QVERIFY2(shown, qPrintable(caption));
+    }
+
     void emptyRequiredColumnKeepsTheForm()
     {
         TfrmServizi *f = newForm();
@@ -481,7 +516,7 @@ private slots:
         guard([&] { f->FormClose(); });
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, QString("Attenzione , Modifiche in corso"));
-        QCOMPARE(int(messages[0].buttons), int(mbCancel));
+        QCOMPARE(int(messages[0].buttons), int(mbOK));
         QTest::qWait(20);
         QVERIFY(!pf.isNull());
 

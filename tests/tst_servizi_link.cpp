@@ -3,17 +3,26 @@
 
 #include "ui_svrFrame118.h"
 
+#include "frame/UntException.h"
 #include "frame/dmMod.h"
+#include "platform/AutoComplete.h"
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/PrefixEnumerator.h"
 #include "register/UntAnnulla.h"
 #include "register/UntServizi.h"
+#include "register/UntTrasportato.h"
 #include "register/dmServizi.h"
 #include "register/svrFrame118.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -204,6 +213,192 @@ private slots:
             ds->refresh();
         mod->qryLast10Service->close();
         mod->qryLast10Service->open();
+    }
+
+    // "Nuova Missione" while the server is stopped or frozen: the error dialog's own text says that
+    // the server does not answer (not that resources are short), the server's words under
+    // Details; no form is left; once the server answers a form opens.
+    void newFormWhileTheServerDoesNotAnswer_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("server stopped") << "down";
+        QTest::newRow("server frozen") << "frozen";
+    }
+    void newFormWhileTheServerDoesNotAnswer()
+    {
+        QFETCH(QString, how);
+        if (how == "frozen") {
+            proxy->setFrozen(true);
+        } else {
+            proxy->cutAll();
+            proxy->setRefusing(true);
+        }
+        QString text, details;
+        testdb::whenModal<frame::TFrmException>(
+            [&](frame::TFrmException *d) {
+                text = d->TextLabel->toPlainText();
+                details = d->DetailsMemo->toPlainText();
+                d->close();
+            },
+            20000);
+        bool aborted = false;
+        try {
+            forms.adopt(new TfrmServizi(nullptr));
+        } catch (const SilentAbort &) {
+            aborted = true;
+        }
+        proxy->setFrozen(false);
+        proxy->setRefusing(false);
+        QVERIFY(aborted);
+        QVERIFY2(text.startsWith("Impossibile aprire una nuova scheda: il server del database non risponde."),
+                 qPrintable(text));
+        QVERIFY2(!text.contains("risorse") && !text.contains("riavviare"), qPrintable(text));
+        QVERIFY2(details.contains("server del database"), qPrintable(details));
+        QVERIFY(messages.isEmpty());
+        QVERIFY(TfrmServizi::openForms().isEmpty());
+        QVERIFY(forms.open());
+    }
+
+    // The persons dialog asks the server for suggestions at every key. With the link cut or the
+    // server frozen the typing goes on: no box takes the keys, the edit and the row hold all
+    // that was typed, a line of the dialog says once in Italian that there are no suggestions,
+    // and the server is not asked at every key meanwhile. Once it answers the line goes and the
+    // suggestions are back.
+    void typingGoesOnWhileTheServerDoesNotAnswer_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("link cut") << "cut";
+        QTest::newRow("server frozen") << "frozen";
+    }
+    void typingGoesOnWhileTheServerDoesNotAnswer()
+    {
+        QFETCH(QString, how);
+        testdb::adminSql(kDb, "DELETE FROM trasport; INSERT INTO trasport (num, nominativo, indirizzo, paese, socio) "
+                              "VALUES (900, 'ROSSI MARIO', 'VIA ROMA 1', 'CASALE', 0);");
+        mod->AutoComplete = true;
+        const auto off = qScopeGuard([this] { mod->AutoComplete = false; });
+        TfrmServizi *f = forms.open();
+        testdb::choose(f->TIPO, "TRASPORTO");
+        reg::TFrmCaricato d(f, f->dmServizio());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(messages.isEmpty());
+        auto *line = d.findChild<QLabel *>("lblSuggerimenti");
+        QVERIFY(line);
+        QVERIFY(!line->isVisible());
+        int told = 0;
+        QList<AutoComplete *> edits;
+        for (QLineEdit *e : {d.edName, d.edAddress, d.edCity}) {
+            auto *ac = e->findChild<AutoComplete *>();
+            QVERIFY(ac);
+            ac->setRetryInterval(1000);
+            connect(ac, &AutoComplete::suggestionsUnavailable, this, [&told] { ++told; });
+            edits << ac;
+        }
+        auto queries = [&] {
+            int n = 0;
+            for (AutoComplete *ac : edits)
+                n += std::static_pointer_cast<PrefixEnumerator>(ac->enumerator())->queries();
+            return n;
+        };
+
+        if (how == "frozen")
+            proxy->setFrozen(true);
+        else
+            proxy->cutAll();
+        const int before = queries();
+        d.edCity->setFocus();
+        QTest::keyClicks(d.edCity, "CUTMARK");
+        QTest::keyClicks(d.edName, "BIANCHI");
+        QCOMPARE(d.edCity->text(), QString("CUTMARK"));
+        QCOMPARE(d.edName->text(), QString("BIANCHI"));
+        Dataset *persons = f->dmServizio()->TblTrasport;
+        QCOMPARE(persons->value("paese").toString(), QString("CUTMARK"));
+        QCOMPARE(persons->value("nominativo").toString(), QString("BIANCHI"));
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+        QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &d);
+        QCOMPARE(told, 1);
+        QVERIFY(line->isVisible());
+        QVERIFY2(line->text().startsWith("Nessun suggerimento: il server del database non risponde."),
+                 qPrintable(line->text()));
+        QVERIFY2(queries() - before <= 2, qPrintable(QString::number(queries() - before)));
+        for (AutoComplete *ac : edits)
+            QVERIFY(!ac->listVisible());
+
+        // The server answers again: after the wait the next key reads, the line goes.
+        proxy->setFrozen(false);
+        QTest::qWait(1100);
+        d.edCity->clear();
+        QTest::keyClicks(d.edCity, "ca");
+        QCOMPARE(d.edCity->text(), QString("CASALE"));
+        QVERIFY(!line->isVisible());
+        QCOMPARE(told, 1);
+        QVERIFY(messages.isEmpty());
+        d.acnUndo->trigger();
+        d.acnBack->trigger();
+    }
+
+    // A change of type that fails (the server frozen while the new frame reads its price) says
+    // why and leaves the form as before it: the previous type in "Tipologia", its frame with
+    // its values and pending persons, and its shortcuts; choosing again works once the server
+    // answers.
+    void failedTypeChangeLeavesTheFormAsItWas()
+    {
+        TfrmServizi *f = forms.open();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        testdb::choose(f->TIPO, "118");
+        QWidget *before = f->FrameServizio();
+        QVERIFY(qobject_cast<reg::TFrame118 *>(before));
+        testdb::choose(frameUi(f)->STATO, "REGOLARE");
+        QVERIFY(frameUi(f)->Btntrasp->isEnabled());
+        Dataset *r = row(f);
+        const QString client = r->value("cliente").toString();
+        QVERIFY(!client.isEmpty());
+        r->setValue("destinaz", "H. SAN CARLO");
+        Dataset *t = f->dmServizio()->TblTrasport;
+        t->append();
+        t->setValue("nominativo", "PRIMO PAZIENTE");
+        t->setValue("indirizzo", "VIA ROMA 1");
+        t->setValue("paese", "LORMEZZO");
+        t->setValue("socio", 0);
+        t->post();
+
+        proxy->setFrozen(true);
+        testdb::choose(f->TIPO, "TRASPORTO");
+        proxy->setFrozen(false);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.contains("server del database"), qPrintable(messages[0].text));
+        messages.clear();
+
+        QCOMPARE(f->FrameServizio(), before);
+        QVERIFY(before->isVisible());
+        QCOMPARE(f->TIPO->currentText(), QString("118"));
+        QCOMPARE(r->value("tipo").toString(), QString("118"));
+        QCOMPARE(f->dmServizio()->TblTipo_serv->value("cod").toInt(), 1);
+        QCOMPARE(r->value("cliente").toString(), client);
+        QCOMPARE(r->value("stato").toString(), QString("REGOLARE"));
+        QCOMPARE(frameUi(f)->STATO->currentText(), QString("REGOLARE"));
+        QCOMPARE(r->value("destinaz").toString(), QString("H. SAN CARLO"));
+        QCOMPARE(t->recordCount(), 1);
+        QVERIFY(f->Img118->isVisible());
+
+        // Alt+T opens the persons dialog of the frame still shown.
+        bool opened = false;
+        testdb::whenModal<reg::TFrmCaricato>([&](reg::TFrmCaricato *d) {
+            opened = true;
+            d->close();
+        });
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f, Qt::Key_T, Qt::AltModifier);
+        QTRY_VERIFY(opened);
+        messages.clear();
+
+        testdb::choose(f->TIPO, "TRASPORTO");
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+        QVERIFY(f->FrameServizio() && f->FrameServizio()->inherits("reg::TFrameTrasporto"));
+        QCOMPARE(t->recordCount(), 0);
+        QVERIFY(r->value("destinaz").isNull());
+        QCOMPARE(r->value("stato").toString(), QString("REGOLARE"));
     }
 
     // The server stores the service but its answer to the commit is lost: the form says the

@@ -256,6 +256,35 @@ private slots:
         QVERIFY(recorder.seen.contains(base + "&sll=1,2"));
     }
 
+    // A map that cannot be loaded (nothing answers at the map's address, as without a network)
+    // is said in Italian over the page; the next map that loads takes the words away.
+    void mapNotLoadedIsSaid()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        auto *notice = win->findChild<QLabel *>("lblMappaNonCaricata");
+        QVERIFY(notice);
+        QVERIFY(!notice->isVisible());
+        mod->MappaUrl = QString("http://127.0.0.1:%1/maps?f=q").arg(port);
+        win->IndividuaSuMappa("LORMEZZO", "VIA ROMA 5");
+        mod->MappaUrl = base;
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
+        QVERIFY2(notice->text().startsWith("Impossibile caricare la mappa: il servizio delle mappe non risponde."),
+                 qPrintable(notice->text()));
+        QVERIFY(notice->text().contains("collegamento a Internet"));
+        QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Mappa non caricata"), 15000);
+        QTest::qWait(200);
+        QCOMPARE(win->StatusPanel1->text(), QString("Mappa non caricata"));
+
+        const int before = server.mapTargets().size();
+        win->IndividuaSuMappa("LORMEZZO", "VIA ROMA 5");
+        QCOMPARE(nextRequest(before), QString("&q=VIA%20ROMA%205+LORMEZZO"));
+        QTRY_COMPARE_WITH_TIMEOUT(win->StatusPanel1->text(), QString("Pagina caricata"), 15000);
+        QVERIFY(!notice->isVisible());
+    }
+
     void refreshReloads()
     {
         const int before = server.mapTargets().size();

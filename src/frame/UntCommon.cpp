@@ -6,6 +6,8 @@
 #include "platform/IniFile.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
 
@@ -102,8 +104,13 @@ void WriteIniString(const QString &section, const QString &key, const QString &v
 void GetSpecialFolderPath(int folder, QString &path)
 {
     path.clear();
-    if (folder == 16)
+    if (folder == 16) {
+        // A new account may have no desktop folder yet: files are then proposed in the home folder,
+        // which exists.
         path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        if (path.isEmpty() || !QFileInfo(path).isDir())
+            path = QDir::homePath();
+    }
 }
 
 void SectionToPasswordCode(const QString &caption, QString &code)

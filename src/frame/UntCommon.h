@@ -33,7 +33,8 @@ void ReadIniString(const QString &section, const QString &key, QString &value);
 // Writes one key of servizi.ini; without the file nothing happens.
 void WriteIniString(const QString &section, const QString &key, const QString &value);
 
-// The path of a special folder (16: the user's desktop); empty when unknown.
+// The path of a special folder (16: the user's desktop, or the home folder on an account without
+// one); empty when unknown.
 void GetSpecialFolderPath(int folder, QString &path);
 
 // Section passwords: the table `password` keeps one row per section code ("GESTVOL", "ELSERV",

@@ -27,7 +27,13 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace frame {
 
@@ -76,6 +82,57 @@ void forEachServiceNumber(Connection *conn, const std::function<void(const QVect
             return;
         from = qint64(lastNum) + 1;
     }
+}
+
+// Why a file could not be opened, in the operator's words where the cause is a common one.
+QString openFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("la cartella non esiste");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("non si hanno i permessi per scrivere in quella posizione");
+    case EISDIR:
+        return QStringLiteral("il nome indicato è quello di una cartella");
+    case ELOOP:
+        return QStringLiteral("il nome indicato è un collegamento a un altro file");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// Makes `file` ready for the dump as a file only its owner can read or write: created so, or
+// narrowed to that when it was there already, before the tool writes every personal record and
+// the password digests into it. The tool truncates and fills it, keeping its mode. Empty when
+// done, otherwise why not; `created` tells whether the file is new.
+QString prepareOwnerOnlyFile(const QString &file, bool *created)
+{
+    const QByteArray path = QFile::encodeName(file);
+    *created = false;
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        *created = true;
+    else if (errno == EEXIST)
+        fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return openFailure(errno);
+    QString failure;
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        failure = openFailure(errno);
+    ::close(fd);
+    return failure;
+}
+
+// The tool's own words as a box can show them: its control characters (it starts some messages
+// with a bell) left out, blanks at both ends trimmed.
+QString plainToolText(const QByteArray &raw)
+{
+    QString text = QString::fromLocal8Bit(raw);
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control && c != u'\n'; });
+    return text.trimmed();
 }
 
 } // namespace
@@ -135,7 +192,8 @@ void TFrmDBDump::FormCreate()
 {
     QString folder;
     ReadIniString(QStringLiteral("DBEXPORT"), QStringLiteral("DEFAULT PATH"), folder);
-    if (folder.isEmpty())
+    // A folder that is not there (a setting from another machine) would only fail the export.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         GetSpecialFolderPath(16, folder);
     fileFolder_ = folder;
     const QString name = QStringLiteral("db_%1.sql").arg(QDate::currentDate().year() - 1);
@@ -324,8 +382,11 @@ void TFrmDBDump::esportaClick()
     const DumpCommand c = dumpCommand();
     const QString file = filesql->text();
     QString failure;
+    bool created = false;
     if (c.program.isEmpty()) {
         failure = QStringLiteral("programma di esportazione non trovato");
+    } else if (const QString why = prepareOwnerOnlyFile(file, &created); !why.isEmpty()) {
+        failure = QStringLiteral("Impossibile scrivere il file %1: %2").arg(QDir::toNativeSeparators(file), why);
     } else {
         QProcess tool;
         tool.setProgram(c.program);
@@ -360,18 +421,22 @@ void TFrmDBDump::esportaClick()
         const bool ok = tool.error() != QProcess::FailedToStart && tool.exitStatus() == QProcess::NormalExit
                         && tool.exitCode() == 0 && QFileInfo::exists(file);
         if (!ok) {
-            failure = QString::fromLocal8Bit(tool.readAllStandardError()).trimmed();
+            failure = plainToolText(tool.readAllStandardError());
             if (failure.isEmpty())
                 failure = tool.errorString();
-            // A file the tool began and did not finish is no export.
-            if (tool.error() != QProcess::FailedToStart && QFileInfo::exists(file))
+            // A file the tool began and did not finish is no export; one it never began is kept
+            // as it was, unless it was made here for the tool.
+            if ((tool.error() != QProcess::FailedToStart || created) && QFileInfo::exists(file))
                 QFile::remove(file);
         }
     }
     if (failure.isEmpty())
         messageDlg(QStringLiteral("Tabelle esportate."), MsgKind::Plain, mbOK);
     else
-        messageDlg(QStringLiteral("Errore nell'esportazione, verificare i parametri\n\n") + failure, MsgKind::Plain, mbOK);
+        messageDlg(QStringLiteral("Errore nell'esportazione, verificare i parametri\n\n") + failure
+                       + QStringLiteral("\n\nControllare la cartella e il nome del file in \"Salva il file in:\" e le "
+                                        "impostazioni di esportazione, poi premere di nuovo \"Esporta il database\"."),
+                   MsgKind::Warning, mbOK);
 }
 
 void TFrmDBDump::ExecResetSql(const QString &statement)

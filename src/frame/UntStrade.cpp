@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -147,8 +148,23 @@ TFrmStrade::TFrmStrade(QWidget *parent) : QMainWindow(parent, Qt::Window), ui(ne
             ProgressBar1->setMinimum(0);
         }
     });
-    connect(WebBrowser1, &QWebEngineView::loadFinished, this,
-            [this](bool) { StatusPanel1->setText(QStringLiteral("Pagina caricata")); });
+    // A map that cannot be loaded (no network, the service down) is said in words over the page,
+    // which otherwise stays white; the next load that starts takes the words away.
+    QLabel *noMap = ui->lblMappaNonCaricata;
+    connect(page, &QWebEnginePage::loadingChanged, this, [this, noMap](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            ProgressBar1->setValue(0);
+            noMap->show();
+            StatusPanel1->setText(QStringLiteral("Mappa non caricata"));
+        } else if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && !info.isErrorPage()) {
+            // (the engine's own error page, which follows a failure, keeps the words)
+            noMap->hide();
+        }
+    });
+    connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this, noMap](bool) {
+        if (noMap->isHidden())
+            StatusPanel1->setText(QStringLiteral("Pagina caricata"));
+    });
 
     for (QLineEdit *e : {to_via, to_comune, da_via, da_comune})
         upperCaseEdit(e);

@@ -1,6 +1,5 @@
 #include "platform/AutoComplete.h"
 
-#include "platform/Dialogs.h"
 #include "platform/Errors.h"
 
 #include <QAbstractItemView>
@@ -77,7 +76,7 @@ void AutoComplete::init(QLineEdit *edit, std::shared_ptr<StringEnumerator> sourc
         QScrollBar *bar = completer_->popup()->verticalScrollBar();
         connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
             if (more_ && value == bar->maximum())
-                guard([this] { loadMore(); });
+                loadMore();
         });
     }
 
@@ -185,24 +184,36 @@ void AutoComplete::showList(const QString &prefix, bool evenEmpty)
 // The matches of `prefix` in the model, from a source that filters by prefix.
 void AutoComplete::load(const QString &prefix)
 {
-    if (!byPrefix_ || prefix == loadedPrefix_)
+    if (!byPrefix_ || (loaded_ && prefix == loadedPrefix_))
         return;
+    if (!retryAt_.hasExpired())
+        return; // the model stays empty
     QStringList strings;
     bool more = false;
-    guard([&] {
+    try {
         source_->setPrefix(prefix);
         more = source_->next(kPrefixBatch, strings) == EnumResult::Ok;
-    });
+    } catch (const std::exception &e) {
+        failed(e);
+        return;
+    }
     loadedPrefix_ = prefix;
+    loaded_ = true;
     more_ = more;
     model_->setStringList(strings);
+    answered();
 }
 
 // The next matches, when the operator scrolls to the end of the list.
 void AutoComplete::loadMore()
 {
     QStringList strings;
-    more_ = source_->next(kPrefixBatch, strings) == EnumResult::Ok;
+    try {
+        more_ = source_->next(kPrefixBatch, strings) == EnumResult::Ok;
+    } catch (const std::exception &e) {
+        failed(e);
+        return;
+    }
     if (strings.isEmpty())
         return;
     QAbstractItemView *popup = completer_->popup();
@@ -217,6 +228,38 @@ void AutoComplete::loadMore()
     if (current >= 0)
         popup->setCurrentIndex(popup->model()->index(current, 0));
     popup->verticalScrollBar()->setValue(scroll);
+}
+
+void AutoComplete::suspend()
+{
+    loaded_ = false;
+    more_ = false;
+    unavailable_ = true;
+    retryAt_.setRemainingTime(retryMs_);
+    if (model_)
+        model_->setStringList({});
+    if (completer_)
+        completer_->popup()->hide();
+}
+
+void AutoComplete::resume() { retryAt_ = QDeadlineTimer(); }
+
+void AutoComplete::failed(const std::exception &e)
+{
+    const bool told = unavailable_;
+    suspend();
+    if (told)
+        return;
+    const bool noServer = dynamic_cast<const ConnectionLostError *>(&e) != nullptr;
+    emit suggestionsUnavailable(noServer ? QStringLiteral("il server del database non risponde") : messageOf(e));
+}
+
+void AutoComplete::answered()
+{
+    if (!unavailable_)
+        return;
+    unavailable_ = false;
+    emit suggestionsAvailable();
 }
 
 void AutoComplete::take(const QString &text)

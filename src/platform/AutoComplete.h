@@ -2,10 +2,12 @@
 
 #include "platform/StringEnumerator.h"
 
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 
+#include <exception>
 #include <memory>
 
 class QMouseEvent;
@@ -49,6 +51,24 @@ public:
     // The drop-down list is showing.
     bool listVisible() const;
 
+    // Reading the source while the operator types can fail (the server does not answer): nothing
+    // is offered then, no box interrupts the typing, and the source is not asked again until
+    // the retry interval has passed, so the keys after it only type.
+    bool unavailable() const { return unavailable_; }
+    void setRetryInterval(int ms) { retryMs_ = ms; }
+    int retryInterval() const { return retryMs_; }
+    // Offers nothing and asks the source nothing for the retry interval, as after a failure of
+    // its own (another edit on the same server failed).
+    void suspend();
+    // Asks the source again at the next key (the server answered another edit).
+    void resume();
+
+signals:
+    // Once when reading fails (not again until it has read once more), with the reason in the
+    // operator's words; once when it reads again after that.
+    void suggestionsUnavailable(const QString &reason);
+    void suggestionsAvailable();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -59,6 +79,8 @@ private:
     void take(const QString &text);
     void load(const QString &prefix);
     void loadMore();
+    void failed(const std::exception &e); // a read that failed: suspended, said once
+    void answered();                      // a read that worked: said once after a failure
 
     int options_ = None;
     QPointer<QLineEdit> edit_;
@@ -69,7 +91,11 @@ private:
     bool busy_ = false;
     bool byPrefix_ = false; // the source filters: the model holds the matches of loadedPrefix_
     QString loadedPrefix_;
-    bool more_ = false; // the source may have more matches than the model holds
+    bool loaded_ = true;    // the model holds them (not after a failed read)
+    bool more_ = false;     // the source may have more matches than the model holds
+    bool unavailable_ = false;
+    int retryMs_ = 15000;
+    QDeadlineTimer retryAt_; // no read before it
 };
 
 } // namespace platform

@@ -15,8 +15,9 @@ bool editsPending(std::initializer_list<const Dataset *> datasets)
 
 bool refuseCloseWhilePending(bool pending)
 {
+    // One neutral button: "Annulla" is also the forms' button that throws edits away.
     if (pending)
-        messageDlg(QStringLiteral("Modifiche in corso. Salvare o annullare prima di chiudere"), MsgKind::Warning, mbCancel);
+        messageDlg(QStringLiteral("Modifiche in corso. Salvare o annullare prima di chiudere"), MsgKind::Warning, mbOK);
     return pending;
 }
 

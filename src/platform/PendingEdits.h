@@ -13,7 +13,7 @@ bool editsPending(std::initializer_list<const Dataset *> datasets);
 // A window that edits shared or cached data does not close while it holds such edits: a save
 // made later for another reason would write them unseen. Its exit, its close box and Escape all
 // keep it open as it is; this gives the program's warning "Modifiche in corso. Salvare o annullare
-// prima di chiudere" and true when `pending`, false (no word) otherwise.
+// prima di chiudere" (its one button "OK") and true when `pending`, false (no word) otherwise.
 bool refuseCloseWhilePending(bool pending);
 
 } // namespace platform

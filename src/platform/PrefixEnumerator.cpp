@@ -4,6 +4,7 @@
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -50,7 +51,7 @@ void PrefixEnumerator::State::readBatch()
         // A stored null groups as one empty value, before every other.
         ++*queries;
         if (!q.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1").arg(tab, col)))
-            throw DbError(sqlErrorMessage(q));
+            connection->throwFailure(q.lastError());
         if (q.next())
             read << QString();
         nullDone = true;
@@ -71,7 +72,7 @@ void PrefixEnumerator::State::readBatch()
         ok = q.exec();
     }
     if (!ok)
-        throw DbError(sqlErrorMessage(q));
+        connection->throwFailure(q.lastError());
     int n = 0;
     while (q.next()) {
         ++n;

@@ -26,7 +26,7 @@ public:
     EnumResult clone(std::shared_ptr<StringEnumerator> *out) const override;
     bool filtersByPrefix() const override { return true; }
     // Starts over for `prefix`; clones made before keep the prefix they had. Reading (next, skip)
-    // throws platform::DbError when the server refuses.
+    // throws platform::DbError when the server refuses, ConnectionLostError when it does not answer.
     void setPrefix(const QString &prefix) override;
 
     // Statements sent to the server so far, by this enumerator and its clones.

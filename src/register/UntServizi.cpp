@@ -8,6 +8,8 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/Field.h"
+#include "register/ServiceFrameCommon.h"
 #include "register/ServiceFrames.h"
 #include "register/UntAnnulla.h"
 #include "register/dmServizi.h"
@@ -17,12 +19,16 @@
 
 #include "frame/UntMain.h"
 
+#include <QAbstractButton>
 #include <QDate>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTabBar>
+#include <QTextDocumentFragment>
 #include <QTime>
 
 #include <memory>
@@ -71,6 +77,63 @@ bool numberingBusy(const std::exception &e)
 {
     return dynamic_cast<const platform::DbError *>(&e) && !dynamic_cast<const platform::ConnectionLostError *>(&e)
            && platform::messageOf(e).startsWith(QStringLiteral("Numerazione dei servizi occupata"));
+}
+
+// The layout among `layout` and those nested in it that holds `w`.
+QLayout *layoutHolding(QLayout *layout, QWidget *w)
+{
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w)
+            return layout;
+        if (QLayout *found = layoutHolding(item->layout(), w))
+            return found;
+    }
+    return nullptr;
+}
+
+// A label's words as a message names them: no markup, access-key sign, red star or colon.
+QString captionText(const QLabel *label)
+{
+    QString t = label->text();
+    if (Qt::mightBeRichText(t))
+        t = QTextDocumentFragment::fromHtml(t).toPlainText();
+    t.remove(u'&').remove(u'*');
+    t = t.trimmed();
+    while (t.endsWith(u':'))
+        t = t.chopped(1).trimmed();
+    return t;
+}
+
+// The caption that the form as shown gives a column: the label on the left of the control bound
+// to it (a shown one first). Empty when the form shows no labelled control for it.
+QString shownCaption(QWidget *form, const QString &column)
+{
+    QList<QWidget *> bound;
+    for (QWidget *w : form->findChildren<QWidget *>())
+        if (w->property("dataField").toString().compare(column, Qt::CaseInsensitive) == 0)
+            w->isVisibleTo(form) ? bound.prepend(w) : bound.append(w);
+    for (QWidget *w : bound) {
+        QLayout *layout = w->parentWidget() ? layoutHolding(w->parentWidget()->layout(), w) : nullptr;
+        if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+            int row = 0, col = 0, rows = 0, cols = 0;
+            grid->getItemPosition(grid->indexOf(w), &row, &col, &rows, &cols);
+            for (int c = col - 1; c >= 0; --c) {
+                QLayoutItem *item = grid->itemAtPosition(row, c);
+                if (auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr)
+                    if (const QString t = captionText(label); !t.isEmpty())
+                        return t;
+            }
+        } else if (layout) {
+            for (int i = layout->indexOf(w) - 1; i >= 0; --i)
+                if (auto *label = qobject_cast<QLabel *>(layout->itemAt(i)->widget()))
+                    if (const QString t = captionText(label); !t.isEmpty())
+                        return t;
+        }
+    }
+    return {};
 }
 
 // Walks the transported persons from the first and comes back to the first row, also on failure.
@@ -155,13 +218,21 @@ void TfrmServizi::FormCreate()
         return e ? platform::messageOf(*e) : QString();
     };
     const QString noResources = QStringLiteral("Impossibile aprire una nuova scheda, risorse non sufficienti.");
+    // A server that does not answer is said as such in the dialog's own text: the fixed texts
+    // name other causes (memory, a restart of the program).
+    const QString noServer = QStringLiteral("Impossibile aprire una nuova scheda: il server del database non "
+                                            "risponde.\r\n\r\nRiprovare \"Nuova Missione\" quando il server "
+                                            "risponde di nuovo.");
+    auto linkLost = [](const std::exception &e) {
+        return dynamic_cast<const platform::ConnectionLostError *>(&e) != nullptr;
+    };
 
     try {
         dmServizio_ = new TdmdServizi(this);
         dmServizio_->OpenDatasets();
         dmServizio_->TblServizi->insert();
     } catch (const std::exception &e) {
-        fail(noResources, failureText(&e));
+        fail(linkLost(e) ? noServer : noResources, failureText(&e));
     } catch (...) {
         fail(noResources, failureText(nullptr));
     }
@@ -184,6 +255,8 @@ void TfrmServizi::FormCreate()
     } catch (const std::exception &e) {
         if (numberingBusy(e)) // (fail ends the creation)
             fail(failureText(&e), QString(), true);
+        if (linkLost(e))
+            fail(noServer, failureText(&e));
         fail(QStringLiteral("Impossibile ottenere il numero di scheda.\r\n\r\nprovare a riavviare il programma per "
                             "vedere se il problema si risolve"),
              failureText(&e));
@@ -202,7 +275,7 @@ void TfrmServizi::FormCreate()
             row->setValue(QString::fromLatin1(flag), QStringLiteral("False"));
         platform::Binder::bind(this, dmServizio_);
     } catch (const std::exception &e) {
-        fail(noResources, failureText(&e));
+        fail(linkLost(e) ? noServer : noResources, failureText(&e));
     } catch (...) {
         fail(noResources, failureText(nullptr));
     }
@@ -266,37 +339,74 @@ static Dataset *editingRow(TdmdServizi *dm)
 
 void TfrmServizi::TIPOClick()
 {
+    static const char *const kTypeColumns[] = {"cs",       "milite", "milite2", "cliente", "ora_caric", "destinaz",
+                                               "destinaz_citta", "ora_dest", "trasp_r", "costo",   "stato",
+                                               "pagato"};
     const int code = typeCode();
     Dataset *row = editingRow(dmServizio_);
+    // A change that fails (the server does not answer while the new frame reads its lists) leaves
+    // the form as it was: the type, its frame and its columns. So the new frame is made before
+    // the old one goes, and the columns it resets are kept until it stands.
+    QVariantList before;
+    for (const char *column : kTypeColumns)
+        before << row->value(QString::fromLatin1(column));
+    const bool imgBefore = !Img118->isHidden();
+    QPointer<QWidget> frame;
+    try {
+        if (typeChosen_) {
+            for (const char *column : kTypeColumns)
+                row->fieldByName(QString::fromLatin1(column))->clear();
+            row->setValue(QStringLiteral("pagato"), 0);
+        }
+        if (code >= 1 && code <= 8) {
+            Img118->setVisible(code == 1 || code == 4);
+            frame = createServiceFrame(code, this, dmServizio_);
+            if (code == 1) {
+                dmServizio_->tblCliente->first();
+                row->setValue(QStringLiteral("cliente"), dmServizio_->tblCliente->value(QStringLiteral("ragsoc")));
+            } else if (code == 4) {
+                row->setValue(QStringLiteral("cliente"), QStringLiteral("118"));
+            } else {
+                row->setValue(QStringLiteral("stato"), kRegolare);
+            }
+        }
+    } catch (...) {
+        delete frame.data();
+        try {
+            for (int i = 0; i < before.size(); ++i)
+                row->setValue(QString::fromLatin1(kTypeColumns[i]), before[i]);
+            Img118->setVisible(imgBefore);
+            showType(shownType_);
+        } catch (...) {
+        }
+        throw;
+    }
+
     if (typeChosen_) {
         delete FrameServizio_.data();
-        FrameServizio_ = nullptr;
-        for (const char *column : {"cs", "milite", "milite2", "cliente", "ora_caric", "destinaz", "destinaz_citta",
-                                   "ora_dest", "trasp_r", "costo", "stato"})
-            row->fieldByName(QString::fromLatin1(column))->clear();
-        row->setValue(QStringLiteral("pagato"), 0);
         dmServizio_->TblTrasport->cancel();
         dmServizio_->TblTrasport->cancelUpdates();
     }
     typeChosen_ = true;
-    if (code < 1 || code > 8)
-        return;
-    Img118->setVisible(code == 1 || code == 4);
-    QWidget *frame = createServiceFrame(code, this, dmServizio_);
+    shownType_ = row->value(QStringLiteral("tipo"));
     FrameServizio_ = frame;
     if (frame) {
+        // Made while the persons of the old type were still pending: count them again.
+        if (auto *persons = frame->findChild<QAbstractButton *>(QStringLiteral("Btntrasp")))
+            persons->setText(ServiceFrameCommon::transportedCaption(dmServizio_->TblTrasport->recordCount()));
         frame->setParent(CONTENITORE);
         CONTENITORE->layout()->addWidget(frame);
         frame->show();
     }
-    if (code == 1) {
-        dmServizio_->tblCliente->first();
-        row->setValue(QStringLiteral("cliente"), dmServizio_->tblCliente->value(QStringLiteral("ragsoc")));
-    } else if (code == 4) {
-        row->setValue(QStringLiteral("cliente"), QStringLiteral("118"));
-    } else {
-        row->setValue(QStringLiteral("stato"), kRegolare);
-    }
+}
+
+void TfrmServizi::showType(const QVariant &type)
+{
+    Dataset *row = editingRow(dmServizio_);
+    row->setValue(QStringLiteral("tipo"), type);
+    Dataset *types = dmServizio_->TblTipo_serv;
+    if (type.isNull() || !types->locate(QStringLiteral("tiposerv"), type))
+        types->first();
 }
 
 void TfrmServizi::stamp(const char *column, bool applies)
@@ -421,8 +531,17 @@ bool TfrmServizi::Save()
     } catch (const std::exception &e) {
         if (db->inTransaction())
             db->rollback();
-        platform::messageDlg(QStringLiteral("Attenzione, completare tutti i campi.\r\n\r\n") + platform::messageOf(e),
-                             MsgKind::Warning, platform::mbOK);
+        QString text = platform::messageOf(e);
+        // The column is named as the frame shown labels it (the same column is "Tipo di evento" on
+        // one frame and "Motivo" on another).
+        if (const auto *required = dynamic_cast<const platform::FieldRequiredError *>(&e)) {
+            const platform::Field *f = m->TblServizi->findField(required->fieldName());
+            const QString caption = shownCaption(this, required->fieldName());
+            if (f && !caption.isEmpty())
+                text.replace(u'\'' + f->displayLabel() + u'\'', u'\'' + caption + u'\'');
+        }
+        platform::messageDlg(QStringLiteral("Attenzione, completare tutti i campi.\r\n\r\n") + text, MsgKind::Warning,
+                             platform::mbOK);
         platform::abortSilently();
     }
     return false;
@@ -510,7 +629,8 @@ void TfrmServizi::Btn118Click()
 void TfrmServizi::FormClose()
 {
     if (!serviceSaved()) {
-        platform::messageDlg(QStringLiteral("Attenzione , Modifiche in corso"), MsgKind::Warning, platform::mbCancel);
+        // OK, not "Annulla": that is the form's own button that cancels the service.
+        platform::messageDlg(QStringLiteral("Attenzione , Modifiche in corso"), MsgKind::Warning, platform::mbOK);
         platform::abortSilently();
     }
     if (frame::TFrmAuto *main = frame::FrmAuto) {

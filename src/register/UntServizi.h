@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 namespace Ui {
@@ -96,6 +97,9 @@ private:
     TdmdServizi *dmServizio_ = nullptr;
     QPointer<QWidget> FrameServizio_;
     bool typeChosen_ = false; // a type was chosen before: a new choice resets the type columns
+    QVariant shownType_;      // the type whose frame is shown (null before the first choice)
+    // Puts `type` back in "Tipologia" and the type list (after a change of type that failed).
+    void showType(const QVariant &type);
 };
 
 // The form being created by the main window's "Nuova Missione".

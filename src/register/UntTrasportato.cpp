@@ -131,6 +131,7 @@ void TFrmCaricato::showEvent(QShowEvent *e)
 void TFrmCaricato::FormShow()
 {
     TransportedEditState = 3;
+    ui->lblSuggerimenti->hide();
     if (frame::ModServ && frame::ModServ->AutoComplete) {
         // The column is the edit's own data field.
         for (QLineEdit *edit : {edName, edAddress, edCity})
@@ -154,6 +155,10 @@ void TFrmCaricato::Completamento(QLineEdit *edit, const QString &column)
                                                       QStringLiteral("trasport"), column.toLower());
     FAutoComplete = new AutoComplete(edit);
     FAutoComplete->setOptions(AutoComplete::AutoSuggest | AutoComplete::AutoAppend | AutoComplete::UpDownKeyDropsList);
+    AutoComplete *ac = FAutoComplete;
+    connect(ac, &AutoComplete::suggestionsUnavailable, this,
+            [this, ac](const QString &reason) { suggestionsUnavailable(ac, reason); });
+    connect(ac, &AutoComplete::suggestionsAvailable, this, [this, ac] { suggestionsAvailable(ac); });
     try {
         FAutoComplete->init(edit, FEnumStrings);
     } catch (...) {
@@ -161,6 +166,34 @@ void TFrmCaricato::Completamento(QLineEdit *edit, const QString &column)
         throw;
     }
     FStrings = FEnumStrings->list();
+}
+
+QList<AutoComplete *> TFrmCaricato::suggestionEdits() const
+{
+    QList<AutoComplete *> all;
+    for (QLineEdit *edit : {edName, edAddress, edCity})
+        all << edit->findChildren<AutoComplete *>(Qt::FindDirectChildrenOnly);
+    return all;
+}
+
+void TFrmCaricato::suggestionsUnavailable(AutoComplete *failed, const QString &reason)
+{
+    // The three edits ask the same server: none asks again before the one that failed does.
+    for (AutoComplete *other : suggestionEdits())
+        if (other != failed && !other->unavailable())
+            other->suspend();
+    ui->lblSuggerimenti->setText(QStringLiteral("Nessun suggerimento: %1. Si può continuare a scrivere; i "
+                                                "suggerimenti tornano quando il server risponde.")
+                                     .arg(reason));
+    ui->lblSuggerimenti->show();
+}
+
+void TFrmCaricato::suggestionsAvailable(AutoComplete *answered)
+{
+    for (AutoComplete *other : suggestionEdits())
+        if (other != answered)
+            other->resume();
+    ui->lblSuggerimenti->hide();
 }
 
 void TFrmCaricato::acnNewExecute()

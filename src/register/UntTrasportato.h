@@ -81,6 +81,11 @@ protected:
 
 private:
     void updateActions();
+    // Suggestions that cannot be read while the operator types are said on a line of the
+    // dialog, once, and the typing goes on; the line goes when the server answers again.
+    QList<platform::AutoComplete *> suggestionEdits() const;
+    void suggestionsUnavailable(platform::AutoComplete *failed, const QString &reason);
+    void suggestionsAvailable(platform::AutoComplete *answered);
 
     Ui::TFrmCaricato *ui;
     TdmdServizi *dmServizio;

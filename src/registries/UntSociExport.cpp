@@ -228,8 +228,6 @@ void TFrmSociExport::setDefaultFile()
 {
     QString folder;
     frame::GetSpecialFolderPath(16, folder);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
     QString name = QFileInfo(JvFilenameEdit1->text()).fileName();
     if (name.isEmpty())
         name = QStringLiteral("soci.csv");
