@@ -58,6 +58,9 @@ cmd_run() {
     "$here/db/server.sh" createdb "$data" db_kpw_4 demo
     # The server keeps the password in the data source file written below.
     dbpass=$("$here/db/server.sh" password "$data")
+    # The SQL search's own account, which the server's start keeps in the same file.
+    local searchpass
+    searchpass=$(sed -n 's/^[[:space:]]*SEARCH_PASSWORD[[:space:]]*=[[:space:]]*//p' "$data/odbc.ini" | head -n 1)
     # The ODBC data source that the program's default alias names.
     umask 077
     cat > "$data/odbc.ini" <<INI
@@ -68,6 +71,8 @@ PORT=$port
 DATABASE=db_kpw_4
 USER=sirpalo
 PASSWORD=$dbpass
+SEARCH_USER=sirpalo_ricerca
+SEARCH_PASSWORD=$searchpass
 INI
     umask 022
     if [ ! -f "$build/servizi.ini" ]; then
