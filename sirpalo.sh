@@ -52,62 +52,9 @@ build_tree() {
 cmd_run() {
     install_missing "${run_optional[@]}" "${packages[@]}"
     build_tree sirpalo
-    local data="${SIRPALO_DATA:-$HOME/.sirpalo}" port="${SIRPALO_DB_PORT:-3407}" dbpass
-    mkdir -p "$data"
-    "$here/db/server.sh" start "$data" "$port"
-    "$here/db/server.sh" createdb "$data" db_kpw_4 demo
-    # The server keeps the password in the data source file written below.
-    dbpass=$("$here/db/server.sh" password "$data")
-    # The SQL search's own account, which the server's start keeps in the same file.
-    local searchpass
-    searchpass=$(sed -n 's/^[[:space:]]*SEARCH_PASSWORD[[:space:]]*=[[:space:]]*//p' "$data/odbc.ini" | head -n 1)
-    # The ODBC data source that the program's default alias names.
-    umask 077
-    cat > "$data/odbc.ini" <<INI
-[tarvena_servizi]
-Driver=MariaDB Unicode
-SERVER=127.0.0.1
-PORT=$port
-DATABASE=db_kpw_4
-USER=sirpalo
-PASSWORD=$dbpass
-SEARCH_USER=sirpalo_ricerca
-SEARCH_PASSWORD=$searchpass
-INI
-    umask 022
-    if [ ! -f "$build/servizi.ini" ]; then
-        cat > "$build/servizi.ini" <<INI
-[ALIAS]
-ALIASNAME=tarvena_servizi
-
-[DATABASE]
-ODBC DSN=tarvena_servizi
-DATABASE NAME=db_kpw_4
-
-[OPTIONS]
-SIGLA ASSOCIAZIONE=PA
-NOME ASSOCIAZIONE=Pubblica Assistenza Lormezzo
-AUTOCOMPLETE=True
-MOTIVI=MOTIVI.TXT
-
-[FEED]
-FEEDRSS=False
-
-[MAPPE]
-BASE_COMUNE=LORMEZZO
-BASE_INDIRIZZO=PIAZZA DEL MUNICIPIO 1
-INI
-    fi
-    local status=0
-    echo "Starting Sirpalo; the database server stops when it ends."
-    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-        echo "No display: running under a virtual X server."
-        ODBCINI="$data/odbc.ini" xvfb-run -a -s "-screen 0 1024x768x24" "$build/sirpalo" || status=$?
-    else
-        ODBCINI="$data/odbc.ini" "$build/sirpalo" || status=$?
-    fi
-    "$here/db/server.sh" stop "$data"
-    return $status
+    # The session shares the server with any other session of the same folder; the last to end
+    # stops it.
+    exec "$here/scripts/session.sh" "${SIRPALO_DATA:-$HOME/.sirpalo}" "${SIRPALO_DB_PORT:-3407}" "$build/sirpalo"
 }
 
 cmd_test() {

@@ -2,6 +2,7 @@
 
 #include "frame/untAuto.h"
 #include "platform/Allocator.h"
+#include "platform/InstantMnemonics.h"
 #include "platform/Dialogs.h"
 #include "register/UntServizi.h"
 
@@ -76,8 +77,8 @@ static QString searchPassword()
 
 void ensureRegister(int services, int staff)
 {
-    // The server's temporary tables and the benchmark's temporary folders stay in the build tree.
-    const QString tmp = dir() + QStringLiteral("/tmp");
+    // The benchmark's temporary folders stay in the build tree, apart from the server's own.
+    const QString tmp = dir() + QStringLiteral("/scratch");
     QDir().mkpath(tmp);
     qputenv("TMPDIR", QFile::encodeName(tmp));
     run(script(), {QStringLiteral("start"), dir(), QString::number(port())});
@@ -127,6 +128,8 @@ void writeSettings(const QString &folder, const QString &extraIni, int services,
 void chooseDisplay()
 {
     platform::setAllocatorLimits();
+    // Buttons answer their Alt+letter at once, as in the program.
+    platform::InstantMnemonics::install();
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A runtime folder in the build tree when the session has none (Qt would pick a fixed one in /tmp).

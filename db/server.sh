@@ -14,7 +14,10 @@
 #   server.sh genstaff DIR DBNAME N      replace the staff of DBNAME with N generated people
 #   server.sh password DIR               print the password of the app user
 #
-# DIR must be short: the server's socket DIR/mysqld.sock must fit in 107 bytes.
+# DIR must be short: the server's socket DIR/mysqld.sock must fit in 107 bytes. Each server keeps
+# its temporary files in DIR/tmp (mode 0700): a starting server deletes every "#sql*" file of its
+# temporary folder, so two servers must never share one. Starts and stops of one DIR wait for each
+# other (a lock on DIR/server.lock).
 # The app user 'sirpalo' (on localhost and 127.0.0.1) has rights only on the databases made by
 # createdb/freshdb, and only those the program needs; the server reads and writes files only in
 # the empty folder DIR/files. Root has no password and is reachable only through the socket in
@@ -55,8 +58,9 @@ sql_quote() {
 # set_dir DIR [create]: the paths of the server of DIR.
 set_dir() {
     [ -n "${1:-}" ] || usage
-    if [ "${2:-}" = create ]; then
-        mkdir -p "$1"
+    if [ "${2:-}" = create ] && [ ! -d "$1" ]; then
+        mkdir -p "$1" 2>/dev/null || die "cannot create the folder $1 for the database server" \
+            "(is its parent folder yours and writable?)"
     fi
     if [ -d "$1" ]; then
         DIR="$(cd "$1" && pwd)"
@@ -68,9 +72,29 @@ set_dir() {
     PIDFILE="$DIR/mysqld.pid"
     ERRLOG="$DIR/error.log"
     FILES="$DIR/files"
+    TMPD="$DIR/tmp"
     if [ "${#SOCK}" -gt 107 ]; then
         die "the socket path $SOCK is longer than 107 bytes: use a shorter folder"
     fi
+}
+
+# DIR must be this account's: the server runs as it and keeps the folder closed to others.
+check_owner() {
+    [ -O "$DIR" ] || die "the folder $DIR belongs to another account: use a folder of yours"
+    [ -w "$DIR" ] || die "the folder $DIR cannot be written: use a folder of yours"
+}
+
+# The server's own temporary folder, closed to every other account.
+private_tmp() {
+    mkdir -p "$TMPD"
+    chmod 700 "$TMPD"
+    export TMPDIR="$TMPD"
+}
+
+# Held (on descriptor 7) until this script ends: starts and stops of one DIR take turns.
+lock_dir() {
+    exec 7>>"$DIR/server.lock"
+    flock -w 600 7 || die "another start or stop of the server of $DIR has not ended within 600 s"
 }
 
 check_dbname() {
@@ -124,6 +148,11 @@ show_log() {
     done
 }
 
+# Whether this start failed because its port is taken (the error log since mark_logs).
+port_taken() {
+    [ -f "$ERRLOG" ] && tail -c +"$((ERRLOG_FROM + 1))" "$ERRLOG" | grep -q -e 'Address already in use' -e 'Bind on TCP/IP port'
+}
+
 # Wait for the process to end; true when it did within $2 seconds.
 wait_gone() {
     local pid=$1 limit=$2 i
@@ -144,7 +173,7 @@ init_datadir() {
     if ! mariadb-install-db --no-defaults --datadir="$DATA" $user_opt \
             --auth-root-authentication-method=normal --skip-test-db \
             --innodb-log-file-size=16M --character-set-server=utf8mb4 \
-            --collation-server="$COLLATION" >"$log" 2>&1; then
+            --collation-server="$COLLATION" --tmpdir="$TMPD" >"$log" 2>&1 7>&-; then
         cat "$log" >&2
         rm -rf "$DATA"
         die "mariadb-install-db failed"
@@ -271,8 +300,10 @@ grant_app_user() {
 cmd_start() {
     set_dir "${1:-}" create
     local port=${2:-$DEFAULT_PORT} pid user_opt i
-    [[ "$port" =~ ^[0-9]+$ ]] || die "invalid port '$port'"
+    [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || die "invalid port '$port'"
     PORT=$port
+    check_owner
+    lock_dir
 
     if pid=$(server_pid); then
         for ((i = 0; i < WAIT_SECONDS * 5; i++)); do
@@ -281,9 +312,10 @@ cmd_start() {
         done
         if ping_ok; then
             ensure_app_user
-            if [ "$(client -N -B -e 'SELECT @@secure_file_priv')" != "$FILES/" ]; then
+            if [ "$(client -N -B -e 'SELECT CONCAT(@@secure_file_priv, "|", @@tmpdir)')" != "$FILES/|$TMPD" ]; then
                 echo "server.sh: the server of $DIR was started by an earlier version and may read and" \
-                     "write any file: stop it (server.sh stop $DIR) and start it again" >&2
+                     "write any file or shares its temporary folder with other servers: stop it" \
+                     "(server.sh stop $DIR) and start it again" >&2
             fi
             echo "Server already running for $DIR (pid $pid)"
             return 0
@@ -294,6 +326,7 @@ cmd_start() {
     rm -f "$PIDFILE" "$SOCK" "$SOCK.lock"
 
     chmod 700 "$DIR"
+    private_tmp
     [ -d "$DATA/mysql" ] || init_datadir
     # The only folder where the server may read or write files (LOAD DATA, INTO OUTFILE).
     mkdir -p "$FILES"
@@ -308,8 +341,8 @@ cmd_start() {
         --pid-file="$PIDFILE" --log-error="$ERRLOG" \
         --innodb-log-file-size=16M --innodb-buffer-pool-size=256M \
         --skip-name-resolve --character-set-server=utf8mb4 --collation-server="$COLLATION" \
-        --secure-file-priv="$FILES" \
-        $user_opt </dev/null >>"$DIR/stdout.log" 2>&1 &
+        --secure-file-priv="$FILES" --tmpdir="$TMPD" \
+        $user_opt </dev/null >>"$DIR/stdout.log" 2>&1 7>&- &
     pid=$!
 
     for ((i = 0; i < WAIT_SECONDS * 5; i++)); do
@@ -321,6 +354,8 @@ cmd_start() {
         fi
         if ! pid_alive "$pid" && ! server_pid >/dev/null; then
             show_log
+            port_taken && die "port $port on 127.0.0.1 is taken by another program: choose a free one" \
+                "(./sirpalo.sh reads it from SIRPALO_DB_PORT, e.g. SIRPALO_DB_PORT=3417 ./sirpalo.sh run)"
             die "mariadbd exited during start-up"
         fi
         sleep 0.2
@@ -346,6 +381,7 @@ stop_pid() {
 cmd_stop() {
     set_dir "${1:-}"
     local pid
+    [ -d "$DIR" ] && [ -O "$DIR" ] && lock_dir
     if ! pid=$(server_pid); then
         rm -f "$PIDFILE"
         echo "Server for $DIR is not running"

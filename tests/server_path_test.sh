@@ -29,6 +29,17 @@ if as_user "$server" start "$work/b" "$port" 2>"$work/err"; then
     fail "a second server on port $port started"
 fi
 grep -q 'Address already in use' "$work/err" || { cat "$work/err"; fail "the server's own error is not shown"; }
+grep -q "port $port .*taken.*SIRPALO_DB_PORT" "$work/err" || { cat "$work/err"; fail "the taken port is not named with its setting"; }
+
+# A folder of another account, and one that cannot be made, are named as such.
+if [ "$(id -u)" -eq 0 ]; then
+    mkdir "$work/theirs" && chown 65534 "$work/theirs"
+    if as_user "$server" start "$work/theirs" "$port" 2>"$work/err"; then fail "started in another account's folder"; fi
+    grep -q "$work/theirs belongs to another account" "$work/err" || { cat "$work/err"; fail "another account's folder not named"; }
+fi
+touch "$work/file"
+if as_user "$server" start "$work/file/sub" "$port" 2>"$work/err"; then fail "started in a folder that cannot be made"; fi
+grep -q "cannot create the folder $work/file/sub" "$work/err" || { cat "$work/err"; fail "an impossible folder not named"; }
 
 as_user "$server" stop "$work/a" || fail "stop with PATH=$normal_path"
 as_user "$server" status "$work/a" >/dev/null && fail "still running after stop"

@@ -185,6 +185,40 @@ private slots:
         QCOMPARE(model->index(rowOf(2), 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     }
 
+    // The detail shows the period the grid highlights from the opening on: its day and its end,
+    // here a period another workstation ended on another day of the week. Modifica and Annulla
+    // keep showing that period.
+    void opensShowingTheHighlightedPeriod()
+    {
+        dlg->hide();
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        const QDate other = today == monday ? monday.addDays(1) : monday;
+        sql(QString("UPDATE oraridispo SET giorno = '%1', operativa = 0, posizione = NULL, ora_fine = '12.30' WHERE id = 1")
+                .arg(other.toString(Qt::ISODate)));
+        dlg->show();
+        auto shown = [this] {
+            const int row = q()->currentIndex();
+            QVERIFY(row >= 0);
+            QVERIFY(ui->elenco->selectionModel()->isRowSelected(row, QModelIndex()));
+            QCOMPARE(ui->Giorno->date(), q()->value("giorno").toDate());
+            QCOMPARE(ui->rdiFine->isChecked(), q()->value("operativa").toInt() != 1);
+        };
+        shown();
+        select(1);
+        shown();
+        QCOMPARE(ui->Giorno->date(), other);
+        QVERIFY(ui->rdiFine->isChecked());
+        dlg->acnModify->trigger();
+        shown();
+        QCOMPARE(ui->Giorno->date(), other);
+        QCOMPARE(ui->ora_fine->text(), QString("12.30"));
+        dlg->acnUndo->trigger();
+        shown();
+        QVERIFY(ui->rdiFine->isChecked());
+        sql("UPDATE oraridispo SET giorno = CURDATE(), operativa = 1, posizione = 'SEDE', ora_fine = NULL WHERE id = 1");
+    }
+
     void weekBounds_data()
     {
         QTest::addColumn<QDate>("day");

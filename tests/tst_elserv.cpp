@@ -328,7 +328,9 @@ private slots:
             }
         });
         click("btnApply");
-        QCOMPARE(dialogText, frame::dbWriteFailureText().replace('\r', '\n')); // the memo shows "\r" as a break
+        QCOMPARE(dialogText, QString::fromUtf8("Salvataggio non riuscito: le modifiche non sono ancora registrate nel "
+                                               "database, ma sono conservate.\nPremere Salva per riprovare, oppure "
+                                               "Annulla per scartarle."));
         QVERIFY(!mod->Database->inTransaction());
         QCOMPARE(scalar("SELECT cs FROM servizi WHERE num = 11").toString(), QString("BIANCHI"));
         QVERIFY(mod->TblServizi->updatesPending());
@@ -342,23 +344,53 @@ private slots:
         QVERIFY(!mod->TblServizi->updatesPending());
     }
 
+    // A required value missing is the operator's to give: the data layer's message names the
+    // column in a plain box, not the error dialog; Annulla drops the correction.
     void emptyRequiredColumnIsReported()
     {
         WindowedModel *m = list->servicesModel();
         const int row = selectService(13);
         QVERIFY(m->setData(m->index(row, columnOf(m, "Centralino")), "", Qt::EditRole));
-        QString details;
-        onNextModal([&](QWidget *w) {
-            if (auto *dlg = qobject_cast<frame::TFrmException *>(w)) {
-                details = dlg->DetailsMemo->toPlainText();
-                dlg->close();
-            }
-        });
+        const auto dialog = testdb::watchErrorDialog();
         click("btnApply");
-        QVERIFY(details.contains("centralino", Qt::CaseInsensitive));
+        QVERIFY(!*dialog);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.contains("Centralino", Qt::CaseInsensitive), qPrintable(messages[0].text));
+        QVERIFY(!messages[0].text.contains("assistenza"));
         click("btnCancel");
         QCOMPARE(m->index(row, columnOf(m, "Centralino")).data().toString(), QString("ROSSI"));
         QVERIFY(!mod->TblServizi->isEditing());
+    }
+
+    // A correction of a service that another workstation changed in the same column meanwhile:
+    // Salva says so in plain words (no error dialog) and the list shows what is stored there.
+    // Annulla of a correction likewise shows the values stored now, not those first read.
+    void correctionOfAServiceChangedElsewhere()
+    {
+        WindowedModel *m = list->servicesModel();
+        const int time = columnOf(m, "Ora inizio missione");
+        int row = selectService(15);
+        QVERIFY(m->setData(m->index(row, time), "00.17", Qt::EditRole));
+        testdb::adminSql(kDb, "UPDATE servizi SET ora_serv = '00.18' WHERE num = 15;"); // the other workstation
+        QCOMPARE(save(), QString());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha modificato il servizio numero 15 mentre era in "
+                                                     "modifica qui: la modifica fatta qui non è stata registrata. Ora sono "
+                                                     "mostrati i dati registrati dall'altra postazione: ripetere la modifica "
+                                                     "se serve ancora."));
+        QCOMPARE(scalar("SELECT ora_serv FROM servizi WHERE num = 15").toString(), QString("00.18"));
+        QVERIFY(!mod->TblServizi->updatesPending());
+        QCOMPARE(m->index(row, time).data().toString(), QString("00.18"));
+
+        messages.clear();
+        row = selectService(16);
+        QVERIFY(m->setData(m->index(row, time), "00.17", Qt::EditRole));
+        testdb::adminSql(kDb, "UPDATE servizi SET ora_serv = '00.18' WHERE num = 16;");
+        click("btnCancel");
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(m->index(row, time).data().toString(), QString("00.18"));
+        QCOMPARE(mod->TblServizi->value("ora_serv").toString(), QString("00.18"));
     }
 
     // A new service (Insert, or the down arrow on the last one) is the grid's current row, in its

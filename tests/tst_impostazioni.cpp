@@ -471,29 +471,52 @@ private slots:
         QVERIFY(!mod->TblPark->updatesPending());
     }
 
-    // A deletion that cannot be applied (another workstation removed the row) is reported and
-    // stays waiting; "A&nnulla" discards it and the grid shows the server's rows.
+    // A deletion that the server refuses is kept and said so: "Salva" and "A&nnulla" of the page
+    // stay on, the dialog stays open until one of them is used; "A&nnulla" brings the row back.
+    // A deletion of a row that another workstation removed meanwhile is said in plain words, and
+    // nothing waits.
     void failedDeleteStaysInCache()
     {
         open();
-        testdb::adminSql(kDb, "INSERT INTO cliente (ragsoc) VALUES ('DITTA SPARITA');");
+        testdb::adminSql(kDb, "INSERT INTO cliente (ragsoc) VALUES ('DITTA SPARITA'), ('DITTA TENUTA');");
         frame::TfrmImpostazioni::ReopenTable(mod->tblCliente);
-        QVERIFY(mod->tblCliente->locate("ragsoc", "DITTA SPARITA"));
-        testdb::adminSql(kDb, "DELETE FROM cliente WHERE ragsoc = 'DITTA SPARITA';");
-        auto details = std::make_shared<QString>();
-        testdb::whenModal<frame::TFrmException>([details](frame::TFrmException *e) {
-            *details = e->DetailsMemo->toPlainText();
+        QVERIFY(mod->tblCliente->locate("ragsoc", "DITTA TENUTA"));
+        testdb::adminSql(kDb, "CREATE TRIGGER no_delete_cliente BEFORE DELETE ON cliente FOR EACH ROW "
+                              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'cancellazione rifiutata';");
+        auto seen = std::make_shared<QString>();
+        testdb::whenModal<frame::TFrmException>([seen](frame::TFrmException *e) {
+            *seen = e->TextLabel->toPlainText() + "|" + e->DetailsMemo->toPlainText();
             e->close();
         });
         button("DelCliente")->click();
-        QTRY_VERIFY(!details->isEmpty());
+        QTRY_VERIFY(!seen->isEmpty());
+        testdb::adminSql(kDb, "DROP TRIGGER no_delete_cliente;");
+        QVERIFY2(seen->startsWith(QString::fromUtf8("Salvataggio non riuscito: le modifiche non sono ancora registrate")),
+                 qPrintable(*seen));
+        QVERIFY(seen->endsWith("|cancellazione rifiutata"));
         QVERIFY(mod->tblCliente->updatesPending());
         QVERIFY(!mod->Database->inTransaction());
-        button("modCliente")->click();
+        QVERIFY(button("AnnCliente")->isEnabled() && button("SaveCliente")->isEnabled());
+        messages.clear();
+        dlg->close();
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(messages.size(), 1);
         button("AnnCliente")->click();
         QVERIFY(!mod->tblCliente->updatesPending());
-        QVERIFY(!mod->tblCliente->locate("ragsoc", "DITTA SPARITA"));
+        QVERIFY(mod->tblCliente->locate("ragsoc", "DITTA TENUTA"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM cliente WHERE ragsoc = 'DITTA TENUTA'").toInt(), 1);
         QVERIFY(button("DelCliente")->isEnabled() && dlg->OKBtn->isEnabled());
+
+        messages.clear();
+        QVERIFY(mod->tblCliente->locate("ragsoc", "DITTA SPARITA"));
+        testdb::adminSql(kDb, "DELETE FROM cliente WHERE ragsoc = 'DITTA SPARITA';");
+        const auto dialog = testdb::watchErrorDialog();
+        button("DelCliente")->click();
+        QVERIFY(!*dialog);
+        QCOMPARE(messages.size(), 2); // the question, then what happened
+        QCOMPARE(messages[1].text, QString::fromUtf8("Un'altra postazione aveva già eliminato la riga."));
+        QVERIFY(!mod->tblCliente->updatesPending());
+        QVERIFY(!mod->tblCliente->locate("ragsoc", "DITTA SPARITA"));
     }
 
     // A price saved is in costo for the next tariff, which reads it afresh.

@@ -229,14 +229,16 @@ private slots:
         QTest::keyClick(form->DBGrid1, Qt::Key_Return);
         QCOMPARE(form->PAGESOCI->currentWidget(), form->TabSoci);
         QCOMPARE(child<QLineEdit>("IDENTIFICATIVO")->text(), QString("LISTA DUE"));
-        form->sbEdit->click();
+        QVERIFY(!form->sbEdit->isEnabled()); // the waiting change is stored or dropped first
+        QVERIFY(form->sbsave->isEnabled() && form->sbundo->isEnabled());
+        QVERIFY(form->lblPending->text().contains("il modello \"LISTA UNO\""));
         form->sbsave->click();
         QVERIFY(messages.isEmpty());
         QCOMPARE(scalar("SELECT motivo FROM modelli WHERE identificativo = 'LISTA UNO'").toString(), QString("CAMBIATO"));
     }
 
-    // A waiting change of a template above the one being changed is dropped, as another
-    // workstation deleted that template: the form and its list stay on the template being changed.
+    // A waiting change of a template above the one shown is dropped by Salva, as another
+    // workstation deleted that template: the form and its list stay on the template shown.
     void changeDroppedAboveKeepsTheTemplate()
     {
         const int above = addTemplate("SOPRA", "'ANDATA'");
@@ -248,19 +250,22 @@ private slots:
         type("MOTIVO", "visita");
         search("QUI"); // the move posts the change into the cache
         QCOMPARE(templates()->pendingCount(), 1);
-        form->sbEdit->click();
-        type("MOTIVO", "dialisi");
         scalar(QString("DELETE FROM modelli WHERE id = %1").arg(above)); // the other workstation
 
         form->sbsave->click();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha eliminato il modello \"SOPRA\": la modifica "
-                                                     "fatta qui non è stata registrata.\n\nLe altre modifiche sono state "
-                                                     "registrate."));
-        QCOMPARE(scalar(QString("SELECT motivo FROM modelli WHERE id = %1").arg(here)).toString(), QString("DIALISI"));
+                                                     "fatta qui non è stata registrata."));
+        QCOMPARE(templates()->pendingCount(), 0);
         QCOMPARE(templates()->value("id").toInt(), here);
         QCOMPARE(child<QLineEdit>("IDENTIFICATIVO")->text(), QString("QUI"));
         QCOMPARE(form->DBGrid1->currentIndex().row(), templates()->currentIndex());
+        messages.clear();
+        form->sbEdit->click();
+        type("MOTIVO", "dialisi");
+        form->sbsave->click();
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(scalar(QString("SELECT motivo FROM modelli WHERE id = %1").arg(here)).toString(), QString("DIALISI"));
     }
 
     // The close box or Escape during an edit keep the window open as it is, with the program's
@@ -307,8 +312,8 @@ private slots:
         QCOMPARE(details, QString("modello rifiutato"));
         QCOMPARE(templates()->state(), DsState::Browse);
         QCOMPARE(templates()->pendingCount(), 1);
+        QVERIFY(form->sbsave->isEnabled() && form->sbundo->isEnabled() && !form->sbNew->isEnabled());
         admin("DROP TRIGGER refuse_tpl;");
-        form->sbEdit->click();
         form->sbsave->click();
         QVERIFY(messages.isEmpty());
         QCOMPARE(scalar("SELECT COUNT(*) FROM modelli WHERE identificativo = 'RIPROVA'").toInt(), 1);

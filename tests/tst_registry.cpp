@@ -69,6 +69,8 @@ class TstRegistry : public QObject {
     static constexpr const char *kBrowse = "111001";
     static constexpr const char *kBrowseEmpty = "100001";
     static constexpr const char *kEditing = "000110";
+    static constexpr const char *kWaiting = "000111";     // a change of another row waits
+    static constexpr const char *kWaitingHere = "010111"; // the shown row's change waits
 
     void type(const QString &text)
     {
@@ -281,36 +283,72 @@ private slots:
         QCOMPARE(toolbar(), QString(kBrowse));
     }
 
-    // A change posted by a search waits in the cache; Elimina of another row writes both in one
-    // transaction: when the deletion is refused neither is written and both stay pending, and
-    // the next Salva writes each once.
-    void searchPostsThenDeleteWritesBothInOneTransaction()
+    // A change left by a search (a move away from the edit) waits in the cache in sight: named
+    // beside the count, with Salva and Annulla on. Until it is stored or dropped no other person
+    // is started, changed or deleted, so no later save writes it unseen with another row; its own
+    // row may be changed again. Salva from the list's browsing stores it, Annulla drops it.
+    void changeLeftByAMoveWaitsInSight()
     {
         search("NERI");
         form->sbEdit->click();
         type("NERI PAOLA");
         search("VERDI"); // the move posts the change into the cache
         QCOMPARE(staff()->state(), DsState::Browse);
-        QCOMPARE(toolbar(), QString(kBrowse));
         QCOMPARE(staff()->pendingCount(), 1);
+        QCOMPARE(toolbar(), QString(kWaiting));
+        QVERIFY(form->lblPending->isVisible());
+        QVERIFY2(form->lblPending->text().contains("la persona \"NERI PAOLA\""), qPrintable(form->lblPending->text()));
+        form->sbNew->click();
+        form->sbEdit->click();
+        QCOMPARE(staff()->state(), DsState::Browse);
+        QCOMPARE(shownName(), QString("VERDI ANNA"));
+        search("NERI");
+        QCOMPARE(toolbar(), QString(kWaitingHere));
         QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'NERI PAOLO'").toInt(), 1);
 
+        search("VERDI");
+        form->sbundo->click(); // "Annullare le modifiche ?" Yes
+        QCOMPARE(staff()->pendingCount(), 0);
+        QCOMPARE(toolbar(), QString(kBrowse));
+        QVERIFY(!form->lblPending->isVisible());
+        search("NERI");
+        QCOMPARE(shownName(), QString("NERI PAOLO"));
+
+        form->sbEdit->click();
+        type("NERI PAOLA");
+        search("VERDI");
+        messages.clear();
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(staff()->pendingCount(), 0);
+        QCOMPARE(toolbar(), QString(kBrowse));
+        QVERIFY(!form->lblPending->isVisible());
+        QCOMPARE(scalar("SELECT GROUP_CONCAT(cognome ORDER BY cognome) FROM gestvol").toString(), QString("NERI PAOLA,VERDI ANNA"));
+    }
+
+    // An Elimina that the server refuses keeps the deletion and says so in plain words; Salva
+    // and Annulla stay on, and Salva alone writes it once the server accepts it.
+    void refusedDeletionKeptForSalva()
+    {
+        search("VERDI");
         admin("CREATE TRIGGER no_delete BEFORE DELETE ON gestvol FOR EACH ROW "
               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'cancellazione rifiutata';");
         const QString details = clickExpectingError(form->sbDel);
-        QVERIFY2(details.startsWith("Registrazioni non avvenute per problemi nei database.")
+        QVERIFY2(details.startsWith(QString::fromUtf8("Salvataggio non riuscito: le modifiche non sono ancora registrate nel "
+                                                      "database, ma sono conservate.\nPremere Salva per riprovare, oppure "
+                                                      "Annulla per scartarle."))
                      && details.endsWith("|cancellazione rifiutata"),
                  qPrintable(details));
-        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'NERI PAOLO'").toInt(), 1);
         QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol").toInt(), 2);
-        QCOMPARE(staff()->pendingCount(), 2);
-        QCOMPARE(toolbar(), QString(kBrowse));
+        QCOMPARE(staff()->pendingCount(), 1);
+        QCOMPARE(toolbar(), QString(kWaiting));
+        QVERIFY(form->lblPending->text().contains("VERDI"));
         QVERIFY(!mod->Database->inTransaction());
 
         admin("DROP TRIGGER no_delete;");
-        form->sbEdit->click();
+        messages.clear();
         form->sbsave->click();
-        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
         QCOMPARE(staff()->pendingCount(), 0);
         QCOMPARE(scalar("SELECT GROUP_CONCAT(cognome ORDER BY cognome) FROM gestvol").toString(), QString("NERI PAOLA"));
         QCOMPARE(form->tot->text(), QString("1"));
@@ -341,7 +379,7 @@ private slots:
         QVERIFY(form->findChild<QWidget *>("TabGen")->isEnabled());
 
         search("NESSUNO"); // the move posts the change into the cache: the exit button is on again
-        QCOMPARE(toolbar(), QString(kBrowse));
+        QCOMPARE(toolbar(), QString(kWaitingHere));
         refused([this] { form->sbExit->click(); });
         refused([this] { form->close(); });
         refused([this] { QTest::keyClick(form->edSearch, Qt::Key_Escape); });

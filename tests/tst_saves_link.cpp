@@ -292,6 +292,54 @@ private slots:
         registries::FrmInsertVol = nullptr;
     }
 
+    // A staff save while the server does not answer (paused): the dialog says in plain words that
+    // the person is kept and not yet stored; Salva and Annulla stay on and Nuovo off, so the same
+    // person cannot be entered again beside it. Once the server answers, Salva stores it once.
+    void staffSaveDuringAServerPauseIsKept()
+    {
+        QTest::qWait(1600); // the watches for error dialogs of earlier clicks run out
+        testdb::adminSql(kDb, "DELETE FROM gestvol WHERE cognome LIKE 'Q7X3%';");
+        registries::TFrmInsertVol form;
+        registries::FrmInsertVol = &form;
+        form.show();
+        form.sbNew->click(); // not click(): its watch for an error dialog would take the one below
+        testdb::typeInto(form.findChild<QLineEdit *>("COGNOME"), "Q7X300001");
+        testdb::choose(form.findChild<QComboBox *>("cxbGrado"), "ALLIEVO");
+
+        auto seen = std::make_shared<QString>();
+        testdb::whenModal<frame::TFrmException>(
+            [this, seen](frame::TFrmException *d) {
+                *seen = d->TextLabel->toPlainText() + "|" + d->DetailsMemo->toPlainText();
+                proxy->setFrozen(false); // the server answers again while the operator reads
+                d->close();
+            },
+            60000, 50);
+        proxy->setFrozen(true);
+        form.sbsave->click();
+        proxy->setFrozen(false);
+        QVERIFY2(seen->startsWith(QString::fromUtf8("Salvataggio non riuscito: le modifiche non sono ancora registrate "
+                                                    "nel database, ma sono conservate.\nPremere Salva per riprovare, "
+                                                    "oppure Annulla per scartarle.|")),
+                 qPrintable(*seen));
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM gestvol WHERE cognome = 'Q7X300001'"), 0);
+        QCOMPARE(mod->TblGestVol->state(), DsState::Browse);
+        QVERIFY(form.sbsave->isEnabled() && form.sbundo->isEnabled());
+        QVERIFY(!form.sbNew->isEnabled());
+        QVERIFY(form.lblPending->isVisible());
+        QVERIFY(form.lblPending->text().contains("Q7X300001"));
+        click(form.sbNew); // off: the person is not entered a second time
+        QCOMPARE(mod->TblGestVol->state(), DsState::Browse);
+
+        click(form.sbsave);
+        expectNothingSaid();
+        QCOMPARE(sqlInt("SELECT COUNT(*) FROM gestvol WHERE cognome = 'Q7X300001'"), 1);
+        QCOMPARE(mod->TblGestVol->pendingCount(), 0);
+        QVERIFY(!form.lblPending->isVisible());
+        QVERIFY(!form.sbsave->isEnabled() && form.sbNew->isEnabled());
+        registries::FrmInsertVol = nullptr;
+    }
+
     // The staff registry after an unknown outcome: Modifica while the server is down puts the
     // toolbar in edit (Salva and Annulla on), and once the server is back Salva stores the
     // person once.

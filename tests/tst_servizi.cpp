@@ -333,7 +333,7 @@ private slots:
         if (!type.isEmpty())
             chooseType(f, type);
         row(f)->setValue("stato", stato);
-        row(f)->setValue(column, "99.99");
+        row(f)->setValue(column, "4.44"); // typed: a stamp always has two hour digits
         QAction *action = nullptr;
         for (QAction *a : f->findChildren<QAction *>())
             if (a->shortcut() == QKeySequence(key))

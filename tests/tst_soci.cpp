@@ -216,7 +216,8 @@ private slots:
         form->acnUndoExecute();
         QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 12").toInt(), 1);
 
-        // A change left waiting in the cache by a move is checked as well when another member is saved.
+        // A change left waiting in the cache by a move is checked as well when Salva writes it
+        // from another member's browsing.
         messages.clear();
         form->rdiTessera->click();
         form->edSearch->setText("60");
@@ -226,7 +227,7 @@ private slots:
         form->edSearch->setText("12");
         form->acnSearchExecute(); // posts the change into the cache
         QCOMPARE(members()->pendingCount(), 1);
-        form->sbEdit->click();
+        QVERIFY(form->sbsave->isEnabled() && form->sbundo->isEnabled() && !form->sbEdit->isEnabled());
         form->sbsave->click();
         QVERIFY2(messages.size() == 1 && messages[0].text.contains("57"), qPrintable(messages.last().text));
         QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 57").toInt(), 1);
@@ -618,7 +619,11 @@ private slots:
               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'rinnovo rifiutato';");
         const QString seen = saveExpectingError();
         QVERIFY2(seen.endsWith("|rinnovo rifiutato"), qPrintable(seen));
-        QVERIFY(seen.startsWith("Registrazioni non avvenute per problemi nei database."));
+        QVERIFY2(seen.startsWith(QString::fromUtf8("Salvataggio non riuscito: le modifiche non sono ancora registrate nel "
+                                                   "database, ma sono conservate.")),
+                 qPrintable(seen));
+        QVERIFY(form->sbsave->isEnabled() && form->sbundo->isEnabled() && !form->sbNew->isEnabled());
+        QVERIFY(form->lblPending->isVisible());
         QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(), QString("VIA ROMA 1"));
         QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toInt(), 0);
         QCOMPARE(members()->state(), DsState::Browse);
@@ -690,6 +695,44 @@ private slots:
         QCOMPARE(scalar(QString("SELECT CONCAT(INDIRIZZO, '|', TELEFONO) FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(),
                  QString("VIA QUI 1|0999"));
         QCOMPARE(scalar(QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id)).toInt(), 1);
+    }
+
+    // Modifica starts from the member as stored now: a change made at another workstation since
+    // the member was shown is in the edit, and Salva stores what is typed on top of it with no
+    // conflict. A member deleted there is not edited: a warning says so, and the form shows a
+    // stored member.
+    void modifyReadsTheMemberAgain()
+    {
+        admin("DELETE FROM soci WHERE TESSERA BETWEEN 920 AND 929;");
+        const int id = addMember(921, "RILETTO");
+        addMember(922, "DOPO RILETTO");
+        open();
+        findCard(921);
+        admin(QString("UPDATE soci SET TELEFONO = '0999', PROFESSIONE = 'ASTRONAUTA' WHERE ID_SOCIO = %1;").arg(id));
+        form->sbEdit->click();
+        QCOMPARE(child<QLineEdit>("TELEFONO")->text(), QString("0999"));
+        QCOMPARE(child<QLineEdit>("PROFESSIONE")->text(), QString("ASTRONAUTA"));
+        type("INDIRIZZO", "VIA TEST 1");
+        const auto dialog = testdb::watchErrorDialog();
+        form->sbsave->click();
+        QVERIFY(!*dialog);
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT CONCAT(INDIRIZZO, '|', TELEFONO, '|', PROFESSIONE) FROM soci WHERE ID_SOCIO = %1")
+                            .arg(id))
+                     .toString(),
+                 QString("VIA TEST 1|0999|ASTRONAUTA"));
+
+        admin(QString("DELETE FROM soci WHERE ID_SOCIO = %1;").arg(id));
+        form->sbEdit->click();
+        QVERIFY(!*dialog);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha eliminato il socio \"RILETTO\", che non si può "
+                                                     "quindi modificare."));
+        QCOMPARE(members()->state(), DsState::Browse);
+        QVERIFY(!child<QWidget>("TabGen")->isEnabled());
+        QVERIFY(members()->value("ID_SOCIO").toInt() != id);
+        QVERIFY(child<QLineEdit>("NOMINATIVO")->text() != "RILETTO");
     }
 
     // Elimina of a member that another workstation changed or deleted meanwhile: said in plain
@@ -782,9 +825,9 @@ private slots:
         QCOMPARE(scalar("SELECT COUNT(*) FROM soci").toInt(), count - 1);
     }
 
-    // A change waiting in the cache for a member above the one being changed is dropped because
-    // another workstation deleted or changed that member: the form stays on the member it was
-    // changing, with its lists, and that member's change is written.
+    // A change waiting in the cache for a member above the one shown is dropped by Salva because
+    // another workstation deleted or changed that member: the form stays on the member shown,
+    // with its lists, and that member can then be changed.
     void changeDroppedAboveKeepsTheMember_data()
     {
         QTest::addColumn<QString>("elsewhere");
@@ -818,31 +861,33 @@ private slots:
         form->acnSearch->trigger(); // the move posts the change into the cache
         QCOMPARE(members()->pendingCount(), 1);
         QCOMPARE(members()->value("ID_SOCIO").toInt(), here);
-        form->sbEdit->click();
-        type("INDIRIZZO", "VIA QUI 2");
+        QVERIFY(!form->sbEdit->isEnabled()); // the waiting change is stored or dropped first
+        QVERIFY(form->lblPending->text().contains("il socio \"SOPRA\""));
         scalar(elsewhere); // the other workstation
 
         form->sbsave->click();
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].text, said + "\n\nLe altre modifiche sono state registrate.");
-        QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(here)).toString(), QString("VIA QUI 2"));
+        QCOMPARE(messages[0].text, said);
+        QCOMPARE(members()->pendingCount(), 0);
+        QVERIFY(!form->lblPending->isVisible());
         QCOMPARE(members()->value("ID_SOCIO").toInt(), here);
         QCOMPARE(child<QLineEdit>("TESSERA")->text(), QString("972"));
-        QCOMPARE(child<QLineEdit>("INDIRIZZO")->text(), QString("VIA QUI 2"));
         QCOMPARE(form->qryFamiliari->value("FAMILIARE").toString(), QString("FIGLIO DI QUI"));
 
         messages.clear();
         form->sbEdit->click();
+        type("INDIRIZZO", "VIA QUI 2");
         type("TELEFONO", "0555 972");
         form->sbsave->click();
         QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
-        QCOMPARE(scalar(QString("SELECT TELEFONO FROM soci WHERE ID_SOCIO = %1").arg(here)).toString(), QString("0555 972"));
+        QCOMPARE(scalar(QString("SELECT CONCAT(INDIRIZZO, '|', TELEFONO) FROM soci WHERE ID_SOCIO = %1").arg(here)).toString(),
+                 QString("VIA QUI 2|0555 972"));
         QCOMPARE(scalar(QString("SELECT TELEFONO FROM soci WHERE ID_SOCIO = %1").arg(below)).toString(), QString("0555"));
     }
 
     // A deletion kept from an Elimina that failed is refused at a later Salva, as another
-    // workstation changed that member meanwhile: the member comes back, and the form stays on the
-    // member it was changing.
+    // workstation changed that member meanwhile: the member comes back and is shown as stored
+    // there.
     void oldDeletionRefusedKeepsTheMember()
     {
         admin("DELETE FROM soci WHERE TESSERA BETWEEN 980 AND 989;");
@@ -862,8 +907,7 @@ private slots:
         form->edSearch->setText("982");
         form->acnSearch->trigger();
         QCOMPARE(members()->value("ID_SOCIO").toInt(), here);
-        form->sbEdit->click();
-        type("INDIRIZZO", "VIA QUI 3");
+        QVERIFY(!form->sbEdit->isEnabled() && form->sbsave->isEnabled());
         messages.clear();
 
         form->sbsave->click();
@@ -871,11 +915,13 @@ private slots:
         QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha modificato il socio \"DA NON ELIMINARE\" mentre "
                                                      "era in modifica qui: l'eliminazione non è stata registrata. Ora sono "
                                                      "mostrati i dati registrati dall'altra postazione: ripetere la modifica "
-                                                     "se serve ancora.\n\nLe altre modifiche sono state registrate."));
+                                                     "se serve ancora."));
         QCOMPARE(scalar("SELECT TELEFONO FROM soci WHERE TESSERA = 981").toString(), QString("0777"));
-        QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(here)).toString(), QString("VIA QUI 3"));
-        QCOMPARE(members()->value("ID_SOCIO").toInt(), here);
-        QCOMPARE(child<QLineEdit>("TESSERA")->text(), QString("982"));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM soci WHERE TESSERA = 981").toInt(), 1);
+        QCOMPARE(members()->pendingCount(), 0);
+        QCOMPARE(members()->value("TESSERA").toInt(), 981);
+        QCOMPARE(child<QLineEdit>("TESSERA")->text(), QString("981"));
+        QCOMPARE(child<QLineEdit>("TELEFONO")->text(), QString("0777"));
     }
 
     // The close box or Escape while a member is being changed keep the window open as it is, with

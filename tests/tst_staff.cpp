@@ -46,6 +46,7 @@ class TstStaff : public QObject {
     testdb::MainModule mod;
     TFrmInsertVol *form = nullptr;
     MsgButton answer = mbYes;
+    QString errorText; // the text of the last error dialog
 
     Table *staff() const { return mod->TblGestVol; }
     template <class W> W *child(const char *name) const { return testdb::childOf<W>(&*form, name); }
@@ -75,8 +76,9 @@ class TstStaff : public QObject {
     {
         auto details = std::make_shared<QString>();
         testdb::whenModal<frame::TFrmException>(
-            [details](frame::TFrmException *dlg) {
+            [details, this](frame::TFrmException *dlg) {
                 *details = dlg->DetailsMemo->toPlainText();
+                errorText = dlg->TextLabel->toPlainText();
                 dlg->close();
             },
             3000);
@@ -242,43 +244,74 @@ private slots:
         QVERIFY(child<QWidget>("TabGen")->isEnabled()); // the operator can complete the row
     }
 
-    // A save that the server refuses keeps every pending change (a new person and a change
-    // posted by a search); the retry stores each exactly once.
-    void failedSaveThenRetryStoresOnce()
+    // A save that the server refuses keeps the new person and says so in plain words, with Salva
+    // and Annulla on and the person named as not yet stored. Nuovo stays off until it is stored
+    // or dropped, so the person cannot be entered twice; Salva alone then stores it once.
+    void failedSaveKeptThenRetriedStoresOnce()
     {
-        const int other = addPerson("CAMBIATO PRIMA");
-        reshow();
-        search("CAMBIATO PRIMA");
-        form->sbEdit->click();
-        type("RESIDENZA", "VIA NUOVA 2");
-        search("NESSUNO"); // a search posts the change into the cache, even when it finds nothing
-        QCOMPARE(staff()->pendingCount(), 1);
         form->sbNew->click();
         type("COGNOME", "NUOVO RIPROVA");
         testdb::choose(child<QComboBox>("cxbGrado"), "ALLIEVO");
-
         admin("CREATE TRIGGER refuse_staff BEFORE INSERT ON gestvol FOR EACH ROW "
               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'inserimento rifiutato';");
         QCOMPARE(saveExpectingError(), QString("inserimento rifiutato"));
+        QCOMPARE(errorText, QString::fromUtf8("Salvataggio non riuscito: le modifiche non sono ancora registrate nel "
+                                              "database, ma sono conservate.\nPremere Salva per riprovare, oppure "
+                                              "Annulla per scartarle."));
         QCOMPARE(staff()->state(), DsState::Browse);
-        QCOMPARE(staff()->pendingCount(), 2);
-        QVERIFY(form->sbEdit->isEnabled() && !form->sbsave->isEnabled());
+        QCOMPARE(staff()->pendingCount(), 1);
+        QVERIFY(form->sbsave->isEnabled() && form->sbundo->isEnabled());
+        QVERIFY(!form->sbNew->isEnabled() && !form->sbDel->isEnabled());
+        QVERIFY(form->lblPending->isVisible());
+        QVERIFY(form->lblPending->text().contains("la persona \"NUOVO RIPROVA\""));
         QVERIFY(!child<QWidget>("TabGen")->isEnabled());
+        form->sbNew->click(); // off: the same person is not entered again
+        QCOMPARE(staff()->state(), DsState::Browse);
         QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'NUOVO RIPROVA'").toInt(), 0);
-        QCOMPARE(scalar(QString("SELECT IFNULL(residenza, '') FROM gestvol WHERE id = %1").arg(other)).toString(), QString());
         QVERIFY(staff()->value("id").isNull()); // no key kept from the undone insert
 
         admin("DROP TRIGGER refuse_staff;");
-        form->sbEdit->click();
         form->sbsave->click();
         QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
         QCOMPARE(staff()->pendingCount(), 0);
         QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'NUOVO RIPROVA'").toInt(), 1);
-        QCOMPARE(scalar(QString("SELECT residenza FROM gestvol WHERE id = %1").arg(other)).toString(), QString("VIA NUOVA 2"));
         QCOMPARE(staff()->value("id").toInt(), scalar("SELECT id FROM gestvol WHERE cognome = 'NUOVO RIPROVA'").toInt());
+        QVERIFY(!form->lblPending->isVisible());
+        QVERIFY(!form->sbsave->isEnabled() && form->sbNew->isEnabled());
         form->sbEdit->click();
         form->sbsave->click(); // nothing pending: nothing written twice
         QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol WHERE cognome = 'NUOVO RIPROVA'").toInt(), 1);
+    }
+
+    // Modifica starts from the person as stored now: what another workstation changed since the
+    // person was shown is what the edit shows, and Salva keeps it. A person deleted there is not
+    // edited: a warning says so and the form shows a stored person.
+    void modifyReadsThePersonAgain()
+    {
+        const int id = addPerson("RILETTO");
+        addPerson("DOPO RILETTO");
+        search("RILETTO");
+        QCOMPARE(staff()->value("id").toInt(), id);
+        admin(QString("UPDATE gestvol SET profession = 'ASTRONAUTA', abitazione = 'VIA ALTROVE 3' WHERE id = %1;").arg(id));
+        form->sbEdit->click();
+        QCOMPARE(child<QLineEdit>("PROFESSIONE")->text(), QString("ASTRONAUTA"));
+        QCOMPARE(child<QLineEdit>("ABITAZIONE")->text(), QString("VIA ALTROVE 3"));
+        type("ABITAZIONE", "VIA TEST 1");
+        form->sbsave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(scalar(QString("SELECT CONCAT(profession, '|', abitazione) FROM gestvol WHERE id = %1").arg(id)).toString(),
+                 QString("ASTRONAUTA|VIA TEST 1"));
+
+        admin(QString("DELETE FROM gestvol WHERE id = %1;").arg(id));
+        form->sbEdit->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha eliminato la persona \"RILETTO\", che non si "
+                                                     "può quindi modificare."));
+        QCOMPARE(staff()->state(), DsState::Browse);
+        QVERIFY(!child<QWidget>("TabGen")->isEnabled());
+        QVERIFY(staff()->value("id").toInt() != id);
+        QVERIFY(child<QLineEdit>("COGNOME")->text() != "RILETTO");
     }
 
     // Another workstation changed the person meanwhile: the row is found by its key alone, so
@@ -297,27 +330,13 @@ private slots:
                  QString("CONCORRENTE QUI|D-99"));
     }
 
-    // Another workstation deletes a person whose change waits here: Salva says so in plain words
-    // (no error dialog), drops that one change and writes the others; every later Salva works,
-    // for anyone.
-    void personDeletedElsewhere_data()
-    {
-        QTest::addColumn<bool>("otherChange");
-        QTest::newRow("only the person being edited") << false;
-        QTest::newRow("with another person's change waiting") << true;
-    }
+    // Another workstation deletes a person while it is changed here: Salva says so in plain words
+    // (no error dialog) and drops that change; every later Salva works, for anyone.
     void personDeletedElsewhere()
     {
-        QFETCH(bool, otherChange);
         const int gone = addPerson("ELIMINATO ALTROVE");
         const int kept = addPerson("RESTA QUI");
         reshow();
-        if (otherChange) {
-            search("RESTA QUI");
-            form->sbEdit->click();
-            type("RESIDENZA", "VIA RESTA 1");
-            search("NESSUNO"); // posted into the cache
-        }
         search("ELIMINATO ALTROVE");
         QCOMPARE(staff()->value("id").toInt(), gone);
         form->sbEdit->click();
@@ -330,13 +349,11 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].kind, MsgKind::Warning);
         QCOMPARE(messages[0].text, QString::fromUtf8("Un'altra postazione ha eliminato la persona \"ELIMINATO ALTROVE\": la "
-                                                     "modifica fatta qui non è stata registrata.")
-                                       + (otherChange ? QString("\n\nLe altre modifiche sono state registrate.") : QString()));
+                                                     "modifica fatta qui non è stata registrata."));
         QCOMPARE(staff()->state(), DsState::Browse);
         QCOMPARE(staff()->pendingCount(), 0);
         QCOMPARE(scalar(QString("SELECT COUNT(*) FROM gestvol WHERE id = %1").arg(gone)).toInt(), 0);
-        QCOMPARE(scalar(QString("SELECT IFNULL(residenza, '') FROM gestvol WHERE id = %1").arg(kept)).toString(),
-                 otherChange ? QString("VIA RESTA 1") : QString());
+        QCOMPARE(scalar(QString("SELECT IFNULL(residenza, '') FROM gestvol WHERE id = %1").arg(kept)).toString(), QString());
         QVERIFY(!staff()->locate("id", gone, LocateOptions{false, false}));
 
         messages.clear();

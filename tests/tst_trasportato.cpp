@@ -558,6 +558,38 @@ private slots:
         QCOMPARE(addr->completer()->completionCount(), 3);
     }
 
+    // The first click on Salva after typing a town whose suggestions are open saves the person:
+    // the click closes the list and reaches the button.
+    void firstClickOnSalvaWithTheListOpen()
+    {
+        seed("(7040, 'VERDI LUCA', 'VIA PO 1', NULL, 'LORMEZZO', 0)"); // stored with another service
+        mod->AutoComplete = true;
+        Service s(7041);
+        TFrmCaricato d(&s.form, s.dm);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        Table *t = s.dm->TblTrasport;
+        QTest::keyClicks(d.edName, "NERI ADA");
+        d.edAddress->setFocus();
+        QTest::keyClicks(d.edAddress, "CORSO NUOVO 5");
+        d.edCity->setFocus();
+        QTest::keyClicks(d.edCity, "lor");
+        auto *ac = d.edCity->findChild<AutoComplete *>();
+        QVERIFY(ac && ac->listVisible());
+        QCOMPARE(t->state(), DsState::Insert);
+
+        // Through the window, as the window system delivers it: the open list sees it first.
+        QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {}, d.btnSave->mapTo(&d, d.btnSave->rect().center()));
+        QVERIFY(!ac->listVisible());
+        QCOMPARE(t->state(), DsState::Browse);
+        QCOMPARE(reg::TransportedEditState, 1);
+        QCOMPARE(t->value("nominativo").toString(), QString("NERI ADA"));
+        QCOMPARE(t->value("paese").toString(), QString("LORMEZZO"));
+        QCOMPARE(t->pendingCount(), 1);
+        QVERIFY(messages.isEmpty());
+    }
+
     // A failing suggestion query is reported; the later opening steps are left undone.
     void failingSuggestionQueryStopsTheOpening()
     {

@@ -22,7 +22,10 @@ constexpr FieldType DTm = FieldType::DateTime;
 constexpr FieldType Memo = FieldType::Memo;
 constexpr FieldType Blob = FieldType::Blob;
 
-enum : unsigned { Opt = 0, Req = 1, Key = 2 };
+enum : unsigned { Opt = 0, Req = 1, Key = 2, Time = 4 }; // Time: a time of day, "hh.mm"
+
+// The largest amount of money the operator may type: far beyond any real price or fee.
+constexpr double kMaxMoney = 99999.99;
 
 // One line of the catalogue: a table heading (tbl) or a column of the table above it.
 struct Row {
@@ -31,10 +34,11 @@ struct Row {
     int size = 0;
     unsigned flags = Opt;
     const char *label = nullptr;
+    double min = 0, max = 0; // the range of a typed number; both 0: none
     bool tbl = false;
 };
 
-constexpr Row heading(const char *name) { return {name, Str, 0, Opt, nullptr, true}; }
+constexpr Row heading(const char *name) { return {name, Str, 0, Opt, nullptr, 0, 0, true}; }
 
 // Widths are in characters and must agree with db/schema.sql.
 constexpr Row kCatalogue[] = {
@@ -55,21 +59,21 @@ constexpr Row kCatalogue[] = {
     {"milite", Str, 30, Opt, "Milite"},
     {"milite2", Str, 30, Opt, "Milite/Allievo"},
     {"centralino", Str, 30, Req},
-    {"ora_posto", Str, 8, Opt, "Ora posto"},
-    {"ora_caric", Str, 8, Opt, "Ora caricato"},
-    {"ora_dest", Str, 8, Opt, "Ora attesa"},
-    {"ora_lib", Str, 8, Opt, "Ora libero"},
+    {"ora_posto", Str, 8, Time, "Ora posto"},
+    {"ora_caric", Str, 8, Time, "Ora caricato"},
+    {"ora_dest", Str, 8, Time, "Ora attesa"},
+    {"ora_lib", Str, 8, Time, "Ora libero"},
     {"km", Int, 0, Req},
     {"mezzo", Str, 5, Req},
     {"bolla", Str, 5, Req},
     {"trasp_a", Str, 10, Opt, "Codice invio"},
     {"trasp_r", Str, 10, Opt, "Codice trasporto"},
     {"data_serv", Dat, 0, Req},
-    {"ora_serv", Str, 8, Req},
-    {"ora_part", Str, 8, Opt, "Ora partenza"},
+    {"ora_serv", Str, 8, Req | Time, "Ora inizio"},
+    {"ora_part", Str, 8, Time, "Ora partenza"},
     {"cod_stato", Int},
     {"cod_serv", Int},
-    {"ora_fine", Str, 8, Req, "Ora fine"},
+    {"ora_fine", Str, 8, Req | Time, "Ora fine"},
     {"note", Blob, 0, Opt, "Note di servizio"},
     {"deleted", Int},
     {"costo", Flt},
@@ -93,7 +97,7 @@ constexpr Row kCatalogue[] = {
     {"num", Int, 0, Req},
     {"nominativo", Chr, 40, Req},
     {"indirizzo", Chr, 40, Req},
-    {"cap", Int},
+    {"cap", Int, 0, Opt, "CAP", 0, 99999},
     {"paese", Chr, 20, Req},
     {"datan", Dat},
     {"socio", Int, 0, Req},
@@ -167,8 +171,8 @@ constexpr Row kCatalogue[] = {
     {"convenzione", Chr, 5},
     {"operativa", Int, 0, Req},
     {"posizione", Str, 35},
-    {"ora_inizio", Str, 8},
-    {"ora_fine", Str, 8},
+    {"ora_inizio", Str, 8, Time, "Inizio disponibilità"},
+    {"ora_fine", Str, 8, Time, "Fine disponibilità"},
 
     heading("park"),
     {"id", Int, 0, Key},
@@ -204,12 +208,12 @@ constexpr Row kCatalogue[] = {
     heading("costo"),
     {"id", Int, 0, Key},
     {"cod", Int, 0, Req},
-    {"costo_fisso", Flt, 0, Req},
-    {"costo_km", Flt},
-    {"secondo_trasportato", Flt, 0, Req},
-    {"fermo_macchina", Flt, 0, Req},
-    {"accompagnatore", Flt},
-    {"sconto_soci", Int},
+    {"costo_fisso", Flt, 0, Req, "Costo fisso", 0, kMaxMoney},
+    {"costo_km", Flt, 0, Opt, "Costo al km", 0, kMaxMoney},
+    {"secondo_trasportato", Flt, 0, Req, "Secondo trasportato", 0, kMaxMoney},
+    {"fermo_macchina", Flt, 0, Req, "Fermo macchina", 0, kMaxMoney},
+    {"accompagnatore", Flt, 0, Opt, "Accompagnatore", 0, kMaxMoney},
+    {"sconto_soci", Int, 0, Opt, "Sconto soci", 0, 100},
 
     heading("tipo_serv"),
     {"id", Int, 0, Req},
@@ -232,7 +236,7 @@ constexpr Row kCatalogue[] = {
     {"identificativo", Str, 40, Opt, "Identificativo"},
     {"nominativo", Str, 40, Opt, "Nome e Cognome"},
     {"indirizzo", Str, 40},
-    {"cap", Int},
+    {"cap", Int, 0, Opt, "CAP", 0, 99999},
     {"paese", Chr, 20},
     {"motivo", Str, 30},
     {"luogo", Str, 40, Opt, "Partenza"},
@@ -243,8 +247,8 @@ constexpr Row kCatalogue[] = {
     {"costo", Flt},
     {"viaggio", Chr, 10},
     {"richiedente", Chr, 30},
-    {"ora_serv", Str, 8},
-    {"ora_fine", Str, 8},
+    {"ora_serv", Str, 8, Time, "Ora inizio"},
+    {"ora_fine", Str, 8, Time, "Ora fine"},
     {"bolla", Chr, 5, Opt, "Bolla non necessaria"},
 
     heading("password"),
@@ -256,7 +260,7 @@ constexpr Row kCatalogue[] = {
     {"TESSERA", Int, 0, Req, "Numero Tessera"},
     {"NOMINATIVO", Str, 40, Req},
     {"INDIRIZZO", Str, 50, Req, "Residenza"},
-    {"CAP", Int},
+    {"CAP", Int, 0, Opt, "CAP", 0, 99999},
     {"CITTA", Str, 40, Req},
     {"PROV", Str, 2, Req},
     {"LUOGO_DI_NASCITA", Str, 40, Req},
@@ -278,7 +282,7 @@ constexpr Row kCatalogue[] = {
     {"ID_RINNOVO", Int, 0, Key},
     {"ID_SOCIO", Int},
     {"ANNO", Int},
-    {"QUOTA", Flt},
+    {"QUOTA", Flt, 0, Opt, "Quota", 0, kMaxMoney},
     {"DATA_RINNOVO", DTm},
 };
 
@@ -304,6 +308,9 @@ const Catalogue &catalogue()
             f.required = r.flags & Req;
             f.serverKey = r.flags & Key;
             f.displayLabel = r.label ? QString::fromUtf8(r.label) : QString();
+            f.timeOfDay = r.flags & Time;
+            f.minValue = r.min;
+            f.maxValue = r.max;
             c.tables.last().fields.append(f);
         }
         return c;

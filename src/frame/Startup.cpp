@@ -10,6 +10,7 @@
 #include "frame/untAuto.h"
 #include "platform/Connection.h"
 #include "platform/Dialogs.h"
+#include "platform/InstantMnemonics.h"
 #include "platform/LazyIconStyle.h"
 #include "platform/SingleInstance.h"
 #include "register/UntElServ.h"
@@ -210,8 +211,12 @@ int runApplication(const QString &appPath, const QString &instanceTitle)
     QApplication::setApplicationName(QStringLiteral("Sirpalo"));
     platform::SingleInstance instance(instanceTitle);
     // A socket that cannot be made only means later starts will not find this one.
-    if (!instance.listen() && instance.foundRunning())
-        return 0; // the running instance was asked to come to the front
+    if (!instance.listen() && instance.foundRunning()) {
+        // The running instance was asked to come to the front; whoever started this one from a
+        // terminal learns why no window opens.
+        std::fputs("Sirpalo is already open: its window was brought to the front.\n", stderr);
+        return 0;
+    }
 
     platform::setApplicationTitle(QStringLiteral("Sirpalo"));
     QApplication::setApplicationDisplayName(QString());
@@ -272,6 +277,7 @@ int runProgram(int argc, char *argv[])
     QApplication app(argc, argv);
     // Standard pictures read when first drawn, not when each form is made.
     QApplication::setStyle(new platform::LazyIconStyle(QStyleFactory::create(QApplication::style()->name())));
+    platform::InstantMnemonics::install();
     trace(QStringLiteral("application"));
     // Not beside the application's own plugins: one library loads at a time.
     platform::Connection::preloadDriver();

@@ -1,6 +1,7 @@
 #include "frame/UntException.h"
 
 #include "frame/dmMod.h"
+#include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "ui_UntException.h"
@@ -109,6 +110,38 @@ void reportWriteFailure(QWidget *owner, const std::exception &e, const QString &
     }
     showErrorDialog(owner, text, platform::messageOf(e));
     platform::abortSilently();
+}
+
+void reportKeptWriteFailure(QWidget *owner, const std::exception &e)
+{
+    reportWriteFailure(owner, e,
+                       QStringLiteral("Salvataggio non riuscito: le modifiche non sono ancora registrate nel database, ma "
+                                      "sono conservate.\nPremere Salva per riprovare, oppure Annulla per scartarle."));
+}
+
+void tellRefusedChanges(const QList<platform::RefusedChange> &refused,
+                        const std::function<QString(const platform::RefusedChange &)> &name, bool othersWritten)
+{
+    if (refused.isEmpty())
+        return;
+    QStringList lines;
+    for (const platform::RefusedChange &c : refused) {
+        const QString row = name(c);
+        if (c.goneElsewhere && c.deletion)
+            lines << QStringLiteral("Un'altra postazione aveva già eliminato %1.").arg(row);
+        else if (c.goneElsewhere)
+            lines << QStringLiteral("Un'altra postazione ha eliminato %1: la modifica fatta qui non è stata "
+                                    "registrata.")
+                         .arg(row);
+        else
+            lines << QStringLiteral("Un'altra postazione ha modificato %1 mentre era in modifica qui: %2 non è "
+                                    "stata registrata. Ora sono mostrati i dati registrati dall'altra postazione: "
+                                    "ripetere la modifica se serve ancora.")
+                         .arg(row, c.deletion ? QStringLiteral("l'eliminazione") : QStringLiteral("la modifica fatta qui"));
+    }
+    if (othersWritten)
+        lines << QStringLiteral("Le altre modifiche sono state registrate.");
+    platform::messageDlg(lines.join(QStringLiteral("\n\n")), platform::MsgKind::Warning, platform::mbOK);
 }
 
 } // namespace frame

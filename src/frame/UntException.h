@@ -1,8 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
 #include <exception>
+#include <functional>
+
+namespace platform {
+struct RefusedChange;
+}
 
 namespace Ui {
 class TFrmException;
@@ -53,5 +59,15 @@ void showErrorDialog(QWidget *owner, const QString &text, const QString &details
 // connection, shows the dialog, and ends the action with a silent abort. A save whose outcome is
 // unknown (the answer to its commit lost) is not a failure: a warning says so in plain words.
 [[noreturn]] void reportWriteFailure(QWidget *owner, const std::exception &e, const QString &text = dbWriteFailureText());
+
+// The same for a save whose changes stay waiting for the next Salva or Annulla: the dialog says in
+// plain words that they are kept and not yet stored, the failure's message under its details.
+[[noreturn]] void reportKeptWriteFailure(QWidget *owner, const std::exception &e);
+
+// Tells the operator in a warning which changes a save dropped because another workstation had
+// changed or deleted their rows (`name` names a row: "la persona \"ROSSI\""), and whether the
+// other changes were stored. Nothing when none was dropped.
+void tellRefusedChanges(const QList<platform::RefusedChange> &refused,
+                        const std::function<QString(const platform::RefusedChange &)> &name, bool othersWritten);
 
 } // namespace frame

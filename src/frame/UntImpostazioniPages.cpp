@@ -172,9 +172,10 @@ void TfrmImpostazioni::setupTablePages()
             try {
                 SaveTable(p.table);
             } catch (...) {
-                // A refused row stays as typed, to correct or cancel; the changes of a save whose
-                // answer was lost wait for Salva (which finds out what the server stored) or Annulla.
-                if (p.table->isEditing() || p.table->outcomeUnknown())
+                // A refused row stays as typed, to correct or cancel; changes kept by a failed save,
+                // and those of a save whose answer was lost, wait for Salva (which finds out what
+                // the server stored) or Annulla.
+                if (p.table->isEditing() || p.table->updatesPending() || p.table->outcomeUnknown())
                     state(true);
                 throw;
             }
@@ -183,8 +184,8 @@ void TfrmImpostazioni::setupTablePages()
             try {
                 DeleteRecord(p.table);
             } catch (...) {
-                if (p.table->outcomeUnknown())
-                    state(true); // the deletion waits for the check, as a save's changes do
+                if (p.table->updatesPending() || p.table->outcomeUnknown())
+                    state(true); // the deletion waits for Salva or Annulla, as a save's changes do
                 throw;
             }
         });
@@ -224,11 +225,15 @@ void TfrmImpostazioni::DeleteRecord(Dataset *table)
     if (!AskConfirmation(QStringLiteral("Eliminare il record?")))
         return;
     table->deleteRecord();
+    const int pending = table->pendingCount();
+    QList<RefusedChange> refused;
     try {
-        ModServ->Database->applyUpdates({table});
+        // A row that another workstation changed or removed meanwhile is said so in plain words.
+        refused = ModServ->Database->applyUpdatesDroppingRefused({table});
     } catch (const std::exception &e) {
-        reportWriteFailure(this, e); // the deletion stays waiting in the cache
+        reportKeptWriteFailure(this, e); // the deletion stays waiting in the cache
     }
+    tellRefusedChanges(refused, [](const RefusedChange &) { return QStringLiteral("la riga"); }, pending > refused.size());
 }
 
 void TfrmImpostazioni::setupPricePage()

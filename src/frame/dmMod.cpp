@@ -192,8 +192,9 @@ TModServ::TModServ(const QString &appPath, QObject *parent) : QObject(parent)
     TblCosto->setUpdateMode(UpdateMode::WhereKey);
     TblCosto->setOrderBy({QStringLiteral("id")});
     for (const char *money : {"costo_fisso", "costo_km", "secondo_trasportato", "fermo_macchina", "accompagnatore"}) {
-        TblCosto->fieldByName(QString::fromLatin1(money))->setDisplayFormat(QStringLiteral("€ ##,##00.00"));
-        TblCosto->fieldByName(QString::fromLatin1(money))->setEditFormat(QStringLiteral("00.00"));
+        // Whole euros without leading zeros ("€ 1,10", "€ 1.500,00"), as the price list reads.
+        TblCosto->fieldByName(QString::fromLatin1(money))->setDisplayFormat(QStringLiteral("€ #,##0.00"));
+        TblCosto->fieldByName(QString::fromLatin1(money))->setEditFormat(QStringLiteral("0.00"));
     }
     TblCosto->fieldByName(QStringLiteral("sconto_soci"))->setDisplayFormat(QStringLiteral("#0 %"));
     source("DsrCosto", TblCosto);

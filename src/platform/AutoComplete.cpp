@@ -4,8 +4,10 @@
 #include "platform/Errors.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStringListModel>
@@ -92,6 +94,8 @@ bool AutoComplete::listVisible() const { return completer_ && completer_->popup(
 
 bool AutoComplete::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && edit_ && completer_ && watched == completer_->popup())
+        return pressBesideList(static_cast<QMouseEvent *>(event));
     if (event->type() != QEvent::KeyPress || !edit_ || !completer_)
         return false;
     auto *ke = static_cast<QKeyEvent *>(event);
@@ -104,6 +108,32 @@ bool AutoComplete::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return false;
+}
+
+bool AutoComplete::pressBesideList(QMouseEvent *press)
+{
+    QWidget *list = completer_->popup();
+    const QPoint global = press->globalPosition().toPoint();
+    if (list->rect().contains(list->mapFromGlobal(global)))
+        return false;
+    // The list closes and the click reaches what it was aimed at in the edit's window: the first
+    // click on a button after typing does what the button says, instead of only closing the list.
+    // The release that follows a press which closed a popup goes nowhere, so the whole click is
+    // given here.
+    list->hide();
+    QWidget *window = edit_->window();
+    const QPoint at = window->mapFromGlobal(global);
+    QWidget *target = window->rect().contains(at) ? window->childAt(at) : nullptr;
+    if (target && target->isEnabled()) {
+        const QPointF local = target->mapFromGlobal(press->globalPosition());
+        QMouseEvent down(QEvent::MouseButtonPress, local, press->globalPosition(), press->button(), press->buttons(),
+                         press->modifiers());
+        QCoreApplication::sendEvent(target, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, local, press->globalPosition(), press->button(), Qt::NoButton,
+                       press->modifiers());
+        QCoreApplication::sendEvent(target, &up);
+    }
+    return true;
 }
 
 void AutoComplete::textEdited()

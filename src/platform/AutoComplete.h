@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QMouseEvent;
+
 class QCompleter;
 class QStringListModel;
 
@@ -51,6 +53,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool pressBesideList(QMouseEvent *press); // a press outside the open list
     void textEdited();
     void showList(const QString &prefix, bool evenEmpty);
     void take(const QString &text);

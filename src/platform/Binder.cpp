@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/LookupKeys.h"
 #include "platform/LookupModel.h"
+#include "platform/WidthLimit.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -195,33 +196,21 @@ void Binder::attach(Binding &b)
     if (auto *le = qobject_cast<QLineEdit *>(w)) {
         const QString mask = le->property("editMask").toString();
         if (!mask.isEmpty()) {
-            le->setInputMask(toInputMask(mask));
-            le->installEventFilter(this); // a click into it while empty: see eventFilter
+            le->setInputMask(toInputMask(mask)); // a click into it while empty: see eventFilter
         } else {
             ElidedValue::install(le);
         }
         // The column's width, unless the form lets the operator type more (it is cut on storing).
-        // The width counts characters as the server does: the edit has room for characters of two
-        // UTF-16 units and cuts what is typed back to the width, never inside a character.
-        if (Field *f = ds->findField(b.field); f && f->size() > 0 && mask.isEmpty() && le->maxLength() == 32767) {
-            le->setMaxLength(2 * f->size());
-            le->setProperty("maxChars", f->size());
-        }
-        connect(le, &QLineEdit::textEdited, le, [this, le, find](const QString &text) {
+        if (Field *f = ds->findField(b.field); f && f->size() > 0 && mask.isEmpty() && le->maxLength() == 32767)
+            WidthLimit::install(le, f->size());
+        // Edit and display formats take turns as the focus comes and goes (also when the edit
+        // loses it by being disabled), once the edit has done with the focus change itself.
+        le->installEventFilter(this);
+        connect(le, &QLineEdit::textEdited, le, [this, le, find] {
             const Binding *x = find();
             if (!x || updating_)
                 return;
-            QString t = text;
-            if (const int maxChars = le->property("maxChars").toInt(); maxChars > 0) {
-                const QString cut = leftChars(t, maxChars);
-                if (cut != t) {
-                    const int pos = std::min<int>(le->cursorPosition(), cut.size());
-                    Updating u(updating_);
-                    le->setText(cut);
-                    le->setCursorPosition(pos);
-                    t = cut;
-                }
-            }
+            QString t = le->text(); // as the width limit left it
             if (x->upper && t != t.toUpper()) {
                 const int pos = le->cursorPosition();
                 t = t.toUpper();
@@ -238,9 +227,15 @@ void Binder::attach(Binding &b)
         connect(le, &QLineEdit::editingFinished, le, [this, le, find] {
             const Binding *x = find();
             Dataset *ds = x ? datasetOf(*x) : nullptr;
-            if (!x || updating_ || isTextColumn(*x) || !ds || !ds->isActive())
+            if (!x || updating_ || !ds || !ds->isActive())
                 return;
             const Field *f = ds->findField(x->field);
+            if (isTextColumn(*x)) {
+                // Text the column refused while it was typed (an impossible time) is told now.
+                if (f && f->isRefused() && ds->isEditing())
+                    write(*x, maskBlank(le) ? QVariant() : QVariant(le->text()));
+                return;
+            }
             if (f && le->text() != f->editText() && le->text() != f->displayText())
                 write(*x, le->text().trimmed().isEmpty() ? QVariant() : QVariant(le->text()));
         });
@@ -504,6 +499,20 @@ void Binder::rebind() { refreshAll(); }
 
 bool Binder::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        QPointer<QWidget> w = qobject_cast<QWidget *>(watched);
+        QMetaObject::invokeMethod(
+            this,
+            [this, w] {
+                for (const Binding &b : bindings_) {
+                    Dataset *ds = datasetOf(b);
+                    const Field *f = ds && ds->isActive() ? ds->findField(b.field) : nullptr;
+                    if (w && b.widget == w && f && f->editText() != f->displayText())
+                        show(b);
+                }
+            },
+            Qt::QueuedConnection);
+    }
     // A click into an empty masked edit leaves the cursor where it landed, past the mask's first
     // place when the click was right of it, and what is typed then falls off the end: the cursor
     // goes to the start, so that typing always fills the mask from its first place.

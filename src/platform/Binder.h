@@ -20,13 +20,15 @@ class LookupModel;
 //               (a list with a shared LookupModel is shown through it instead of copied)
 //   charCase    "upper" turns typed text to upper case
 //   editMask    an edit mask in the "!90:00;1;_" form; the ':' of a time is typed as '.'
+//               (a time column refuses hours past 23 and minutes past 59, as it refuses a bad number)
 //   maxLength   (the edit's own) when set, the edit accepts that many characters; otherwise
-//               the column's width
+//               the column's width (WidthLimit): a full edit refuses the next key
 //   valueChecked, valueUnchecked   what a check box stores ("True"/"False" by default)
 // Typing into a control puts its dataset in edit state (when its data source allows it) and
 // writes the column at once; moving, posting or cancelling shows the row's values again. Text
 // that its column refuses (a number or date not yet whole, or wrong) stays in the edit and is
-// held by the row, which is then not posted; its message is shown when the edit is left.
+// held by the row, which is then not posted; its message is shown when the edit is left. An edit
+// shows its column's edit format while it has the focus and the display format otherwise.
 // Edits are read-only while their data is closed or read-only, or when the form makes them so.
 class Binder : public QObject {
     Q_OBJECT

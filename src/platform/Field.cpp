@@ -5,9 +5,55 @@
 #include "platform/Errors.h"
 #include "platform/Format.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace platform {
 
 using namespace detail;
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar::LineSeparator
+           || c == QChar::ParagraphSeparator;
+}
+
+// Text for a one-line column, as pasted from a document or a mail: a line break (CR LF is one) or
+// a tab becomes a blank, any other control character is dropped.
+QString singleLine(const QString &s)
+{
+    const auto special = [](QChar c) { return c.category() == QChar::Other_Control || isLineBreak(c); };
+    if (std::none_of(s.cbegin(), s.cend(), special))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
+            continue;
+        if (isLineBreak(c) || c == u'\t')
+            out += u' ';
+        else if (!special(c))
+            out += c;
+    }
+    return out;
+}
+
+// A time of day in the form the time mask gives ("hh.mm", also half typed) whose hours pass 23
+// or whose minutes pass 59. Text of any other form is not a typed time and is left alone.
+bool impossibleTime(const QString &t)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\s*(\d{1,2})?\s*(?:[.:]\s*(\d{0,2}))?\s*$)"));
+    const QRegularExpressionMatch m = form.match(t);
+    if (!m.hasMatch())
+        return false;
+    return m.captured(1).toInt() > 23 || m.captured(2).toInt() > 59;
+}
+
+} // namespace
 
 QString leftChars(const QString &s, int n)
 {
@@ -79,17 +125,34 @@ QVariant Field::coerce(const QVariant &in) const
         const QString message = QStringLiteral("'%1' non è un valore valido per il campo '%2'");
         return FieldValueError(def_.name, message.arg(text, displayLabel()));
     };
+    // What the operator types must also lie in the column's range, when it has one.
+    const auto inRange = [&](double d, const QString &text) {
+        if ((def_.minValue != 0 || def_.maxValue != 0) && (d < def_.minValue || d > def_.maxValue)) {
+            const QString message =
+                QStringLiteral("'%1' non è un valore valido per il campo '%2': deve essere compreso tra %3 e %4");
+            const QString picture = QStringLiteral("#,##0.##");
+            throw FieldValueError(def_.name, message.arg(text, displayLabel(), formatFloat(picture, def_.minValue),
+                                                         formatFloat(picture, def_.maxValue)));
+        }
+    };
     const bool isStr = in.typeId() == QMetaType::QString;
     switch (def_.type) {
     case FieldType::String:
     case FieldType::FixedChar:
     case FieldType::Memo: {
         QString s = in.typeId() == QMetaType::QByteArray ? QString::fromUtf8(in.toByteArray()) : in.toString();
+        if (def_.type != FieldType::Memo)
+            s = singleLine(s);
         if (def_.type == FieldType::FixedChar)
             while (s.endsWith(u' '))
                 s.chop(1);
         if (def_.size > 0 && s.size() > def_.size)
             s = leftChars(s, def_.size);
+        if (def_.timeOfDay && impossibleTime(s)) {
+            const QString message = QStringLiteral("'%1' non è un'ora valida per il campo '%2': le ore vanno da 0 a 23, "
+                                                   "i minuti da 00 a 59");
+            throw FieldValueError(def_.name, message.arg(s.trimmed(), displayLabel()));
+        }
         return s;
     }
     case FieldType::Integer:
@@ -103,6 +166,7 @@ QVariant Field::coerce(const QVariant &in) const
             const int n = t.toInt(&ok);
             if (!ok || !fits(n))
                 throw bad(t);
+            inRange(n, t);
             return n;
         }
         bool ok = false;
@@ -120,6 +184,7 @@ QVariant Field::coerce(const QVariant &in) const
             const double d = readNumber(t, &ok);
             if (!ok)
                 throw bad(t);
+            inRange(d, t);
             return d;
         }
         return in.toDouble();

@@ -47,7 +47,10 @@ public:
     QString displayText() const; // with the display format
     QString editText() const;    // with the edit format
 
-    // The dataset must be in edit or insert state. Text wider than the column is cut to its width.
+    // The dataset must be in edit or insert state. Text for a one-line column (not a memo) loses
+    // its control characters, a line break or a tab becoming a blank; text wider than the column
+    // is then cut to its width. A time column refuses an impossible time ("25.61"), and a number
+    // typed as text outside the column's range is refused (FieldDef::minValue, maxValue).
     // A value the column cannot take (text that is not a number or a date of its kind) throws
     // FieldValueError and is held as refused text: the field keeps its value, controls show the
     // text, and the row is not posted until a value is set or the edit is cancelled.

@@ -25,6 +25,10 @@ struct FieldDef {
     bool required = false;  // post refuses an empty value
     bool serverKey = false; // auto-increment: never sent on insert, read back after it
     QString displayLabel;   // caption shown by grids and messages; empty means the name
+    bool timeOfDay = false; // text "hh.mm": typed hours past 23 or minutes past 59 are refused
+    // Numbers typed by the operator must lie in [minValue, maxValue]; both 0: any the type holds.
+    double minValue = 0;
+    double maxValue = 0;
 };
 
 struct TableDef {

@@ -3,10 +3,9 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/DatasetUtil.h"
+#include "platform/WidthLimit.h"
 
 #include <QLineEdit>
-
-#include <algorithm>
 
 namespace platform {
 
@@ -24,17 +23,7 @@ QWidget *FieldDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     const int width = f->size();
     if (!detail::isText(f->type()) || width <= 0)
         return editor;
-    // The width counts characters as the server does: room for characters of two UTF-16 units,
-    // and what is typed or pasted beyond the width is cut back to it, never inside a character.
-    edit->setMaxLength(2 * width);
-    connect(edit, &QLineEdit::textEdited, edit, [edit, width](const QString &text) {
-        const QString cut = leftChars(text, width);
-        if (cut == text)
-            return;
-        const int pos = std::min<int>(edit->cursorPosition(), cut.size());
-        edit->setText(cut);
-        edit->setCursorPosition(pos);
-    });
+    WidthLimit::install(edit, width);
     return editor;
 }
 

@@ -118,11 +118,9 @@ void Query::prepareOpen()
         d.serverKey = sf.isAutoValue();
         for (const FieldDef &info : fieldInfo_)
             if (info.name.compare(d.name, Qt::CaseInsensitive) == 0) {
-                d.type = info.type;
-                d.size = info.size;
-                d.required = info.required;
-                d.serverKey = info.serverKey;
-                d.displayLabel = info.displayLabel;
+                const QString name = d.name; // as the server spells it
+                d = info;
+                d.name = name;
             }
         defs << d;
     }

@@ -141,4 +141,32 @@ QVariant Table::locateOnServer(const QStringList &names, const QVariantList &val
     return q.next() ? q.value(0) : QVariant();
 }
 
+Table::ReadAgain Table::readCurrentAgain()
+{
+    const int ki = keyIndex();
+    const RowPtr row = isActive() && !isEditing() ? loadedRow(currentIndex()) : RowPtr();
+    if (!row || ki < 0 || row->status != RowStatus::Unmodified || row->orig.value(ki).isNull())
+        return ReadAgain::Same;
+    QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                           .arg(columnList(), quoteIdentifier(def_.name), quoteIdentifier(fields()[ki]->name())),
+                       {row->orig[ki]});
+    const QList<RowPtr> found = readRows(q);
+    if (found.isEmpty()) {
+        refresh();
+        return ReadAgain::Gone;
+    }
+    const QVector<QVariant> &stored = found.first()->values;
+    bool same = stored.size() == row->values.size();
+    for (int i = 0; same && i < stored.size(); ++i)
+        same = sameValue(stored[i], row->values[i]);
+    if (same)
+        return ReadAgain::Same;
+    // The stored values become the row's own, also as the old values an update looks for.
+    row->values = stored;
+    row->orig = stored;
+    emit rowChanged(currentIndex());
+    emit currentChanged();
+    return ReadAgain::Changed;
+}
+
 } // namespace platform

@@ -17,6 +17,12 @@ public:
     // A dataset that a form only inserts into reads nothing when it opens.
     void setFetchOnOpen(bool on) { fetchOnOpen_ = on; }
 
+    // Reads the current row again from the server, so that an edit starts from what is stored
+    // now and not from what was read earlier. A row holding a cached change of its own keeps it
+    // (Same). A row gone from the server leaves the rows, the table read again around its key.
+    enum class ReadAgain { Same, Changed, Gone };
+    ReadAgain readCurrentAgain();
+
 protected:
     QList<RowPtr> fetch(const Fetch &f) override;
     bool windowed() const override { return window_ > 0 && keyIndex() >= 0 && !hasMaster(); }

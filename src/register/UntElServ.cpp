@@ -282,18 +282,35 @@ void TFrmElServ::showCurrentService()
 void TFrmElServ::btnApplyClick()
 {
     frame::TModServ *mod = frame::ModServ;
+    // A row that cannot be posted (a required value missing, a value that does not convert) stays
+    // in edit: the data layer's message names the column, and the operator completes it.
+    for (Dataset *ds : {static_cast<Dataset *>(mod->TblServizi), static_cast<Dataset *>(mod->TblTrasport)})
+        if (ds->isEditing())
+            ds->post();
+    QList<RefusedChange> refused;
+    int pending = 0;
     try {
-        if (mod->TblServizi->isEditing())
-            mod->TblServizi->post();
-        if (mod->TblTrasport->isEditing())
-            mod->TblTrasport->post();
         // One transaction; the caches are emptied only once it is committed, and stay as they
-        // were when anything fails.
-        mod->Database->applyUpdates({mod->TblServizi, mod->TblTrasport});
+        // were when anything fails. A correction whose row another workstation changed or
+        // deleted meanwhile is dropped, and its row shows as stored; the others are written.
+        pending = mod->TblServizi->pendingCount() + mod->TblTrasport->pendingCount();
+        refused = mod->Database->applyUpdatesDroppingRefused({mod->TblServizi, mod->TblTrasport});
     } catch (const std::exception &e) {
-        frame::reportWriteFailure(this, e);
+        frame::reportKeptWriteFailure(this, e);
     }
     servicesModel_->refresh();
+    frame::tellRefusedChanges(
+        refused,
+        [mod](const RefusedChange &c) {
+            auto text = [&c](const QString &field) {
+                const Field *f = c.dataset ? c.dataset->findField(field) : nullptr;
+                return f ? c.values.value(f->index()).toString().trimmed() : QString();
+            };
+            if (c.dataset == mod->TblTrasport)
+                return QStringLiteral("il trasportato \"%1\" del servizio numero %2").arg(text("nominativo"), text("num"));
+            return QStringLiteral("il servizio numero %1").arg(text("num"));
+        },
+        pending > refused.size());
 }
 
 void TFrmElServ::btnCancelClick()
@@ -302,6 +319,10 @@ void TFrmElServ::btnCancelClick()
     mod->TblServizi->cancel();
     mod->TblTrasport->cancelUpdates();
     mod->TblServizi->cancelUpdates();
+    // The rows show as stored now, also what another workstation changed since they were read.
+    mod->TblServizi->refresh();
+    if (mod->TblTrasport->isActive())
+        mod->TblTrasport->refresh();
     servicesModel_->refresh();
 }
 

@@ -13,7 +13,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <QIntValidator>
+#include <QRegularExpressionValidator>
 #include <QKeyEvent>
 #include <QStyle>
 
@@ -83,8 +83,9 @@ TFrmCaricato::TFrmCaricato(QWidget *owner, TdmdServizi *dm)
     grdTransported->setColumnWidth(1, 190);
     grdTransported->setColumnWidth(2, 60);
     grdTransported->setColumnWidth(3, 120);
-    // An integer column: the edit takes digits only.
-    edCAP->setValidator(new QIntValidator(0, 999999999, edCAP));
+    // An integer column: the edit takes digits only, as many as are typed; a postcode too long
+    // for its column is refused by the column with a message, not cut short.
+    edCAP->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edCAP));
 
     platform::Table *t = dmServizio->TblTrasport;
     connect(t, &Dataset::stateChanged, this, [this] { updateActions(); });

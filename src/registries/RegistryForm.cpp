@@ -38,6 +38,12 @@ RegistryForm::RegistryForm(Table *table, const QString &dataSourceName, UpdateMo
     // label must not wait for a later layout pass to be read whole.
     tot->setMinimumWidth(tot->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     edSearch = ui->edSearch;
+    lblPending = new QLabel(this);
+    lblPending->setObjectName(QStringLiteral("lblPending"));
+    lblPending->setWordWrap(true);
+    lblPending->setStyleSheet(QStringLiteral("color: #b22222; font-weight: bold;"));
+    lblPending->hide();
+    ui->titleBlock->addWidget(lblPending);
     PAGESOCI = ui->PAGESOCI;
     TabSoci = ui->TabSoci;
     tablista = ui->tablista;
@@ -104,6 +110,8 @@ RegistryForm::RegistryForm(Table *table, const QString &dataSourceName, UpdateMo
     if (table_) {
         connect(table_, &Dataset::stateChanged, this, [this] { stateChange(); });
         connect(table_, &Dataset::rowsReset, this, [this] { stateChange(); });
+        // Modifica is on for a row whose change waits, off for the others.
+        connect(table_, &Dataset::currentChanged, this, [this] { stateChange(); });
     }
     guard([this] { stateChange(); });
 }
@@ -165,10 +173,11 @@ QLabel *RegistryForm::searchLabel() const { return ui->lblSearch; }
 void RegistryForm::stateChange()
 {
     const bool editing = table_ && table_->isEditing();
-    // Changes of a save whose answer was lost wait for Salva, which finds out what the server
-    // stored, or for Annulla.
-    const bool pending = editing || outcomeUnknown();
-    acnNew->setEnabled(!editing);
+    // Changes waiting in the cache, and those of a save whose answer was lost, wait for Salva
+    // (which finds out what the server stored) or for Annulla.
+    const bool waiting = changesWaiting();
+    const bool pending = editing || waiting || outcomeUnknown();
+    acnNew->setEnabled(!editing && !waiting);
     acnClose->setEnabled(!editing);
     acnUndo->setEnabled(pending);
     acnSave->setEnabled(pending);
@@ -180,10 +189,48 @@ void RegistryForm::stateChange()
     } catch (const DbError &) {
     }
     const bool rows = count > 0 || (count < 0 && table_->loadedCount() > 0);
-    acnModify->setEnabled(!editing && rows);
-    acnDelete->setEnabled(!editing && rows);
+    // While changes wait, only their own row may be edited again.
+    acnModify->setEnabled(!editing && rows && (!waiting || currentRowWaits()));
+    acnDelete->setEnabled(!editing && rows && !waiting);
     if (count >= 0)
         tot->setText(QString::number(count));
+    showWaiting();
+}
+
+bool RegistryForm::changesWaiting() const
+{
+    for (const Dataset *ds : cachedDatasets())
+        if (ds && ds->isActive() && ds->updatesPending())
+            return true;
+    return false;
+}
+
+bool RegistryForm::currentRowWaits() const
+{
+    return table_ && table_->isActive() && table_->currentIndex() >= 0
+           && table_->loadedStatus(table_->currentIndex()) != RowStatus::Unmodified;
+}
+
+void RegistryForm::showWaiting()
+{
+    QStringList names;
+    for (Dataset *ds : cachedDatasets()) {
+        if (!ds || !ds->isActive())
+            continue;
+        for (const RowPtr &row : ds->pendingRows()) {
+            RefusedChange c;
+            c.dataset = ds;
+            c.values = row->status == RowStatus::Deleted ? row->orig : row->values;
+            const QString name = rowName(c);
+            if (!names.contains(name))
+                names << name;
+        }
+    }
+    lblPending->setVisible(!names.isEmpty());
+    if (!names.isEmpty())
+        lblPending->setText(QStringLiteral("Modifiche non ancora registrate: %1.\n"
+                                           "Salva per registrarle, Annulla per scartarle.")
+                                .arg(names.join(QStringLiteral(", "))));
 }
 
 bool RegistryForm::outcomeUnknown() const { return table_ && table_->outcomeUnknown(); }
@@ -228,8 +275,29 @@ void RegistryForm::newRecord()
         firstEdit_->setFocus();
 }
 
+void RegistryForm::readCurrentAgain()
+{
+    RefusedChange shown;
+    shown.dataset = table_;
+    if (const RowPtr row = table_->loadedRow(table_->currentIndex()))
+        shown.values = row->values;
+    Table::ReadAgain found = Table::ReadAgain::Same;
+    try {
+        found = table_->readCurrentAgain();
+    } catch (const ConnectionLostError &) {
+        return; // the edit starts from what is shown; Salva finds out what changed meanwhile
+    }
+    if (found != Table::ReadAgain::Gone)
+        return;
+    shownRowGone();
+    messageDlg(QStringLiteral("Un'altra postazione ha eliminato %1, che non si può quindi modificare.").arg(rowName(shown)),
+               MsgKind::Warning, mbOK);
+    abortSilently();
+}
+
 void RegistryForm::modifyRecord()
 {
+    readCurrentAgain();
     EnableDetails();
     showDetailsPage();
     table_->edit();
@@ -254,7 +322,7 @@ QList<RefusedChange> RegistryForm::writeCache(bool *othersWritten)
     try {
         refused = frame::ModServ->Database->applyUpdatesDroppingRefused({table_});
     } catch (const std::exception &e) {
-        frame::reportWriteFailure(this, e);
+        frame::reportKeptWriteFailure(this, e);
     }
     *othersWritten = pending > refused.size();
     return refused;
@@ -275,26 +343,7 @@ QString RegistryForm::rowName(const RefusedChange &c) const
 
 void RegistryForm::tellRefused(const QList<RefusedChange> &refused, bool othersWritten)
 {
-    if (refused.isEmpty())
-        return;
-    QStringList lines;
-    for (const RefusedChange &c : refused) {
-        const QString row = rowName(c);
-        if (c.goneElsewhere && c.deletion)
-            lines << QStringLiteral("Un'altra postazione aveva già eliminato %1.").arg(row);
-        else if (c.goneElsewhere)
-            lines << QStringLiteral("Un'altra postazione ha eliminato %1: la modifica fatta qui non è stata "
-                                    "registrata.")
-                         .arg(row);
-        else
-            lines << QStringLiteral("Un'altra postazione ha modificato %1 mentre era in modifica qui: %2 non è "
-                                    "stata registrata. Ora sono mostrati i dati registrati dall'altra postazione: "
-                                    "ripetere la modifica se serve ancora.")
-                         .arg(row, c.deletion ? QStringLiteral("l'eliminazione") : QStringLiteral("la modifica fatta qui"));
-    }
-    if (othersWritten)
-        lines << QStringLiteral("Le altre modifiche sono state registrate.");
-    messageDlg(lines.join(QStringLiteral("\n\n")), MsgKind::Warning, mbOK);
+    frame::tellRefusedChanges(refused, [this](const RefusedChange &c) { return rowName(c); }, othersWritten);
 }
 
 void RegistryForm::saveChanges()

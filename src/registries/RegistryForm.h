@@ -50,6 +50,12 @@ namespace registries {
 // mode looks, is dropped and the operator is told so in words (setRowName says how a row is
 // named); the other changes are written. A save that fails otherwise keeps every cached change,
 // and the next save writes each of them once, also after a commit whose answer was lost.
+// Changes waiting in the cache (left by a move away from an edit, or kept by a save that failed)
+// are named in `lblPending` and keep Salva and Annulla on; until they are stored or dropped no
+// other row is started, changed or deleted, so that a save never writes them unseen with another
+// row. A registry whose save writes more datasets than its cursor names them (cachedDatasets).
+// Modifica reads the row again first: the edit starts from what is stored (shownRowGone when
+// another workstation deleted it).
 class RegistryForm : public QDialog {
     Q_OBJECT
 public:
@@ -88,6 +94,7 @@ public:
     QToolButton *sbNew, *sbEdit, *sbDel, *sbundo, *sbsave, *sbExit;
     QAction *acnNew, *acnModify, *acnDelete, *acnUndo, *acnSave, *acnClose, *acnSearch;
     QLabel *tot;
+    QLabel *lblPending; // the changes that wait for Salva or Annulla
     QLineEdit *edSearch;
     QTabWidget *PAGESOCI;
     QWidget *TabSoci, *tablista;
@@ -133,6 +140,14 @@ protected:
     virtual void afterDeleteWrite() { reopenList(); }
     virtual void afterUndo() {}
     virtual void detailsPageLeft() {}
+    // After Modifica found the shown row deleted elsewhere (the cursor then stands on another).
+    virtual void shownRowGone() { reopenList(); }
+    // The datasets whose caches a save of this form writes.
+    virtual QList<platform::Dataset *> cachedDatasets() const { return {table_.data()}; }
+    // Changes posted into those caches and not yet written.
+    bool changesWaiting() const;
+    // Whether some of them belong to the row shown, which may then be changed again.
+    virtual bool currentRowWaits() const;
     // Changes written by a save whose answer was lost wait for the check of the next save.
     virtual bool outcomeUnknown() const;
     // Shows "Dettagli" and the first inner page of the details (a tab widget among them).
@@ -150,6 +165,8 @@ protected:
     QList<platform::RefusedChange> writeCache(bool *othersWritten);
 
 private:
+    void readCurrentAgain(); // before Modifica
+    void showWaiting();
     Ui::RegistryForm *ui;
     QPointer<platform::Table> table_;
     platform::DataSource *source_;

@@ -109,6 +109,11 @@ TFrmSoci::TFrmSoci(QWidget *parent)
             if (Table *t = table())
                 row.setValue(QStringLiteral("ID_SOCIO"), t->value(QStringLiteral("ID_SOCIO")));
         };
+    // Rows of the lists waiting in their caches show beside the member's and keep Salva on.
+    for (Query *list : {qryFamiliari, qryRinnovi}) {
+        connect(list, &Dataset::stateChanged, this, [this] { stateChange(); });
+        connect(list, &Dataset::rowsReset, this, [this] { stateChange(); });
+    }
     new DataSource(QStringLiteral("dtsFamiliari"), qryFamiliari, this);
     new DataSource(QStringLiteral("dtsRinnovi"), qryRinnovi, this);
 
@@ -401,12 +406,26 @@ void TFrmSoci::saveChanges()
         // The pending changes are kept, the rows as before the attempt: the retry writes them once.
         if (!posted)
             EnableDetails();
-        frame::reportWriteFailure(this, e, frame::dbWriteFailureText(true));
+        frame::reportKeptWriteFailure(this, e);
     }
     const QVariant key = t->value(QStringLiteral("ID_SOCIO"));
     RefreshMemberQueries();
     LoadMemberDetails(key.isNull() ? -1 : key.toInt());
     tellRefused(refused, pending > 0); // counted in the round that wrote
+}
+
+QList<Dataset *> TFrmSoci::cachedDatasets() const { return {table(), qryFamiliari, qryRinnovi}; }
+
+bool TFrmSoci::currentRowWaits() const
+{
+    return RegistryForm::currentRowWaits() || qryFamiliari->updatesPending() || qryRinnovi->updatesPending();
+}
+
+void TFrmSoci::shownRowGone()
+{
+    RefreshMemberQueries();
+    const QVariant key = table()->currentIndex() >= 0 ? table()->value(QStringLiteral("ID_SOCIO")) : QVariant();
+    LoadMemberDetails(key.isValid() && !key.isNull() ? key.toInt() : -1);
 }
 
 bool TFrmSoci::outcomeUnknown() const
@@ -459,7 +478,7 @@ void TFrmSoci::addDetailRow(Query *list, QTableView *grid)
         try {
             frame::ModServ->Database->applyUpdates({t});
         } catch (const std::exception &e) {
-            frame::reportWriteFailure(this, e, frame::dbWriteFailureText(true));
+            frame::reportKeptWriteFailure(this, e);
         }
         t->locate(QStringLiteral("ID_SOCIO"), t->value(QStringLiteral("ID_SOCIO")), LocateOptions{false, false});
         t->edit();
@@ -478,7 +497,7 @@ void TFrmSoci::removeDetailRow(Query *list)
     try {
         frame::ModServ->Database->applyUpdates({list});
     } catch (const std::exception &e) {
-        frame::reportWriteFailure(this, e, frame::dbWriteFailureText(true));
+        frame::reportKeptWriteFailure(this, e);
     }
 }
 

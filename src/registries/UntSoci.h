@@ -74,6 +74,9 @@ protected:
     QString rowName(const platform::RefusedChange &c) const override;
     void detailsPageLeft() override;
     bool outcomeUnknown() const override;
+    QList<platform::Dataset *> cachedDatasets() const override; // the member, its family, its renewals
+    bool currentRowWaits() const override; // the lists are the shown member's
+    void shownRowGone() override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
 

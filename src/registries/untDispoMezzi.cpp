@@ -277,14 +277,20 @@ void TfrmDispoMezzi::FormShow()
         q->cancelUpdates();
     }
     SetWeek(today);
-    {
-        const QSignalBlocker block(ui->Giorno); // the picker only: no row is touched
-        ui->Giorno->setDate(today);
-    }
-    ui->rdiFine->setChecked(false);
+    showPeriodOrToday();
     ui->ora_fine->setEnabled(false);
     decorateLists();
     setEditing(false);
+}
+
+void TfrmDispoMezzi::showPeriodOrToday()
+{
+    const Query *q = query();
+    if (q && q->isActive() && q->currentIndex() >= 0)
+        return; // the binding shows the period, its day and its end included
+    const QSignalBlocker block(ui->Giorno); // the picker only: no row is touched
+    ui->Giorno->setDate(QDate::currentDate());
+    ui->rdiFine->setChecked(false);
 }
 
 void TfrmDispoMezzi::SetWeek(const QDate &day)
@@ -440,7 +446,7 @@ void TfrmDispoMezzi::acnDeleteExecute()
     for (QWidget *w : {static_cast<QWidget *>(ui->grpOrari), static_cast<QWidget *>(ui->grpPartenza),
                        static_cast<QWidget *>(ui->grpConvenzione)})
         w->setEnabled(false);
-    ui->rdiFine->setChecked(false);
+    showPeriodOrToday();
     try {
         frame::ModServ->Database->applyUpdates({q});
     } catch (...) {
@@ -454,7 +460,7 @@ void TfrmDispoMezzi::acnUndoExecute()
     Query *q = query();
     q->cancel();
     q->cancelUpdates();
-    ui->rdiFine->setChecked(false);
+    showPeriodOrToday();
     ui->ora_fine->setEnabled(false);
     setEditing(false);
 }

@@ -65,6 +65,8 @@ protected:
 private:
     platform::Query *query() const;
     void setEditing(bool editing);
+    // The bound controls show the period the grid highlights; with no period, today and no end.
+    void showPeriodOrToday();
     bool isNewPeriod() const; // inserted, or inserted and kept by a save that failed
     // Refuses a pending period without a vehicle or, when new, without a day.
     void checkPeriod() const;
