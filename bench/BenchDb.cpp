@@ -64,6 +64,17 @@ static QString adminSql(const QString &sql, const QString &db = database())
 
 QString password() { return run(script(), {QStringLiteral("password"), dir()}); }
 
+// The password of the search's database user, which the server keeps in its data source file.
+static QString searchPassword()
+{
+    QFile f(dir() + QStringLiteral("/odbc.ini"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.trimmed().startsWith("SEARCH_PASSWORD="))
+                return QString::fromUtf8(line.trimmed().mid(16));
+    return {};
+}
+
 void ensureRegister(int services, int staff)
 {
     // The benchmark's temporary folders stay in the build tree, apart from the server's own.
@@ -92,12 +103,14 @@ void ensureRegister(int services, int staff)
     }
     // The password the server keeps, read before the file that holds it is rewritten.
     const QString pw = password();
+    const QString searchPw = searchPassword();
     const QString ini = dir() + QStringLiteral("/odbc.ini");
     QFile f(ini);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write odbc.ini");
     QTextStream(&f) << "[tarvena_servizi]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=" << port()
-                    << "\nDATABASE=" << db << "\nUSER=sirpalo\nPASSWORD=" << pw << "\n";
+                    << "\nDATABASE=" << db << "\nUSER=sirpalo\nPASSWORD=" << pw
+                    << "\nSEARCH_USER=sirpalo_ricerca\nSEARCH_PASSWORD=" << searchPw << "\n";
     f.close();
     qputenv("ODBCINI", ini.toUtf8());
 }

@@ -12,7 +12,10 @@ DROP PROCEDURE IF EXISTS generate_sequence_number;
 -- what others committed. `sequence` is left with one row, the number handed out.
 -- A caller holds the lock for milliseconds: one that waits 2 s finds it held by something else
 -- (a session that took it by hand) and is told the numbering is busy, well before the program's
--- link gives up waiting for an answer (5 s) and would report a lost connection instead.
+-- link gives up waiting for an answer (5 s) and would report a lost connection instead. The same
+-- holds for the row and table locks the reads and writes wait for (a session holding rows of
+-- `sequence` or the end of the register): for this call the waits are cut to 1 s each (the
+-- caller's own limits come back when it ends), after which the numbering is busy too.
 DELIMITER //
 CREATE PROCEDURE generate_sequence_number(OUT num INT)
     MODIFIES SQL DATA
@@ -20,11 +23,23 @@ BEGIN
     DECLARE lock_name VARCHAR(100) DEFAULT CONCAT('sirpalo.sequence.', DATABASE());
     DECLARE last_given INT;
     DECLARE last_stored INT;
+    DECLARE caller_row_wait BIGINT DEFAULT @@SESSION.innodb_lock_wait_timeout;
+    DECLARE caller_table_wait BIGINT DEFAULT @@SESSION.lock_wait_timeout;
+    -- ER_LOCK_WAIT_TIMEOUT: a row or table lock held elsewhere for longer than the short wait.
+    DECLARE EXIT HANDLER FOR 1205
+    BEGIN
+        SET SESSION innodb_lock_wait_timeout = caller_row_wait, SESSION lock_wait_timeout = caller_table_wait;
+        DO RELEASE_LOCK(lock_name);
+        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT =
+            'Numerazione dei servizi occupata da un''altra postazione: riprovare tra qualche istante.';
+    END;
     DECLARE EXIT HANDLER FOR SQLEXCEPTION
     BEGIN
+        SET SESSION innodb_lock_wait_timeout = caller_row_wait, SESSION lock_wait_timeout = caller_table_wait;
         DO RELEASE_LOCK(lock_name);
         RESIGNAL;
     END;
+    SET SESSION innodb_lock_wait_timeout = 1, SESSION lock_wait_timeout = 1;
     IF GET_LOCK(lock_name, 2) IS NOT TRUE THEN
         SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT =
             'Numerazione dei servizi occupata da un''altra postazione: riprovare tra qualche istante.';
@@ -35,5 +50,6 @@ BEGIN
     INSERT INTO sequence (id) VALUES (num);
     DELETE FROM sequence WHERE id <> num;
     DO RELEASE_LOCK(lock_name);
+    SET SESSION innodb_lock_wait_timeout = caller_row_wait, SESSION lock_wait_timeout = caller_table_wait;
 END //
 DELIMITER ;

@@ -206,6 +206,60 @@ app_password() {
     printf '%s' "$pw"
 }
 
+# The SQL search's own account: it reads the tables of the program's databases except the section
+# passwords (grant_search_user) and has no right on the server's accounts. Its password is random,
+# made at the first start and kept in the data source file DIR/odbc.ini (key SEARCH_PASSWORD,
+# beside SEARCH_USER) as the app user's is.
+SEARCH_USER=sirpalo_ricerca
+
+search_password() {
+    local ini="$DIR/odbc.ini" pw=""
+    if [ -f "$ini" ]; then
+        pw=$(sed -n 's/^[[:space:]]*SEARCH_PASSWORD[[:space:]]*=[[:space:]]*//p' "$ini" | head -n 1 | tr -d '\r')
+    fi
+    if [ -z "$pw" ]; then
+        pw=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
+        if [ -f "$ini" ]; then
+            sed -i '/^[[:space:]]*SEARCH_USER[[:space:]]*=/d' "$ini"
+            # Into the data source the file ends with.
+            [ -z "$(tail -c 1 "$ini")" ] || echo >>"$ini"
+            printf 'SEARCH_USER=%s\nSEARCH_PASSWORD=%s\n' "$SEARCH_USER" "$pw" >>"$ini"
+        else
+            (umask 077 && printf '[sirpalo]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=%s\nSEARCH_USER=%s\nSEARCH_PASSWORD=%s\n' \
+                "$PORT" "$SEARCH_USER" "$pw" >>"$ini")
+        fi
+        chmod 600 "$ini"
+    fi
+    printf '%s' "$pw"
+}
+
+ensure_search_user() {
+    local pw q host sql=""
+    pw=$(search_password)
+    q=$(sql_quote "$pw")
+    for host in localhost 127.0.0.1; do
+        sql+="CREATE USER IF NOT EXISTS '$SEARCH_USER'@'$host' IDENTIFIED BY $q;"
+        sql+="ALTER USER '$SEARCH_USER'@'$host' IDENTIFIED BY $q;"
+        sql+="REVOKE ALL PRIVILEGES ON *.* FROM '$SEARCH_USER'@'$host';"
+        sql+="REVOKE GRANT OPTION ON *.* FROM '$SEARCH_USER'@'$host';"
+    done
+    client <<<"$sql"
+}
+
+# SELECT on each table of database $1 but `password`, table by table (a right on the whole
+# database would include it); run again by createdb and freshdb, so tables added later are read.
+grant_search_user() {
+    local db=$1 host table tables sql=""
+    tables=$(client -N -B -e "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '$db'
+                              AND LOWER(TABLE_NAME) <> 'password'")
+    for host in localhost 127.0.0.1; do
+        for table in $tables; do
+            sql+="GRANT SELECT ON \`$db\`.\`$table\` TO '$SEARCH_USER'@'$host';"
+        done
+    done
+    client <<<"$sql"
+}
+
 ensure_app_user() {
     local pw q host me sql=""
     pw=$(app_password make)
@@ -222,6 +276,7 @@ ensure_app_user() {
     sql+="DROP USER IF EXISTS ''@'localhost', ''@'$me', 'root'@'127.0.0.1', 'root'@'::1', 'root'@'$me';"
     # Feed the statements on stdin so that the password never shows in a process list.
     client <<<"$sql"
+    ensure_search_user
 }
 
 # The rights of the app user on database $1, and no more: reading and writing rows, the
@@ -239,6 +294,7 @@ grant_app_user() {
         done
     done
     client <<<"$sql"
+    grant_search_user "$db"
 }
 
 cmd_start() {

@@ -96,6 +96,8 @@ fi
 "$server" createdb "$data" db_kpw_4 demo 8>&- 9>&-
 # The server keeps the password in the data source file written below.
 dbpass=$("$server" password "$data" 8>&- 9>&-)
+# The SQL search's own account, which the server's start keeps in the same file.
+searchpass=$(sed -n 's/^[[:space:]]*SEARCH_PASSWORD[[:space:]]*=[[:space:]]*//p' "$data/odbc.ini" | head -n 1)
 # The ODBC data source that the program's default alias names.
 (umask 077 && cat >"$data/odbc.ini" <<INI
 [tarvena_servizi]
@@ -105,6 +107,8 @@ PORT=$port
 DATABASE=db_kpw_4
 USER=sirpalo
 PASSWORD=$dbpass
+SEARCH_USER=sirpalo_ricerca
+SEARCH_PASSWORD=$searchpass
 INI
 )
 settings="$(dirname "$program")/servizi.ini"

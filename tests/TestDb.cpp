@@ -30,6 +30,22 @@ QString password()
     return p;
 }
 
+QString searchUser() { return QStringLiteral("sirpalo_ricerca"); }
+
+QString searchPassword()
+{
+    // Kept by the server in its data source file, beside the program's user.
+    static const QString p = [] {
+        QFile f(QStringLiteral(SIRPALO_TEST_DB_DIR "/odbc.ini"));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (line.trimmed().startsWith("SEARCH_PASSWORD="))
+                    return QString::fromUtf8(line.trimmed().mid(16));
+        throw std::runtime_error("no SEARCH_PASSWORD in the test server's odbc.ini");
+    }();
+    return p;
+}
+
 static QString run(const QString &program, const QStringList &args, const QByteArray &input)
 {
     QProcess p;
@@ -51,7 +67,7 @@ void freshDatabase(const QString &database)
     serverScript({QStringLiteral("freshdb"), QStringLiteral(SIRPALO_TEST_DB_DIR), database});
 }
 
-void writeDataSource(const QString &dsn, const QString &database)
+void writeDataSource(const QString &dsn, const QString &database, bool searchAccount)
 {
     static QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/odbc.ini");
@@ -66,6 +82,8 @@ void writeDataSource(const QString &dsn, const QString &database)
                 .arg(dsn)
                 .arg(port())
                 .arg(database, user(), password());
+    if (searchAccount)
+        text += QStringLiteral("SEARCH_USER=%1\nSEARCH_PASSWORD=%2\n").arg(searchUser(), searchPassword());
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write odbc.ini");
     f.write(text.toUtf8());

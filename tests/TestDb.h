@@ -26,6 +26,8 @@ QString socketPath();
 int port();
 QString user();     // the program's database user
 QString password(); // its password, as the server keeps it
+QString searchUser();     // the SQL search's database user
+QString searchPassword(); // its password, as the server keeps it
 
 // Drops and creates `database` with the schema and lookup rows.
 void freshDatabase(const QString &database);
@@ -34,8 +36,8 @@ void freshDatabase(const QString &database);
 QString serverScript(const QStringList &args);
 
 // Writes an ODBC data source `dsn` naming `database` on the test server into a private odbc.ini
-// and points unixODBC at it (ODBCINI).
-void writeDataSource(const QString &dsn, const QString &database);
+// and points unixODBC at it (ODBCINI). It names the search's account unless `searchAccount` is false.
+void writeDataSource(const QString &dsn, const QString &database, bool searchAccount = true);
 
 // A connection through an ODBC data source written for `database`.
 std::unique_ptr<platform::Connection> connect(const QString &database, const QString &name = QStringLiteral("SERV"));

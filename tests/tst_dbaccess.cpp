@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +49,15 @@ QString passwordIn(const QString &ini)
     for (const QString &line : readFile(ini).split('\n'))
         if (line.startsWith("PASSWORD="))
             return line.mid(9).trimmed();
+    return {};
+}
+
+// The password of the search's user in a data source file.
+QString searchPasswordIn(const QString &ini)
+{
+    for (const QString &line : readFile(ini).split('\n'))
+        if (line.startsWith("SEARCH_PASSWORD="))
+            return line.mid(16).trimmed();
     return {};
 }
 } // namespace
@@ -186,6 +196,34 @@ private slots:
         QVERIFY(dump.contains("ESPORTATO"));
     }
 
+    // The search's user reads every table of the database but the section passwords, also a table
+    // the database gets later (createdb gives the rights again), and may change nothing.
+    void searchUserReadsAllButPasswords()
+    {
+        const QString extra = "nuova_tabella";
+        testdb::adminSql(kDb, "CREATE TABLE IF NOT EXISTS " + extra + " (a INT); INSERT INTO " + extra + " VALUES (1);");
+        testdb::serverScript({"createdb", SIRPALO_TEST_DB_DIR, kDb});
+        const QStringList tables =
+            testdb::adminSql(kDb, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE();")
+                .split('\n', Qt::SkipEmptyParts);
+        QVERIFY(tables.contains("password") && tables.contains("servizi") && tables.contains(extra));
+        QSqlDatabase search = QSqlDatabase::addDatabase("QMYSQL", "search");
+        search.setConnectOptions("UNIX_SOCKET=" + testdb::socketPath());
+        search.setDatabaseName(kDb);
+        search.setUserName(testdb::searchUser());
+        search.setPassword(testdb::searchPassword());
+        const auto close = qScopeGuard([&] { closeConnection(search); });
+        QVERIFY2(search.open(), qPrintable(search.lastError().text()));
+        QSqlQuery q(search);
+        for (const QString &t : tables)
+            QVERIFY2(q.exec("SELECT COUNT(*) FROM `" + t + "`") == (t != "password"), qPrintable(t));
+        for (const char *sql : {"SHOW GRANTS FOR 'sirpalo'@'localhost'", "SELECT user FROM mysql.user",
+                                "UPDATE servizi SET note = 'x'", "CALL generate_sequence_number(@n)",
+                                "SELECT t FROM tst_dbaccess_other.segreto"})
+            QVERIFY2(!q.exec(QString::fromUtf8(sql)), sql);
+        testdb::adminSql(kDb, "DROP TABLE " + extra + ";");
+    }
+
     // With no password given, the server's is random, kept only in its 0600 data source file.
     void passwordIsNotTheDocumentedOne()
     {
@@ -232,9 +270,13 @@ private slots:
             closeConnection(c);
         }
 
+        const QString search = searchPasswordIn(ini);
+        QVERIFY(search.size() >= 20 && search != first);
+
         testdb::serverScript({"stop", dir.path()});
         testdb::serverScript({"start", dir.path(), QString::number(port)});
         QCOMPARE(passwordIn(ini), first);
+        QCOMPARE(searchPasswordIn(ini), search);
         {
             QSqlDatabase c = openTcp("again", "db_prima", port, first);
             QVERIFY2(c.isOpen(), qPrintable(c.lastError().text()));

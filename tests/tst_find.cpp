@@ -8,9 +8,12 @@
 #include "platform/ResultSetModel.h"
 #include "register/UntServizi.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTableView>
 #include <QToolButton>
@@ -67,6 +70,12 @@ class TstFind : public QObject {
     // Types the statement into the emptied edit, line by line, and clicks "Ricerca".
     void run(const QString &sql)
     {
+        type(sql);
+        QTest::mouseClick(find->SpeedButton1, Qt::LeftButton);
+    }
+    // Types the statement into the emptied edit, line by line.
+    void type(const QString &sql)
+    {
         find->SQL->setFocus();
         QTest::keyClick(find->SQL, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(find->SQL, Qt::Key_Delete);
@@ -77,9 +86,29 @@ class TstFind : public QObject {
             QTest::keyClicks(find->SQL, lines[i]);
         }
         QCOMPARE(find->SQL->toPlainText(), sql);
-        QTest::mouseClick(find->SpeedButton1, Qt::LeftButton);
     }
     int gridRows() const { return find->grdResult->model()->rowCount(); }
+
+    // Pastes `text` with Ctrl+V where the edit's cursor is.
+    void paste(const QString &text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        find->SQL->setFocus();
+        QTest::keyClick(find->SQL, Qt::Key_V, Qt::ControlModifier);
+    }
+    // The longest statement the test server takes, in bytes.
+    static qint64 serverLimit() { return testdb::scalar(kDb, "SELECT @@max_allowed_packet").toLongLong() - 2; }
+    // A query of exactly `bytes` bytes: one row, then comment lines.
+    static QString queryOfSize(qint64 bytes)
+    {
+        QString sql = "SELECT 1 AS uno\n";
+        const QString line = "-- " + QString(76, u'x') + '\n';
+        sql.reserve(bytes);
+        while (sql.size() + line.size() <= bytes)
+            sql += line;
+        sql += "-- " + QString(bytes - sql.size() - 3, u'y');
+        return sql;
+    }
 
 private slots:
     void initTestCase()
@@ -158,7 +187,7 @@ private slots:
         QCOMPARE(find->tot->text(), QString("1"));
     }
 
-    void wrongStatementKeepsCount_data()
+    void wrongStatementClearsCount_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("explanation");
@@ -168,7 +197,9 @@ private slots:
         QTest::newRow("blank lines") << "\n  \n" << "";
     }
 
-    void wrongStatementKeepsCount()
+    // A failed statement empties the grid and the count with it: the count of the previous result
+    // would stand over an empty grid.
+    void wrongStatementClearsCount()
     {
         QFETCH(QString, sql);
         QFETCH(QString, explanation);
@@ -183,7 +214,7 @@ private slots:
         QVERIFY2(messages[0].text.contains(explanation), qPrintable(messages[0].text));
         QVERIFY(messages[0].text.size() > QString("Codice SQL non corretto: ").size());
         QCOMPARE(gridRows(), 0);
-        QCOMPARE(find->tot->text(), QString("2"));
+        QCOMPARE(find->tot->text(), QString());
         QVERIFY(!frame::ModServ->QryFind->isActive());
     }
 
@@ -215,15 +246,18 @@ private slots:
         QVERIFY(!frame::ModServ->QryFind->isActive());
     }
 
-    // Esc closes like "&Uscita"; the next opening shows the last text with an empty grid.
+    // Esc closes like "&Uscita"; the next opening shows the last text with an empty grid, and no
+    // count of the rows no longer shown.
     void escapeAndReopen()
     {
         find->hide();
         find->SQL->setPlainText("select cod from tipo_serv");
         auto shown = std::make_shared<int>(-1);
-        testdb::whenModal<frame::TFrmFind>([this, shown](frame::TFrmFind *f) {
+        auto counted = std::make_shared<QString>();
+        testdb::whenModal<frame::TFrmFind>([this, shown, counted](frame::TFrmFind *f) {
             find->SpeedButton1->click();
             *shown = gridRows();
+            *counted = f->tot->text();
             QTest::keyClick(f->SQL, Qt::Key_Escape);
         });
         find->exec();
@@ -231,16 +265,20 @@ private slots:
         QVERIFY(*shown > 0);
         QVERIFY(!find->result()->isActive());
         QCOMPARE(searchLinks(), 0);
+        QCOMPARE(*counted, QString::number(*shown));
         auto reopened = std::make_shared<QString>();
         auto rows = std::make_shared<int>(-1);
-        testdb::whenModal<frame::TFrmFind>([reopened, rows](frame::TFrmFind *f) {
+        auto count = std::make_shared<QString>("?");
+        testdb::whenModal<frame::TFrmFind>([reopened, rows, count](frame::TFrmFind *f) {
             *reopened = f->SQL->toPlainText();
             *rows = f->grdResult->model()->rowCount();
+            *count = f->tot->text();
             f->btnExit->click();
         });
         find->exec();
         QCOMPARE(*reopened, QString("select cod from tipo_serv"));
         QCOMPARE(*rows, 0);
+        QCOMPARE(*count, QString());
     }
 
     // The window runs queries: they work as typed, in a session where the server refuses writes.
@@ -346,36 +384,204 @@ private slots:
         QVERIFY(!find->result()->isActive());
         QCOMPARE(gridRows(), 0);
         QCOMPARE(searchLinks(), 0);
-        QCOMPARE(find->tot->text(), QString::number(testdb::scalar(kDb, "SELECT COUNT(*) FROM tipo_serv").toInt()));
+        QCOMPARE(find->tot->text(), QString());
         find->show();
     }
 
-    // A search that took the numbering's lock holds it no longer once its rows are shown: a new
-    // service form of this program and the numbering of another workstation get their numbers
-    // at once, while the result is still on the screen.
-    void shownResultHoldsNoLock()
+    // A statement that would take a lock another workstation can wait on is not run, however it is
+    // written: the reason is said and nothing is held. Each would run (and lock) if it were sent.
+    void locksRefused_data()
     {
-        run("select get_lock(concat('sirpalo.sequence.', database()), 0) as preso, 'x' as y");
-        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
-        QCOMPARE(find->grdResult->model()->index(0, 0).data().toString(), QString("1")); // it had the lock
-        QVERIFY(find->result()->isActive());
-        QCOMPARE(searchLinks(), 1);
-        QCOMPARE(testdb::scalar(kDb, "SELECT IS_FREE_LOCK(CONCAT('sirpalo.sequence.', DATABASE()))").toInt(), 1);
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("lock");
+        const QString seq = "'sirpalo.sequence.tst_find'";
+        QTest::newRow("named lock") << "SELECT GET_LOCK(" + seq + ", 0), SLEEP(60)" << "GET_LOCK";
+        QTest::newRow("shared read") << "SELECT COUNT(*) AS n, SLEEP(20) FROM sequence LOCK IN SHARE MODE"
+                                     << "LOCK IN SHARE MODE";
+        QTest::newRow("shared read of a service")
+            << "SELECT num, SLEEP(6) FROM servizi WHERE num=1 LOCK IN SHARE MODE" << "LOCK IN SHARE MODE";
+        QTest::newRow("for update") << "SELECT num FROM servizi WHERE num = 1 FOR UPDATE" << "FOR UPDATE";
+        QTest::newRow("for update nowait") << "select num from servizi for update nowait" << "FOR UPDATE";
+        QTest::newRow("for update skip locked") << "select num from servizi for update skip locked" << "FOR UPDATE";
+        QTest::newRow("lower case, odd spacing") << "select count(*) from sequence\n  lock\tin \n share    mode"
+                                                 << "LOCK IN SHARE MODE";
+        QTest::newRow("comment between words") << "SELECT num FROM servizi LOCK/* x */IN/**/SHARE MODE"
+                                               << "LOCK IN SHARE MODE";
+        QTest::newRow("line comment between words") << "SELECT num FROM servizi FOR -- subito\nUPDATE" << "FOR UPDATE";
+        QTest::newRow("hash comment between words") << "SELECT num FROM servizi FOR # subito\n UPDATE" << "FOR UPDATE";
+        QTest::newRow("in a comment the server runs") << "SELECT num FROM servizi /*! LOCK IN SHARE MODE */"
+                                                      << "LOCK IN SHARE MODE";
+        QTest::newRow("in a versioned comment") << "SELECT 1 AS a /*!100000 , GET_LOCK(" + seq + ", 0) */" << "GET_LOCK";
+        QTest::newRow("in a MariaDB comment") << "SELECT 1 AS a /*M!100000 , get_lock(" + seq + ", 0) */" << "GET_LOCK";
+        QTest::newRow("blank before the bracket") << "select Get_Lock  (" + seq + ", 0)" << "GET_LOCK";
+        QTest::newRow("comment before the bracket") << "select get_lock/* x */(" + seq + ", 0)" << "GET_LOCK";
+        QTest::newRow("quoted name") << "select `GET_LOCK`(" + seq + ", 0)" << "GET_LOCK";
+        QTest::newRow("in a subquery") << "SELECT (SELECT GET_LOCK(" + seq + ", 0)) AS g" << "GET_LOCK";
+        QTest::newRow("in a derived table") << "SELECT * FROM (SELECT num FROM servizi LOCK IN SHARE MODE) t"
+                                            << "LOCK IN SHARE MODE";
+        QTest::newRow("after a union") << "SELECT num FROM servizi UNION SELECT id FROM sequence LOCK IN SHARE MODE"
+                                       << "LOCK IN SHARE MODE";
+        QTest::newRow("in a with") << "WITH t AS (SELECT num FROM servizi LOCK IN SHARE MODE) SELECT * FROM t"
+                                   << "LOCK IN SHARE MODE";
+        QTest::newRow("after a string") << "SELECT 'it''s' AS a, \"a\\\"b\" AS b, IS_FREE_LOCK(" + seq + ")" << "IS_FREE_LOCK";
+        QTest::newRow("release") << "SELECT RELEASE_LOCK(" + seq + ")" << "RELEASE_LOCK";
+        QTest::newRow("release all") << "SELECT RELEASE_ALL_LOCKS()" << "RELEASE_ALL_LOCKS";
+        QTest::newRow("used") << "SELECT IS_USED_LOCK(" + seq + ")" << "IS_USED_LOCK";
+    }
 
-        const auto dialog = testdb::watchErrorDialog(10000);
-        QString number;
-        try {
-            reg::TfrmServizi form(nullptr);
-            number = form.getNumeroScheda();
-        } catch (const SilentAbort &) {
-        }
+    void locksRefused()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, lock);
+        run("select cod from tipo_serv where cod <= 2");
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        run(sql);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Error);
+        QVERIFY2(messages[0].text.startsWith(kWrong + "l'istruzione chiede un blocco (" + lock + ")"),
+                 qPrintable(messages[0].text));
+        QCOMPARE(gridRows(), 0);
+        QCOMPARE(find->tot->text(), QString());
+        QCOMPARE(searchLinks(), 0);
+        QCOMPARE(testdb::scalar(kDb, "SELECT IS_FREE_LOCK('sirpalo.sequence.tst_find')").toInt(), 1);
+    }
+
+    // The words of a lock in a string, a quoted name or a plain comment lock nothing: the statement runs.
+    void lockWordsAsTextRun_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("strings") << "SELECT 'for update' AS a, \"lock in share mode\" AS b, 'get_lock(1)' AS c";
+        QTest::newRow("escaped quotes") << "SELECT 'l''ultimo FOR UPDATE' AS a, 'don\\'t lock in share mode' AS b";
+        QTest::newRow("column names") << "SELECT num AS get_lock, tipo AS `for update`, 1 AS `GET_LOCK` FROM servizi";
+        QTest::newRow("name with the word inside") << "SELECT num AS is_free_lockers, 2 AS for_update FROM servizi";
+        QTest::newRow("plain comments") << "SELECT num /* for update */ FROM servizi -- get_lock('x', 0)\n# lock in share mode";
+        QTest::newRow("update as a word") << "SELECT 'x' AS `update` FROM servizi WHERE tipo <> 'FOR'";
+    }
+
+    void lockWordsAsTextRun()
+    {
+        QFETCH(QString, sql);
+        run(sql);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QVERIFY(gridRows() > 0);
+        QCOMPARE(find->tot->text(), QString::number(gridRows()));
+    }
+
+    // While a long search runs, and while its rows are shown, another workstation updates a service
+    // it reads and gets a service number, and so does a new service form of this program, at once:
+    // the search is still running when they are done.
+    void numberingNotHeldBySearch()
+    {
+        const auto dialog = testdb::watchErrorDialog(20000);
+        auto during = std::make_shared<QStringList>();
+        QTimer poll;
+        poll.setInterval(50);
+        int ticks = 0;
+        connect(&poll, &QTimer::timeout, this, [&, during] {
+            if (!find->result()->isRunning() || ++ticks < 6)
+                return;
+            poll.stop();
+            // Another workstation.
+            *during << testdb::adminSql(kDb, "UPDATE servizi SET note = 'altra postazione' WHERE num = 1;"
+                                             "CALL generate_sequence_number(@n); SELECT @n;")
+                           .trimmed();
+            // This one.
+            try {
+                reg::TfrmServizi form(nullptr);
+                *during << form.getNumeroScheda();
+            } catch (const SilentAbort &) {
+                *during << QString("nessun numero");
+            }
+            *during << (find->result()->isRunning() ? QString("in corso") : QString("finita"));
+            QTest::keyClick(find->SQL, Qt::Key_Escape);
+        });
+        poll.start();
+        run("SELECT COUNT(*) AS n, SUM(num), SLEEP(30) FROM servizi WHERE num = 1");
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("Ricerca interrotta: l'istruzione SQL è stata fermata."));
         QVERIFY(!*dialog);
-        QVERIFY(number.toInt() > 0);
-        QVERIFY(!mod->Database->linkLost());
-        const QString other = testdb::adminSql(kDb, "CALL generate_sequence_number(@n); SELECT @n;").trimmed();
-        QCOMPARE(other, QString::number(number.toInt() + 1));
+        QCOMPARE(during->size(), 3);
+        const int other = during->at(0).toInt();
+        QVERIFY2(other > 0, qPrintable(during->at(0)));
+        QCOMPARE(during->at(1), QString::number(other + 1));
+        QCOMPARE(during->at(2), QString("in corso"));
+        QCOMPARE(testdb::scalar(kDb, "SELECT note FROM servizi WHERE num = 1").toString(), QString("altra postazione"));
+
+        // A result on the screen holds nothing either.
+        messages.clear();
+        run("SELECT num, note FROM servizi WHERE num = 1");
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
         QVERIFY(find->result()->isActive());
+        const QString next = testdb::adminSql(kDb, "UPDATE servizi SET note = 'di nuovo' WHERE num = 1;"
+                                                   "CALL generate_sequence_number(@n); SELECT @n;")
+                                 .trimmed();
+        QCOMPARE(next, QString::number(other + 2));
+        QVERIFY(!mod->Database->linkLost());
+    }
+
+    // The search reads through an account of its own, which cannot read the section passwords nor
+    // anything of the server's accounts; what it may read it reads.
+    void searchAccountRefuses_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("section passwords") << "SELECT * FROM password";
+        QTest::newRow("one column") << "SELECT app, password FROM password";
+        QTest::newRow("in a subquery") << "SELECT (SELECT MAX(password) FROM password) AS p";
+        QTest::newRow("qualified") << "SELECT * FROM tst_find.password";
+        QTest::newRow("program's grants") << "SHOW GRANTS FOR 'sirpalo'@'localhost'";
+        QTest::newRow("program's grants, tcp") << "SHOW GRANTS FOR sirpalo@'127.0.0.1'";
+        QTest::newRow("server's accounts") << "SELECT * FROM mysql.user";
+        QTest::newRow("server's rights") << "SELECT * FROM mysql.global_priv";
+    }
+
+    void searchAccountRefuses()
+    {
+        QFETCH(QString, sql);
+        run(sql);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.startsWith(kWrong), qPrintable(messages[0].text));
+        QVERIFY2(messages[0].text.contains("denied") && messages[0].text.contains(testdb::searchUser()),
+                 qPrintable(messages[0].text));
+        QCOMPARE(gridRows(), 0);
+    }
+
+    // Its own grants are all it sees of the accounts: not the program's account nor its password.
+    void searchAccountSeesOnlyItself()
+    {
+        const QString hash =
+            testdb::adminSql(kDb, "SELECT authentication_string FROM mysql.user WHERE User = 'sirpalo' LIMIT 1;").trimmed();
+        QVERIFY(hash.size() > 10);
+        run("SHOW GRANTS");
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QVERIFY(gridRows() > 1);
+        for (int r = 0; r < gridRows(); ++r) {
+            const QString grant = find->grdResult->model()->index(r, 0).data().toString();
+            QVERIFY2(grant.contains("`" + testdb::searchUser() + "`") && !grant.contains(hash), qPrintable(grant));
+            QVERIFY2(!grant.contains("`password`"), qPrintable(grant));
+        }
+        run("SELECT COUNT(*) FROM gestvol");
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+    }
+
+    // A data source that names no search account: the window says so and runs nothing, not even
+    // as the program's account.
+    void noSearchAccountSaidSo()
+    {
+        run("select cod from tipo_serv where cod <= 2");
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(find->tot->text(), QString("2"));
+        testdb::writeDataSource("senza_ricerca", kDb, false);
+        const QString alias = mod->Database->aliasName();
+        mod->Database->setAliasName("senza_ricerca");
+        const auto back = qScopeGuard([&] { mod->Database->setAliasName(alias); });
+        run("SELECT app, password FROM password");
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QVERIFY2(messages[0].text.startsWith("Ricerche SQL non disponibili") && messages[0].text.contains("SEARCH_USER"),
+                 qPrintable(messages[0].text));
+        QCOMPARE(gridRows(), 0);
+        QCOMPARE(find->tot->text(), QString());
+        QCOMPARE(searchLinks(), 0);
     }
 
     // The search's link is made, used and closed on a thread of its own: this thread, which shows
@@ -436,6 +642,7 @@ private slots:
         auto running = std::make_shared<int>(0);
         auto elapsed = std::make_shared<qint64>(-1);
         auto next = std::make_shared<QString>();
+        auto countAfterStop = std::make_shared<QString>("?");
         QTimer poll;
         poll.setInterval(50);
         connect(&poll, &QTimer::timeout, this, [&, busyWhileRunning, running] {
@@ -449,26 +656,33 @@ private slots:
             *busyWhileRunning << busyCursor();
         });
         // In the window as the program shows it: modal.
-        testdb::whenModal<frame::TFrmFind>([&, elapsed, next](frame::TFrmFind *f) {
+        testdb::whenModal<frame::TFrmFind>([&, elapsed, next, countAfterStop](frame::TFrmFind *f) {
+            // A count that the stopped statement clears.
+            f->SQL->setPlainText("select cod from tipo_serv where cod <= 3");
+            QTest::mouseClick(f->SpeedButton1, Qt::LeftButton);
+            *countAfterStop = f->tot->text();
+            f->SQL->setPlainText("select sleep(20)");
             QElapsedTimer clock;
             clock.start();
             poll.start();
             QTest::mouseClick(f->SpeedButton1, Qt::LeftButton);
             *elapsed = clock.elapsed();
             *next = f->SQL->toPlainText();
+            *countAfterStop += u'/' + f->tot->text();
             f->SQL->setPlainText("select cod from tipo_serv where cod <= 2");
             QTest::mouseClick(f->SpeedButton1, Qt::LeftButton);
+            *countAfterStop += u'/' + f->tot->text();
             f->btnExit->click();
         });
         find->exec();
         QVERIFY2(*elapsed >= 0 && *elapsed < 10000, qPrintable(QString::number(*elapsed)));
         QCOMPARE(*busyWhileRunning, (QList<bool>{true, true}));
         QCOMPARE(*next, QString("select sleep(20)")); // "Pulisci" clicked meanwhile did nothing
+        QCOMPARE(*countAfterStop, QString("3//2")); // the next search ran
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].kind, MsgKind::Information);
         QCOMPARE(messages[0].text, QString("Ricerca interrotta: l'istruzione SQL è stata fermata."));
         QCOMPARE(busyAtMessage, QList<bool>{false});
-        QCOMPARE(find->tot->text(), QString("2")); // the next search ran
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(searchLinks(), 0);
         // Stopped on the server, not only left behind by the program.
@@ -521,6 +735,65 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(find->tot->text(), QString("1"));
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // A paste that would make the statement longer than the server takes is refused at once: the
+    // text stays as it was and the window says why.
+    void oversizedPasteRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        const qint64 limit = serverLimit();
+        QVERIFY(limit > 1000000);
+        QTest::newRow("over the limit") << QString() << QString(limit + 1, u'x');
+        QTest::newRow("20 MB") << QString() << QString(20 * 1024 * 1024, u'x');
+        QTest::newRow("over with what is typed") << "select 1 -- " << QString(limit - 5, u'x');
+        QTest::newRow("letters of two bytes") << QString() << QString(limit / 2 + 1, QChar(0xE8));
+    }
+
+    void oversizedPasteRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        type(typed);
+        paste(pasted);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QVERIFY2(messages[0].text.startsWith("Testo troppo lungo") && messages[0].text.contains("non è stato incollato")
+                     && messages[0].text.contains(QLocale().toString(serverLimit())),
+                 qPrintable(messages[0].text));
+        QCOMPARE(find->SQL->toPlainText(), typed);
+    }
+
+    // A statement of as many bytes as the server takes runs; one more byte, typed after a paste,
+    // is not sent: the window says why, and the next search works.
+    void longStatement()
+    {
+        const qint64 limit = serverLimit();
+        find->SQL->clear();
+        paste(queryOfSize(limit));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(find->SQL->toPlainText().size(), limit);
+        QTest::mouseClick(find->SpeedButton1, Qt::LeftButton);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(find->tot->text(), QString("1"));
+
+        QTest::keyClick(find->SQL, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(find->SQL, "z");
+        QTest::mouseClick(find->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Error);
+        QVERIFY2(messages[0].text.startsWith("Istruzione SQL troppo lunga: " + QLocale().toString(limit + 1) + " byte")
+                     && messages[0].text.contains("non è stata inviata"),
+                 qPrintable(messages[0].text));
+        QCOMPARE(gridRows(), 0);
+        QCOMPARE(find->tot->text(), QString());
+        QCOMPARE(searchLinks(), 0);
+        messages.clear();
+        run("select cod from tipo_serv where cod = 1");
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(find->tot->text(), QString("1"));
+        QVERIFY(!mod->Database->linkLost());
     }
 
     void look()

@@ -198,36 +198,55 @@ private slots:
         QCOMPARE(*seen.rbegin(), 50 + kWorkers * kCalls);
     }
 
-    // While another session holds the numbering's lock, a call is told the numbering is busy
-    // before a link's read timeout (5 s) would cut it; it hands out nothing. Then it works again.
+    // While another session holds what the numbering needs (its named lock, the rows of
+    // `sequence`, the end of the register, the table), a call is told the numbering is busy before
+    // a link's read timeout (5 s) would cut it, and hands out nothing; the caller's own lock-wait
+    // limits are as they were. Once the other session lets go it works again.
+    void busyNumberingIsSaidSo_data()
+    {
+        QTest::addColumn<QStringList>("hold");
+        QTest::newRow("named lock") << QStringList{"SELECT GET_LOCK(CONCAT('sirpalo.sequence.', DATABASE()), 0)"};
+        QTest::newRow("rows of sequence") << QStringList{"START TRANSACTION", "SELECT id FROM sequence FOR UPDATE"};
+        QTest::newRow("end of the register")
+            << QStringList{"START TRANSACTION", "SELECT num FROM servizi WHERE num = 7 FOR UPDATE"};
+        QTest::newRow("rows of sequence, shared")
+            << QStringList{"START TRANSACTION", "SELECT COUNT(*) FROM sequence LOCK IN SHARE MODE"};
+        QTest::newRow("table") << QStringList{"LOCK TABLES sequence WRITE"};
+    }
     void busyNumberingIsSaidSo()
     {
+        QFETCH(QStringList, hold);
         setState({7}, range(1, 7));
-        // The lock goes with the holder's link, also when a check fails.
+        // What is held goes with the holder's link, also when a check fails.
         const auto closeLinks = qScopeGuard([] {
             for (const char *name : {"caller", "holder"}) {
                 QSqlDatabase::database(name, false).close();
                 QSqlDatabase::removeDatabase(name);
             }
         });
+        // The caller's link gives up after this long, as the program's does.
+        QSqlDatabase caller = QSqlDatabase::cloneDatabase(db, "caller");
+        caller.setConnectOptions("UNIX_SOCKET=" + testdb::socketPath() + ";MYSQL_OPT_READ_TIMEOUT=5");
+        QVERIFY2(caller.open(), qPrintable(caller.lastError().text()));
+        QSqlQuery limits(caller);
+        QVERIFY(limits.exec("SET SESSION innodb_lock_wait_timeout = 7, SESSION lock_wait_timeout = 9"));
         {
             QSqlDatabase holder = openAppConnection("holder");
-            QSqlQuery hold(holder);
-            QVERIFY(hold.exec("SELECT GET_LOCK(CONCAT('sirpalo.sequence.', DATABASE()), 0)") && hold.next());
-            QCOMPARE(hold.value(0).toInt(), 1);
-            // The caller's link gives up after this long, as the program's does.
-            QSqlDatabase caller = QSqlDatabase::cloneDatabase(db, "caller");
-            caller.setConnectOptions("UNIX_SOCKET=" + testdb::socketPath() + ";MYSQL_OPT_READ_TIMEOUT=5");
-            QVERIFY2(caller.open(), qPrintable(caller.lastError().text()));
+            QSqlQuery q(holder);
+            for (const QString &sql : hold)
+                QVERIFY2(q.exec(sql), qPrintable(sql + ": " + q.lastError().text()));
             QString error;
             QCOMPARE(nextNumber(caller, &error), -1);
             QVERIFY2(error.startsWith("Numerazione dei servizi occupata da un'altra postazione: riprovare tra qualche "
                                       "istante."),
                      qPrintable(error));
-            QCOMPARE(testdb::adminSql(kDb, "SELECT GROUP_CONCAT(id) FROM sequence;").trimmed(), QString("7"));
-            QVERIFY(hold.exec("DO RELEASE_LOCK(CONCAT('sirpalo.sequence.', DATABASE()))"));
-            QCOMPARE(nextNumber(caller), 8);
+            QVERIFY(limits.exec("SELECT @@innodb_lock_wait_timeout, @@lock_wait_timeout") && limits.next());
+            QCOMPARE(limits.value(0).toInt(), 7);
+            QCOMPARE(limits.value(1).toInt(), 9);
+            holder.close();
         }
+        QCOMPARE(testdb::adminSql(kDb, "SELECT GROUP_CONCAT(id) FROM sequence;").trimmed(), QString("7"));
+        QCOMPARE(nextNumber(caller), 8);
     }
 
     // The maintenance reset empties the register and stores 0: numbering starts at 1.

@@ -17,10 +17,12 @@ class ResultSetModel;
 namespace frame {
 
 // The SQL search: runs the query the operator types, as typed, with the program's connection
-// settings on a read-only link of its own (a statement that would change anything is refused),
-// and shows its rows and their count. While a statement runs the window repaints and Esc stops
-// it. The rows are held only while shown: "Pulisci" and closing the window give them back.
-// Created once at start-up, shown modally.
+// settings and the data source's search account on a read-only link of its own (a statement that
+// would change anything or take a lock is refused), and shows its rows and their count; the count
+// goes with the rows when a statement fails or is stopped and when the window closes. While a
+// statement runs the window repaints and Esc stops it. The rows are held only while shown:
+// "Pulisci" and closing the window give them back. A statement longer than the server takes is
+// not sent, and a paste that would make it so is refused. Created once at start-up, shown modally.
 class TFrmFind : public QDialog {
     Q_OBJECT
 public:
@@ -46,8 +48,13 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // The longest statement the server takes, in bytes.
+    qint64 statementLimit();
+    void runStatement();
+
     Ui::TFrmFind *ui;
     platform::ResultSetModel *result_;
+    qint64 statementLimit_ = 0; // read from the server once; 0 until then
 };
 
 extern TFrmFind *FrmFind;

@@ -86,9 +86,7 @@ QString Connection::param(const QString &key) const
 Connection::Target Connection::resolve() const
 {
     Target t;
-    QString dsn = alias_;
-    if (dsn.isEmpty())
-        dsn = param(QStringLiteral("ODBC DSN"));
+    const QString dsn = dataSourceName();
     if (!alias_.isEmpty() && !odbcDataSourceExists(alias_))
         throw DbError(QStringLiteral("Origine dati ODBC '%1' non trovata").arg(alias_));
     if (!dsn.isEmpty()) {
@@ -123,6 +121,20 @@ Connection::Target Connection::resolve() const
         t.host = QStringLiteral("127.0.0.1");
     if (t.host.isEmpty() && t.socket.isEmpty())
         t.host = QStringLiteral("127.0.0.1");
+    return t;
+}
+
+QString Connection::dataSourceName() const
+{
+    return alias_.isEmpty() ? param(QStringLiteral("ODBC DSN")) : alias_;
+}
+
+Connection::Target Connection::searchTarget() const
+{
+    Target t = resolve();
+    const QString dsn = dataSourceName();
+    t.user = dsn.isEmpty() ? QString() : odbcDataSourceValue(dsn, QStringLiteral("SEARCH_USER"));
+    t.password = t.user.isEmpty() ? QString() : odbcDataSourceValue(dsn, QStringLiteral("SEARCH_PASSWORD"));
     return t;
 }
 
@@ -236,12 +248,12 @@ void Connection::waitForDriver()
         driverLoader().join();
 }
 
-QSqlDatabase Connection::openLink(const QString &linkName, int readTimeout, bool owned)
+QSqlDatabase Connection::openLink(const QString &linkName, int readTimeout, bool owned, const Target *target)
 {
     waitForDriver();
     if (alias_.isEmpty() && driver_.isEmpty())
         throw DbError(QStringLiteral("Alias o driver per il database non impostati."));
-    const Target t = resolve();
+    const Target t = target ? *target : resolve();
     QSqlDatabase db;
     if (QSqlDatabase::contains(linkName)) {
         db = QSqlDatabase::database(linkName, false);

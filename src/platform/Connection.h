@@ -104,13 +104,21 @@ public:
     };
     // Where the connection would go with its current alias, driver and parameters.
     Target resolve() const;
+    // The same server and database with the account of the SQL search, named by the keys
+    // SEARCH_USER and SEARCH_PASSWORD of the same data source: an account that reads the tables
+    // but not the section passwords, and nothing of the server's accounts. Its user is empty when
+    // the data source names none (the search then does not run: never as the program's account).
+    Target searchTarget() const;
 
 private:
     friend class LongStatement;
     friend class ReadOnlyLink;
-    // Opens (or opens again) the link `linkName` with this connection's settings. A link that is
-    // not `owned` is left out of ofDriver(): its failures say nothing of this connection's links.
-    QSqlDatabase openLink(const QString &linkName, int readTimeout, bool owned = true);
+    // Opens (or opens again) the link `linkName` with this connection's settings, or with
+    // `target` when given. A link that is not `owned` is left out of ofDriver(): its failures say
+    // nothing of this connection's links.
+    QSqlDatabase openLink(const QString &linkName, int readTimeout, bool owned = true, const Target *target = nullptr);
+    // The ODBC data source the settings name (the alias, or the parameter "ODBC DSN"); may be empty.
+    QString dataSourceName() const;
     static void closeLink(const QString &linkName);
     // The failure to reach the server for a link of its own, in plain words with the server's.
     static ConnectionLostError noServer(const DbError &e);

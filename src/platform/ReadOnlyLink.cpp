@@ -85,6 +85,7 @@ ReadOnlyLink::~ReadOnlyLink()
     }
     thread_->quit();
     thread_->wait();
+    Connection::closeLink(stopName()); // opened by sendInterrupt() on this thread
     // The rows were freed on the link's thread, in its own arena.
     giveMemoryBack();
 }
@@ -108,18 +109,28 @@ void ReadOnlyLink::onLinkThread(const std::function<void()> &fn) const
 
 void ReadOnlyLink::open()
 {
+    target_ = conn_->searchTarget();
+    if (target_.user.isEmpty())
+        throw DbError(QStringLiteral("l'origine dati non indica l'utente del database per le ricerche"));
     try {
-        conn_->openLink(name_, conn_->longReadTimeout(), false);
+        conn_->openLink(name_, conn_->longReadTimeout(), false, &target_);
     } catch (const DbError &e) {
         Connection::closeLink(name_);
         throw Connection::noServer(e);
     }
-    void *mysql = clientHandle(QSqlDatabase::database(name_, false));
+    const QSqlDatabase db = QSqlDatabase::database(name_, false);
+    void *mysql = clientHandle(db);
     serverId_ = sessionId(mysql);
-    if (!singleStatements(mysql) || serverId_ == 0) {
+    QSqlQuery mode(db);
+    if (!singleStatements(mysql) || serverId_ == 0 || !mode.exec(QStringLiteral("SELECT @@SESSION.sql_mode"))
+        || !mode.next()) {
+        mode = QSqlQuery();
         Connection::closeLink(name_);
         throw DbError(QStringLiteral("il collegamento per le sole letture non si è potuto preparare"));
     }
+    const QStringList modes = mode.value(0).toString().split(u',');
+    backslashEscapes_ = !modes.contains(QStringLiteral("NO_BACKSLASH_ESCAPES"));
+    ansiQuotes_ = modes.contains(QStringLiteral("ANSI_QUOTES"));
 }
 
 void ReadOnlyLink::close()
@@ -143,6 +154,10 @@ void ReadOnlyLink::exec(const QString &sql)
     columns_.clear();
     rows_ = 0;
     const QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (const QString lock = lockingPart(sql, backslashEscapes_, ansiQuotes_); !lock.isEmpty())
+        throw DbError(QStringLiteral("l'istruzione chiede un blocco (%1) che farebbe attendere le altre postazioni "
+                                     "finché dura: nelle ricerche non è ammesso, l'istruzione non è stata eseguita")
+                          .arg(lock));
     if (!isQuery(sql)) {
         // Only parsed by the server, never run: a mistyped statement gets the server's explanation.
         QSqlQuery parsed(db);
@@ -237,7 +252,10 @@ void ReadOnlyLink::sendInterrupt()
     if (!interrupted_)
         return;
     try {
-        conn_->execute(QStringLiteral("KILL QUERY %1").arg(serverId_));
+        QSqlDatabase db = QSqlDatabase::database(stopName(), false);
+        if (!db.isOpen())
+            db = conn_->openLink(stopName(), conn_->readTimeout(), false, &target_);
+        QSqlQuery(db).exec(QStringLiteral("KILL QUERY %1").arg(serverId_));
     } catch (const DbError &) {
         // Asked again shortly; a statement that has just ended is no longer known to the server.
     }

@@ -8,16 +8,19 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Connection.h"
+
 class QObject;
 class QSqlQuery;
 class QThread;
 
 namespace platform {
 
-class Connection;
-
-// A link of its own to a connection's server, with its settings, for statements the operator
-// types: it runs queries and changes nothing. Each statement runs alone (text after its end is
+// A link of its own to a connection's server, with its settings but the account of the SQL
+// search (Connection::searchTarget, which cannot read the section passwords nor the server's
+// accounts), for statements the operator types: it runs queries and changes nothing. A statement
+// that would take a lock another session can wait on (a locking read, a named lock) is not sent:
+// a search that runs for long must hold up no workstation. Each statement runs alone (text after its end is
 // refused by the server, not run) in a read-only transaction of a read-only session, asserted
 // again before it, so the server refuses every write; and only statements that begin as a query
 // are sent, as a statement that begins otherwise could switch the session back to read-write
@@ -31,7 +34,8 @@ class Connection;
 // runs, and reads the held rows through the link's thread.
 class ReadOnlyLink {
 public:
-    // Opens the link; ConnectionLostError when the server cannot be reached.
+    // Opens the link; ConnectionLostError when the server cannot be reached, DbError when the data
+    // source names no search account.
     explicit ReadOnlyLink(Connection *c);
     // Closes the link and gives the memory of its rows back to the system.
     ~ReadOnlyLink();
@@ -52,10 +56,10 @@ public:
     // The values of the rows from `first`, at most `count` of them, as the held result has them.
     QList<QVariantList> rows(int first, int count) const;
 
-    // Has the server stop what the link runs, through the connection the link was opened from
-    // (a link of its own to the same server), asked again until run() ends: a statement just
-    // about to start is stopped too. What then ends has failed or is cut short; the link is then
-    // no use for more.
+    // Has the server stop what the link runs, through a second link of the same account opened
+    // from the caller's thread (an account may stop only its own statements), asked again until
+    // run() ends: a statement just about to start is stopped too. What then ends has failed or is
+    // cut short; the link is then no use for more.
     void interrupt();
     bool interrupted() const { return interrupted_; }
 
@@ -71,13 +75,18 @@ private:
     void exec(const QString &sql);
     void close();
     void sendInterrupt();
+    // The link sendInterrupt() stops the statement through.
+    QString stopName() const { return name_ + QStringLiteral("#stop"); }
 
     Connection *conn_;
     QString name_;
+    Connection::Target target_; // the search account's
     std::unique_ptr<QThread> thread_;
     QObject *context_ = nullptr;     // lives on thread_
     std::unique_ptr<QSqlQuery> q_;   // made, used and dropped on thread_
     unsigned long serverId_ = 0;     // the server's number for the link's session
+    bool backslashEscapes_ = true;   // how the session reads quotes (its sql_mode)
+    bool ansiQuotes_ = false;
     bool interrupted_ = false;
     bool hasRows_ = false;
     QStringList columns_;

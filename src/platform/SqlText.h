@@ -20,4 +20,12 @@ QString sqlErrorMessage(const QSqlQuery &q);
 // the word is then empty.
 QString leadingKeyword(const QString &sql);
 
+// The first part of a statement that takes a lock another session can wait on: a locking read
+// ("FOR UPDATE", "LOCK IN SHARE MODE") or a named-lock function ("GET_LOCK" and its kin), found
+// wherever the server would read it as code: in any case, across blanks and comments, inside a
+// comment the server runs, in a subquery. Text in quotes (strings, quoted names) is no code; the
+// session's sql_mode says whether a backslash escapes a quote (not with NO_BACKSLASH_ESCAPES) and
+// whether "..." is a name (ANSI_QUOTES: then without escapes). Empty when there is none.
+QString lockingPart(QStringView sql, bool backslashEscapes, bool ansiQuotes);
+
 } // namespace platform
