@@ -8,8 +8,6 @@
 #include "register/svrFrame118.h"
 #include "registries/untDispoMezzi.h"
 
-#include <QTabWidget>
-
 using namespace platform;
 using reg::TfrmServizi;
 

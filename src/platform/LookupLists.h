@@ -18,17 +18,6 @@ namespace platform {
 class Connection;
 class Dataset;
 
-// A value chosen from a list whose row another workstation has since renamed or deleted.
-class StaleChoiceError : public Error {
-public:
-    StaleChoiceError(const QString &caption, const QString &message) : Error(message), caption_(caption) {}
-    // The field as the operator knows it (e.g. "Colonnina").
-    const QString &caption() const { return caption_; }
-
-private:
-    QString caption_;
-};
-
 // The lookup lists that one window offers (vehicles, posts, hospitals, types, clients, crew) and
 // the choices made from them. Other workstations change the lookup tables at any time, so:
 // - readAgain(), run when the window opens, brings every list to the rows stored now: a small
