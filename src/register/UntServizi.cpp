@@ -330,10 +330,10 @@ void TfrmServizi::TIPOClick()
     QWidget *frame = createServiceFrame(code, this, dmServizio_);
     FrameServizio_ = frame;
     if (frame) {
-        dmServizio_->lists->watch(frame);
         frame->setParent(CONTENITORE);
         CONTENITORE->layout()->addWidget(frame);
         frame->show();
+        dmServizio_->lists->watch(frame); // what the operator chooses in its lists
     }
     if (code == 1) {
         dmServizio_->tblCliente->first();
