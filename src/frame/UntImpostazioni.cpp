@@ -11,6 +11,7 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/LookupLists.h"
 #include "platform/PendingEdits.h"
 #include "platform/Protect.h"
 
@@ -98,6 +99,11 @@ TfrmImpostazioni::TfrmImpostazioni(QWidget *owner) : QDialog(owner), ui(new Ui::
     TipoServ = new Table(ModServ->Database, QStringLiteral("TipoServ"), schema::table(QStringLiteral("tipo_serv")), this);
     TipoServ->setOrderBy({QStringLiteral("cod")});
     dsrTipServ = new DataSource(QStringLiteral("dsrTipServ"), TipoServ, this);
+    lists_ = new LookupLists(this);
+    for (Dataset *list : {static_cast<Dataset *>(TipoServ), static_cast<Dataset *>(ModServ->tblCliente),
+                          static_cast<Dataset *>(ModServ->TblOspedali), static_cast<Dataset *>(ModServ->TblColonnine),
+                          static_cast<Dataset *>(ModServ->TblPark), static_cast<Dataset *>(ModServ->TblCosto)})
+        lists_->addList(list);
 
     onClicked(OKBtn, [this] { OKBtnClick(); });
     onClicked(CancelBtn, [this] { reject(); });
@@ -161,17 +167,15 @@ void TfrmImpostazioni::done(int r)
 
 void TfrmImpostazioni::FormShow()
 {
-    TipoServ->open();
+    // Every page shows its table as stored now, whatever other workstations changed since the
+    // program started (a table still holding edits of a page is left as it is).
+    lists_->readAgain();
     TIPO->clear();
     const Field *text = TipoServ->fieldByName(QStringLiteral("tiposerv"));
     const Field *code = TipoServ->fieldByName(QStringLiteral("cod"));
     for (int r = 0; r < TipoServ->loadedCount(); ++r)
         TIPO->addItem(TipoServ->loadedValue(r, text->index()).toString().trimmed(), TipoServ->loadedValue(r, code->index()));
     TIPO->setCurrentIndex(TIPO->findData(1));
-    ModServ->tblCliente->open();
-    for (Dataset *ds : {static_cast<Dataset *>(ModServ->TblOspedali), static_cast<Dataset *>(ModServ->TblColonnine),
-                        static_cast<Dataset *>(ModServ->TblPark), static_cast<Dataset *>(ModServ->TblCosto)})
-        ds->open(); // open for the whole run; a no-op when they are
     fitGridColumns();
     fitOnScreen(this);
 

@@ -17,6 +17,7 @@ class QToolButton;
 namespace platform {
 class DataSource;
 class Dataset;
+class LookupLists;
 class Table;
 }
 
@@ -88,6 +89,7 @@ private:
     bool holdsPendingEdits() const;
 
     Ui::TfrmImpostazioni *ui;
+    platform::LookupLists *lists_; // the tables of the pages, read again as stored at each opening
     bool shown_ = false;
     bool closed_ = false;
 };

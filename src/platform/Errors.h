@@ -66,6 +66,17 @@ private:
     QString dataset_;
 };
 
+// A value chosen from a list whose row another workstation has since renamed or deleted.
+class StaleChoiceError : public Error {
+public:
+    StaleChoiceError(const QString &caption, const QString &message) : Error(message), caption_(caption) {}
+    // The field as the operator knows it (e.g. "Colonnina").
+    const QString &caption() const { return caption_; }
+
+private:
+    QString caption_;
+};
+
 // Ends the current action without a word: the operator has already been told, or nothing is to be said.
 class SilentAbort {
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Binder.h"
 #include "platform/Dataset.h"
+#include "platform/LookupLists.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "register/dmServizi.h"
@@ -28,12 +29,16 @@ TFrmAnnulla::TFrmAnnulla(QWidget *owner, TdmdServizi *dm) : QDialog(owner), ui(n
     // No close box: the dialog ends only through "Si", "No" or Esc.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
     try {
-        dmServizio->ReadActiveStaff(); // the operators as stored now
+        // The operators and the reasons as stored now.
+        dmServizio->lists->readAgain({dmServizio->qryVolActive, dmServizio->TblMod_error});
     } catch (...) {
         delete ui;
         throw;
     }
     platform::Binder::bind(this, dmServizio);
+    // The operator chosen here is checked when the service is saved; the reason, written into tipo,
+    // is no service type.
+    dmServizio->lists->watch(CENTRALINO, QStringLiteral("centralino"));
     platform::onClicked(btnSi, [this] { btnSiClick(); });
     platform::onClicked(btnNo, [this] { btnNoClick(); });
 }

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ElidedValue.h"
 #include "platform/LookupKeys.h"
+#include "platform/LookupLists.h"
 #include "register/dmServizi.h"
 #include "ui_UntOspedale.h"
 
@@ -35,6 +36,7 @@ TFrmOspedali::~TFrmOspedali() { delete ui; }
 void TFrmOspedali::setup()
 {
     ui->setupUi(this);
+    lists_ = new LookupLists(this);
     OspedaleList = ui->OspedaleList;
     btnSi = ui->btnSi;
     btnNo = ui->btnNo;
@@ -61,6 +63,7 @@ void TFrmOspedali::setListSource(DataSource *source)
         OspedaleList->setModel(new QStandardItemModel(OspedaleList));
         return;
     }
+    lists_->addList(ds);
     // The list shows the hospital and its town, as two columns of the drop-down.
     auto *model = new DatasetModel(ds, OspedaleList);
     model->setColumns(OspedaleList->property("listField").toString().split(u';', Qt::SkipEmptyParts));
@@ -83,11 +86,35 @@ void TFrmOspedali::setListSource(DataSource *source)
 void TFrmOspedali::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
+        guard([this] {
+            lists_->readAgain(); // the hospitals as stored now
+            OspedaleList->setCurrentIndex(-1);
+        });
         centreOnScreen(this);
+    }
 }
 
-void TFrmOspedali::btnSiClick() { done(mrYes); }
+void TFrmOspedali::btnSiClick()
+{
+    // The hospital chosen must still be stored as the list shows it: its name and town go into
+    // the service as they are.
+    Dataset *ds = listSource_ ? listSource_->dataset() : nullptr;
+    if (ds && ds->isActive() && OspedaleList->currentIndex() >= 0 && !ds->isEmpty()) {
+        const QVariant name = ds->value(QStringLiteral("ospedale"));
+        const QVariant town = ds->value(QStringLiteral("paese"));
+        if (!LookupLists::stored(ds->connection(), QStringLiteral("ospedali"),
+                                 {{QStringLiteral("ospedale"), name}, {QStringLiteral("paese"), town}})) {
+            lists_->readAgain();
+            OspedaleList->setCurrentIndex(-1);
+            messageDlg(LookupLists::staleMessage(QStringLiteral("Ospedale"), name.toString().trimmed(),
+                                                 btnSi->text().remove(u'&')),
+                       MsgKind::Warning, mbOK);
+            return;
+        }
+    }
+    done(mrYes);
+}
 
 void TFrmOspedali::btnNoClick() { done(mrCancel); }
 

@@ -11,6 +11,7 @@ class QPushButton;
 
 namespace platform {
 class DataSource;
+class LookupLists;
 }
 
 namespace reg {
@@ -35,7 +36,8 @@ public:
     QPushButton *btnSi; // "Ok"
     QPushButton *btnNo; // "Annulla"
 
-    // Fills the list from `source` (hospital, then town, in the cursor's order), no item chosen.
+    // Fills the list from `source` (hospital, then town, in the cursor's order), no item chosen;
+    // the list is read again as stored when the dialog shows.
     void setListSource(platform::DataSource *source);
     platform::DataSource *listSource() const { return listSource_; }
 
@@ -52,6 +54,7 @@ private:
     Ui::TFrmOspedali *ui;
     TdmdServizi *dmServizio = nullptr;
     QPointer<platform::DataSource> listSource_;
+    platform::LookupLists *lists_ = nullptr;
 };
 
 extern TFrmOspedali *FrmOspedali;

@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Field.h"
+#include "platform/LookupLists.h"
 #include "register/ServiceFrameCommon.h"
 #include "register/ServiceFrames.h"
 #include "register/UntAnnulla.h"
@@ -31,6 +32,7 @@
 #include <QTextDocumentFragment>
 #include <QTime>
 
+#include <functional>
 #include <memory>
 
 namespace reg {
@@ -148,6 +150,47 @@ struct BackToFirst {
         }
     }
 };
+
+// The values of a service that come from the lists, as the operator knows their fields.
+void addServiceChoices(TdmdServizi *m, const std::function<int()> &typeCode)
+{
+    platform::LookupLists *lists = m->lists;
+    auto column = [m](const char *name) {
+        return [m, name] { return m->TblServizi->value(QString::fromLatin1(name)); };
+    };
+    lists->addChoice(QStringLiteral("tipo"), QStringLiteral("Tipologia"), QStringLiteral("tipo_serv"),
+                     QStringLiteral("tiposerv"), column("tipo"));
+    lists->addChoice(QStringLiteral("mezzo"), QStringLiteral("Automezzo"), QStringLiteral("park"),
+                     QStringLiteral("cod_auto"), column("mezzo"));
+    lists->addChoice(
+        QStringLiteral("cliente"),
+        [typeCode] { return typeCode() == 1 ? QStringLiteral("Convenzione") : QStringLiteral("Richiedente"); },
+        QStringLiteral("cliente"), QStringLiteral("ragsoc"), column("cliente"));
+    lists->addChoice(QStringLiteral("stato"), QStringLiteral("Esito"), QStringLiteral("stato"),
+                     QStringLiteral("statobolla"), column("stato"));
+    lists->addChoice(QStringLiteral("trasp_a"), QStringLiteral("Codice invio"), QStringLiteral("modpart"),
+                     QStringLiteral("modo"), column("trasp_a"));
+    lists->addChoice(QStringLiteral("trasp_r"), QStringLiteral("Codice trasporto"), QStringLiteral("modpart"),
+                     QStringLiteral("modo"), column("trasp_r"));
+    const std::pair<const char *, const char *> crew[] = {{"cs", "Capo Servizio"},   {"autista", "Autista"},
+                                                          {"milite", "Milite"},       {"milite2", "Milite/Allievo"},
+                                                          {"centralino", "Centralino"}};
+    for (const auto &[name, caption] : crew)
+        lists->addChoice(QString::fromLatin1(name), QString::fromUtf8(caption), QStringLiteral("gestvol"),
+                         QStringLiteral("cognome"), column(name));
+    // The post given to the vehicle's availability period (the 118 frame), while that change waits.
+    lists->addChoice(QStringLiteral("posizione"), QStringLiteral("Colonnina"), QStringLiteral("colonnine"),
+                     QStringLiteral("colonnina"), [m]() -> QVariant {
+                         platform::Query *periods = m->qryMezziActive;
+                         const platform::Field *post = periods->findField(QStringLiteral("posizione"));
+                         if (!post)
+                             return {};
+                         for (const platform::RowPtr &row : periods->pendingRows())
+                             if (row->status == platform::RowStatus::Modified)
+                                 return row->values.value(post->index());
+                         return {};
+                     });
+}
 
 } // namespace
 
@@ -274,6 +317,8 @@ void TfrmServizi::FormCreate()
         for (const char *flag : {"MSB", "MSA", "MSAonB", "VVF", "POLIZ", "ELI", "VNOTE", "DAE"})
             row->setValue(QString::fromLatin1(flag), QStringLiteral("False"));
         platform::Binder::bind(this, dmServizio_);
+        dmServizio_->lists->watch(this);
+        addServiceChoices(dmServizio_, [this] { return typeCode(); });
     } catch (const std::exception &e) {
         fail(linkLost(e) ? noServer : noResources, failureText(&e));
     } catch (...) {
@@ -397,6 +442,7 @@ void TfrmServizi::TIPOClick()
         frame->setParent(CONTENITORE);
         CONTENITORE->layout()->addWidget(frame);
         frame->show();
+        dmServizio_->lists->watch(frame); // what the operator chooses in its lists
     }
 }
 
@@ -509,8 +555,16 @@ bool TfrmServizi::Save()
         // One transaction for the vehicle state, the service and its persons. On failure it is
         // rolled back and every cache is left as it was, so the next save stores them once; after
         // a lost answer to the commit the next save first finds out what the server stored.
-        db->applyUpdates(datasets);
+        // Values chosen from the lists are found still stored first, and kept so until the commit.
+        db->applyUpdates(datasets, [&] { m->lists->checkChoices(db, QStringLiteral("Registra")); });
         return true;
+    } catch (const platform::StaleChoiceError &e) {
+        if (db->inTransaction())
+            db->rollback();
+        // The lists as stored now, for the operator to choose again; what was typed stays.
+        m->lists->readAgain();
+        platform::messageDlg(e.message(), MsgKind::Warning, platform::mbOK);
+        platform::abortSilently();
     } catch (const platform::SilentAbort &) {
         if (db->inTransaction())
             db->rollback();

@@ -2,6 +2,7 @@
 
 #include "frame/Schema.h"
 #include "frame/dmMod.h"
+#include "platform/LookupLists.h"
 
 namespace reg {
 
@@ -98,6 +99,17 @@ TdmdServizi::TdmdServizi(QObject *owner) : QObject(owner)
     TblOspedali->setOrderBy({QStringLiteral("id")});
     source("DsrOspedali", TblOspedali);
 
+    lists = new LookupLists(this);
+    lists->addList(qryVolActive, [this] { ReadActiveStaff(); });
+    for (Dataset *list : {static_cast<Dataset *>(TblTipo_serv), static_cast<Dataset *>(tblCliente),
+                          static_cast<Dataset *>(QrySelectConv), static_cast<Dataset *>(TblStato),
+                          static_cast<Dataset *>(TblPark), static_cast<Dataset *>(TblOspedali),
+                          static_cast<Dataset *>(TblMod_error), static_cast<Dataset *>(TblModoPart),
+                          static_cast<Dataset *>(TblModelli)})
+        lists->addList(list);
+    if (frame::ModServ)
+        lists->addList(frame::ModServ->TblColonnine); // the 118 frame's posts
+
     DataModuleCreate();
 }
 
@@ -117,15 +129,10 @@ void TdmdServizi::ReadActiveStaff()
 
 void TdmdServizi::OpenDatasets()
 {
-    ReadActiveStaff();
-    for (Dataset *ds : {static_cast<Dataset *>(qryMezziActive),
-                        static_cast<Dataset *>(TblServizi), static_cast<Dataset *>(TblTipo_serv),
-                        static_cast<Dataset *>(tblCliente), static_cast<Dataset *>(TblTrasport),
-                        static_cast<Dataset *>(QrySelectConv), static_cast<Dataset *>(TblStato),
-                        static_cast<Dataset *>(TblPark), static_cast<Dataset *>(TblOspedali),
-                        static_cast<Dataset *>(TblMod_error), static_cast<Dataset *>(TblModoPart),
-                        static_cast<Dataset *>(TblModelli)})
+    for (Dataset *ds : {static_cast<Dataset *>(qryMezziActive), static_cast<Dataset *>(TblServizi),
+                        static_cast<Dataset *>(TblTrasport)})
         ds->open();
+    lists->readAgain();
 }
 
 void TdmdServizi::CloseDatasets()

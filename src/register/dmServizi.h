@@ -4,6 +4,10 @@
 
 #include <QObject>
 
+namespace platform {
+class LookupLists;
+}
+
 namespace reg {
 
 // The data of one open service form: its own cursors on servizi and trasport, whose changes wait
@@ -31,8 +35,13 @@ public:
     platform::Query *qryCosto;
     platform::Table *TblModelli;
     platform::Table *TblOspedali;
+    // The lists above that the form, its frame and dialogs offer, the main module's standby posts
+    // and the active staff; read again when the form opens, the choices made from them checked
+    // when it saves.
+    platform::LookupLists *lists;
 
     void DataModuleCreate();
+    // Opens the service's cursors and brings every list to the rows stored now.
     void OpenDatasets();
     // The active staff list offers the staff as stored now (read again only when they changed).
     void ReadActiveStaff();

@@ -6,6 +6,7 @@
 #include "frame/dmMod.h"
 #include "platform/Binder.h"
 #include "platform/Dataset.h"
+#include "platform/LookupLists.h"
 #include "platform/Dialogs.h"
 #include "platform/ElidedValue.h"
 #include "platform/LookupKeys.h"
@@ -67,6 +68,10 @@ TFrame118::TFrame118(QWidget *owner, TdmdServizi *dm)
     }
 
     fillColonnine();
+    // The posts as read again when a form opens or a save finds a chosen one gone.
+    if (frame::ModServ)
+        connect(frame::ModServ->TblColonnine, &Dataset::rowsReset, this, [this] { guard([this] { fillColonnine(); }); });
+    dmServizio->lists->watch(ui->COLONNINA, QStringLiteral("posizione"));
     wire();
     ui->lblScheda->setText(dmServizio->TblServizi->fieldByName(QStringLiteral("num"))->asString());
 }
@@ -77,7 +82,10 @@ TFrm118 *TFrame118::summary() const { return Riepilogo118; }
 
 void TFrame118::fillColonnine()
 {
-    // Standby posts of the main data module: a list only, bound to no column of the service.
+    // Standby posts of the main data module: a list only, bound to no column of the service. Read
+    // again, it keeps the post chosen while that is still offered.
+    const QVariant chosen = ui->COLONNINA->currentData();
+    const QSignalBlocker quiet(ui->COLONNINA);
     ui->COLONNINA->clear();
     Table *posts = frame::ModServ ? frame::ModServ->TblColonnine : nullptr;
     if (!posts || !posts->isActive())
@@ -88,7 +96,7 @@ void TFrame118::fillColonnine()
         const QString post = posts->loadedValue(r, name).toString().trimmed();
         ui->COLONNINA->addItem(post + QStringLiteral(" - ") + posts->loadedValue(r, town).toString().trimmed(), post);
     }
-    ui->COLONNINA->setCurrentIndex(-1);
+    ui->COLONNINA->setCurrentIndex(chosen.isValid() ? ui->COLONNINA->findData(chosen) : -1);
 }
 
 void TFrame118::wire()

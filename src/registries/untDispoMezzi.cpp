@@ -10,6 +10,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/LookupLists.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -102,8 +103,23 @@ TfrmDispoMezzi::TfrmDispoMezzi(QWidget *parent) : QDialog(parent), ui(new Ui::Tf
         b->setIconSize(QSize(32, 32));
     }
 
-    if (frame::ModServ)
+    lists_ = new LookupLists(this);
+    if (frame::ModServ) {
         Binder::bind(this, frame::ModServ);
+        lists_->addList(frame::ModServ->TblPark);
+        lists_->addList(frame::ModServ->TblColonnine);
+        lists_->watch(this);
+        auto column = [this](const char *name) {
+            return [this, name] {
+                const Query *q = query();
+                return q && q->isActive() && !q->isEmpty() ? q->value(QString::fromLatin1(name)) : QVariant();
+            };
+        };
+        lists_->addChoice(QStringLiteral("mezzo"), QStringLiteral("Mezzo"), QStringLiteral("park"),
+                          QStringLiteral("cod_auto"), column("mezzo"));
+        lists_->addChoice(QStringLiteral("posizione"), QStringLiteral("Colonnina"), QStringLiteral("colonnine"),
+                          QStringLiteral("colonnina"), column("posizione"));
+    }
 
     // The grid: titles, centred columns, open periods in bold on sky blue.
     Dataset *ds = query();
@@ -279,6 +295,8 @@ void TfrmDispoMezzi::FormShow()
     SetWeek(today);
     showPeriodOrToday();
     ui->ora_fine->setEnabled(false);
+    lists_->readAgain(); // the vehicles and posts as stored now
+    lists_->forgetChoices();
     decorateLists();
     setEditing(false);
 }
@@ -426,7 +444,16 @@ void TfrmDispoMezzi::btnChiudiClick()
     // One transaction, on a new link when the old one broke meanwhile; a new period goes through
     // the insert statement of the update object with the values above.
     try {
-        frame::ModServ->Database->applyUpdates({q});
+        // A vehicle or post chosen must still be stored, and stays so until the commit.
+        frame::ModServ->Database->applyUpdates(
+            {q}, [this] { lists_->checkChoices(frame::ModServ->Database, QStringLiteral("Salva")); });
+    } catch (const StaleChoiceError &e) {
+        if (q->updatesPending() && !q->isEditing())
+            q->edit();
+        lists_->readAgain(); // to choose again from the lists as stored
+        decorateLists();
+        messageDlg(e.message(), MsgKind::Warning, mbOK);
+        abortSilently();
     } catch (...) {
         if (q->updatesPending() && !q->isEditing())
             q->edit(); // what was typed stays pending, in edit as before the save

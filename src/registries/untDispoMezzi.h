@@ -10,6 +10,7 @@ class QAction;
 class QRadioButton;
 
 namespace platform {
+class LookupLists;
 class Query;
 }
 
@@ -77,6 +78,7 @@ private:
 
     QDate monday_;
     bool closing_ = false;
+    platform::LookupLists *lists_; // vehicles and posts: read again at each opening, checked at each save
 };
 
 extern TfrmDispoMezzi *frmDispoMezzi;
