@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace platform;
 using registries::TFrmSoci;
 using registries::TFrmSociExport;
@@ -140,6 +142,34 @@ private slots:
                               "\"ROSSI MARIO\",\"1\",\"VIA ROMA 1\",\"LORMEZZO\",\"40100\",\"LZ\",\"02/03/1970\",\"0555 1\",,\r\n"
                               "\"BIANCHI ANNA\",\"2\",\"VIA PO 2\",\"LORMEZZO\",,\"LZ\",\"02/03/1970\",\"0555 1\",\"3\",\r\n";
         QCOMPARE(readAll(file()), expected);
+    }
+
+    // The file holds personal data: only its owner may read it, whatever the umask, also when it
+    // replaces a file that everyone could read.
+    void readableByOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("new file, umask 022") << false;
+        QTest::newRow("replaces a file of mode 0644") << true;
+    }
+    void readableByOwnerOnly()
+    {
+        QFETCH(bool, existed);
+        const QString path = file("privato.csv");
+        QFile::remove(path);
+        if (existed) {
+            QVERIFY(testdb::writeFile(path, "vecchio"));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                    | QFileDevice::ReadOther));
+        }
+        const mode_t before = ::umask(022);
+        const QStringList said = exportTo(path);
+        ::umask(before);
+        QCOMPARE(said, QStringList{"Esportazione completata"});
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QVERIFY(readAll(path).startsWith("Nominativo,"));
     }
 
     // Scopes: a year typed is ignored by the current year's scope; two renewals of one year give

@@ -105,7 +105,9 @@ int writeMembersCsv(Connection *db, const MembersExport &what, const QString &fi
     }
 
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Members' personal data: readable by the owner alone, whatever the umask or the mode of a
+    // file it replaces.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw Error(QStringLiteral("Impossibile creare il file %1: %2").arg(QDir::toNativeSeparators(fileName),
                                                                           file.errorString()));
     QByteArray out = what.columns.join(u',').toUtf8() + "\r\n";
