@@ -180,28 +180,56 @@ init_datadir() {
     fi
 }
 
+# The value of KEY in the data source file DIR/odbc.ini; nothing when it has none.
+ini_value() {
+    [ -f "$DIR/odbc.ini" ] || return 0
+    sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*//p" "$DIR/odbc.ini" | head -n 1 | tr -d '\r'
+}
+
+# keep_account USER_KEY USER PASSWORD_KEY: a new random password for USER, kept with its name
+# under those keys in DIR/odbc.ini (mode 0600; a data source of its own when there is no file),
+# in place of what the file held under them. Prints the password.
+keep_account() {
+    local ukey=$1 user=$2 pkey=$3 ini="$DIR/odbc.ini" pw
+    pw=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
+    if [ -f "$ini" ]; then
+        sed -i -e "/^[[:space:]]*$ukey[[:space:]]*=/d" -e "/^[[:space:]]*$pkey[[:space:]]*=/d" "$ini"
+        # Into the data source the file ends with.
+        [ -z "$(tail -c 1 "$ini")" ] || echo >>"$ini"
+        printf '%s=%s\n%s=%s\n' "$ukey" "$user" "$pkey" "$pw" >>"$ini"
+    else
+        (umask 077 && printf '[sirpalo]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=%s\n%s=%s\n%s=%s\n' \
+            "$PORT" "$ukey" "$user" "$pkey" "$pw" >>"$ini")
+    fi
+    chmod 600 "$ini"
+    printf '%s' "$pw"
+}
+
+# The statements that make USER@host (both hosts) with PASSWORD and no right on the server.
+account_sql() {
+    local user=$1 q host
+    q=$(sql_quote "$2")
+    for host in localhost 127.0.0.1; do
+        printf '%s' "CREATE USER IF NOT EXISTS '$user'@'$host' IDENTIFIED BY $q;" \
+                    "ALTER USER '$user'@'$host' IDENTIFIED BY $q;" \
+                    "REVOKE ALL PRIVILEGES ON *.* FROM '$user'@'$host';" \
+                    "REVOKE GRANT OPTION ON *.* FROM '$user'@'$host';"
+    done
+}
+
 # The password of the app user: SIRPALO_DB_PASSWORD when set, else the one kept in DIR/odbc.ini.
 # With neither (or the fixed "sirpalo" of earlier versions there), `make` makes a random one and
 # keeps it in that file.
 app_password() {
-    local make=${1:-} ini="$DIR/odbc.ini" pw=""
+    local pw
     if [ -n "${SIRPALO_DB_PASSWORD:-}" ]; then
         printf '%s' "$SIRPALO_DB_PASSWORD"
         return 0
     fi
-    if [ -f "$ini" ]; then
-        pw=$(sed -n 's/^[[:space:]]*PASSWORD[[:space:]]*=[[:space:]]*//p' "$ini" | head -n 1 | tr -d '\r')
-    fi
+    pw=$(ini_value PASSWORD)
     if [ -z "$pw" ] || [ "$pw" = sirpalo ]; then
-        [ "$make" = make ] || die "no password for the app user in $ini (server.sh start $DIR)"
-        pw=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
-        if [ -f "$ini" ] && grep -q '^[[:space:]]*PASSWORD[[:space:]]*=' "$ini"; then
-            sed -i "s/^[[:space:]]*PASSWORD[[:space:]]*=.*/PASSWORD=$pw/" "$ini"
-        else
-            (umask 077 && printf '[sirpalo]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=%s\nUSER=%s\nPASSWORD=%s\n' \
-                "$PORT" "$APP_USER" "$pw" >>"$ini")
-        fi
-        chmod 600 "$ini"
+        [ "${1:-}" = make ] || die "no password for the app user in $DIR/odbc.ini (server.sh start $DIR)"
+        pw=$(keep_account USER "$APP_USER" PASSWORD)
     fi
     printf '%s' "$pw"
 }
@@ -213,37 +241,17 @@ app_password() {
 SEARCH_USER=sirpalo_ricerca
 
 search_password() {
-    local ini="$DIR/odbc.ini" pw=""
-    if [ -f "$ini" ]; then
-        pw=$(sed -n 's/^[[:space:]]*SEARCH_PASSWORD[[:space:]]*=[[:space:]]*//p' "$ini" | head -n 1 | tr -d '\r')
-    fi
-    if [ -z "$pw" ]; then
-        pw=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
-        if [ -f "$ini" ]; then
-            sed -i '/^[[:space:]]*SEARCH_USER[[:space:]]*=/d' "$ini"
-            # Into the data source the file ends with.
-            [ -z "$(tail -c 1 "$ini")" ] || echo >>"$ini"
-            printf 'SEARCH_USER=%s\nSEARCH_PASSWORD=%s\n' "$SEARCH_USER" "$pw" >>"$ini"
-        else
-            (umask 077 && printf '[sirpalo]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=%s\nSEARCH_USER=%s\nSEARCH_PASSWORD=%s\n' \
-                "$PORT" "$SEARCH_USER" "$pw" >>"$ini")
-        fi
-        chmod 600 "$ini"
-    fi
+    local pw
+    pw=$(ini_value SEARCH_PASSWORD)
+    [ -n "$pw" ] || pw=$(keep_account SEARCH_USER "$SEARCH_USER" SEARCH_PASSWORD)
     printf '%s' "$pw"
 }
 
 ensure_search_user() {
-    local pw q host sql=""
+    local pw
     pw=$(search_password)
-    q=$(sql_quote "$pw")
-    for host in localhost 127.0.0.1; do
-        sql+="CREATE USER IF NOT EXISTS '$SEARCH_USER'@'$host' IDENTIFIED BY $q;"
-        sql+="ALTER USER '$SEARCH_USER'@'$host' IDENTIFIED BY $q;"
-        sql+="REVOKE ALL PRIVILEGES ON *.* FROM '$SEARCH_USER'@'$host';"
-        sql+="REVOKE GRANT OPTION ON *.* FROM '$SEARCH_USER'@'$host';"
-    done
-    client <<<"$sql"
+    # On stdin, so that the password never shows in a process list.
+    account_sql "$SEARCH_USER" "$pw" | client
 }
 
 # SELECT on each table of database $1 but `password`, table by table (a right on the whole
@@ -261,16 +269,10 @@ grant_search_user() {
 }
 
 ensure_app_user() {
-    local pw q host me sql=""
+    local pw me sql
     pw=$(app_password make)
-    q=$(sql_quote "$pw")
-    for host in localhost 127.0.0.1; do
-        sql+="CREATE USER IF NOT EXISTS '$APP_USER'@'$host' IDENTIFIED BY $q;"
-        sql+="ALTER USER '$APP_USER'@'$host' IDENTIFIED BY $q;"
-        # Earlier versions granted everything on every database: no global rights at all.
-        sql+="REVOKE ALL PRIVILEGES ON *.* FROM '$APP_USER'@'$host';"
-        sql+="REVOKE GRANT OPTION ON *.* FROM '$APP_USER'@'$host';"
-    done
+    # Earlier versions granted everything on every database: no global rights at all.
+    sql=$(account_sql "$APP_USER" "$pw")
     # root without a password is reachable only through the socket in DIR.
     me=$(uname -n)
     sql+="DROP USER IF EXISTS ''@'localhost', ''@'$me', 'root'@'127.0.0.1', 'root'@'::1', 'root'@'$me';"
