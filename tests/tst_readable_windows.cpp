@@ -39,6 +39,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -270,6 +271,17 @@ private slots:
                                                   checkPages(d, d->PAGESOCI, "staff");
                                                   d->PAGESOCI->setCurrentWidget(d->TabSoci);
                                                   checkPages(d, d->PageVol, "staff_details");
+                                                  // The line that names a change waiting for Salva,
+                                                  // for the widest surname the column holds.
+                                                  auto *pending = d->findChild<QLabel *>("lblPending");
+                                                  QVERIFY(pending);
+                                                  pending->setText(QString("Modifiche non ancora registrate: la "
+                                                                           "persona \"%1\".\nSalva per registrarle, "
+                                                                           "Annulla per scartarle.")
+                                                                       .arg(QString(30, u'W')));
+                                                  pending->show();
+                                                  checkWindow(d, "staff_pending");
+                                                  pending->hide();
                                               },
                                               true);
     }
