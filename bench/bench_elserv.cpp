@@ -152,8 +152,7 @@ bool report(const QString &what, const Action &small, const Action &large, doubl
 {
     const bool ok = benchdb::report("service list: " + what, large.ours, targetMs, targetKb);
     benchdb::reportRaw(benchdb::statements(large.sent), large.raw, large.ours);
-    benchdb::reportGrowth(what, small.ours, large.ours);
-    return ok;
+    return benchdb::reportGrowth(what, small.ours, large.ours) && ok;
 }
 
 } // namespace
@@ -167,11 +166,11 @@ int main(int argc, char **argv)
     std::printf("register: %d services (list rows %d, rows held by the grid %d, middle screen from %s), %s\n",
                 benchdb::kServices, large.rows, large.gridRows, qPrintable(large.middleNum),
                 qPrintable(benchdb::displayName()));
-    bool ok = report("first screen", small.first, large.first, 200, 60 * 1024);
-    ok &= report("Ctrl+End on the list just shown", small.ctrlEnd, large.ctrlEnd, 50, 16 * 1024);
-    ok &= report("scroll bar to the middle", small.middle, large.middle, 50, 16 * 1024);
-    ok &= report("scroll bar to the top, then the end", small.last, large.last, 100, 16 * 1024);
-    ok &= report("shown again, current in the middle", small.again, large.again, 100, 16 * 1024);
+    bool ok = report("first screen", small.first, large.first, benchdb::kFirstScreenMs, 60 * 1024);
+    ok &= report("Ctrl+End on the list just shown", small.ctrlEnd, large.ctrlEnd, benchdb::kScrollMs, 16 * 1024);
+    ok &= report("scroll bar to the middle", small.middle, large.middle, benchdb::kScrollMs, 16 * 1024);
+    ok &= report("scroll bar to the top, then the end", small.last, large.last, benchdb::kScrollMs, 16 * 1024);
+    ok &= report("shown again, current in the middle", small.again, large.again, benchdb::kFirstScreenMs, 16 * 1024);
     const double perMillionKb =
         double(large.listKb - small.listKb) * 1e6 / double(benchdb::kServices - benchdb::kSmall);
     std::printf("%-56s %8ld KB at %d, %8ld KB at %d: %.0f KB per million   target < 2048 KB   %s\n",

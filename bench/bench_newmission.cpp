@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     ok = benchdb::report(QStringLiteral("the same, staff changed since the last form"), large.reread, 50, 3 * 1024)
          && ok;
     ok = benchdb::report(QStringLiteral("the session's first form"), large.firstMs, large.firstKb, 50, 16 * 1024) && ok;
-    benchdb::reportGrowth("Nuova Missione", small.action, large.action);
+    ok = benchdb::reportGrowth("Nuova Missione", small.action, large.action) && ok;
     ok = reportStaff(benchdb::kSmall, few, many) && ok;
     ok = reportStaff(benchdb::kServices, fewLarge, manyLarge) && ok;
     const int failures =

@@ -1,6 +1,7 @@
 // The transported-persons dialog with suggestions, on registers of 10,000 and 1,000,000 services
-// with realistic persons: opening it (its three edits prepared), and each key typed into the name
-// up to the updated suggestions; the memory it takes above the same dialog without suggestions.
+// with realistic persons: opening it to its first paint (its three edits prepared), and each key
+// typed into the name to the paint of the updated suggestions (targets 50 and 20 ms, growth at
+// most 1.5); the memory it takes above the same dialog without suggestions.
 // Next to the same prefix statements run raw, and with the growth from the small register.
 #include "BenchDb.h"
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -79,16 +81,19 @@ Run measure(int services)
     mod->AutoComplete = true;
     r.withKb = dialogKb(s);
 
-    r.open = benchdb::measure(
+    std::unique_ptr<reg::TFrmCaricato> opened;
+    r.open = benchdb::measurePaint(
         [&] {
-            reg::TFrmCaricato d(&s.form, s.dm);
-            d.show();
-            QApplication::processEvents();
-            if (!d.edName->findChild<platform::AutoComplete *>())
-                ++r.failures;
-            d.close();
+            opened = std::make_unique<reg::TFrmCaricato>(&s.form, s.dm);
+            opened->show();
         },
-        7, true);
+        [&](QWidget *w) { return opened && benchdb::within(opened.get())(w); }, 7, true,
+        [&] {
+            if (opened && !opened->edName->findChild<platform::AutoComplete *>())
+                ++r.failures;
+            opened.reset();
+        });
+    opened.reset();
 
     // A stored name, typed a key at a time from an empty edit.
     QSqlDatabase raw = benchdb::rawConnection(services);
@@ -104,11 +109,16 @@ Run measure(int services)
         d.edName->selectAll();
         press(d.edName, Qt::Key_Backspace);
         for (const QChar c : r.typed) {
-            QElapsedTimer t;
-            t.start();
-            press(d.edName, c == u' ' ? Qt::Key_Space : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
-            QApplication::processEvents(); // the list painted
-            keys << t.nsecsElapsed() / 1e6;
+            QApplication::processEvents();
+            const auto painted = [&](QWidget *w) { return ac && benchdb::within(ac->completer()->popup())(w); };
+            double ms = benchdb::toPaint(
+                [&] { press(d.edName, c == u' ' ? Qt::Key_Space : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c)); },
+                painted, 5000);
+            if (ms < 0) { // no list painted
+                ++r.failures;
+                ms = 5000;
+            }
+            keys << ms;
         }
         if (!ac || ac->suggestions().value(0).compare(r.typed, Qt::CaseInsensitive) < 0)
             ++r.failures;
@@ -153,11 +163,11 @@ int main(int argc, char **argv)
     std::printf("register: %d services; persons: %s names, %s addresses, %s towns; typed \"%s\"\n",
                 benchdb::kServices, qPrintable(q.value(0).toString()), qPrintable(q.value(1).toString()),
                 qPrintable(q.value(2).toString()), qPrintable(large.typed));
-    bool ok = benchdb::report("persons dialog opened, suggestions prepared", large.open, 50, 64 * 1024);
-    benchdb::reportGrowth("opening", small.open, large.open);
-    ok &= benchdb::report("a key typed in the name, suggestions updated", large.key, 20, 16 * 1024);
+    bool ok = benchdb::report("persons dialog opened to its paint", large.open, benchdb::kActionMs, 64 * 1024);
+    ok &= benchdb::reportGrowth("opening", small.open, large.open);
+    ok &= benchdb::report("a key typed in the name, suggestions painted", large.key, 20, 16 * 1024);
     benchdb::reportRaw("the key's prefix statement", large.raw, large.key);
-    benchdb::reportGrowth("a key typed", small.key, large.key);
+    ok &= benchdb::reportGrowth("a key typed", small.key, large.key);
     const long extra = large.withKb - large.withoutKb;
     std::printf("%-56s %8ld KB (%ld with, %ld without; %ld at %d)   target < 10240 KB   %s\n",
                 "memory of the suggestions above the dialog", extra, large.withKb, large.withoutKb,

@@ -260,18 +260,15 @@ int main(int argc, char **argv)
     QList<double> opens;
     const long dialogKb0 = benchdb::rssKb();
     for (int i = 0; i < 7; ++i) {
-        QElapsedTimer e;
-        e.start();
-        dlg.show();
+        opens.append(benchdb::toPaint([&] { dlg.show(); }, benchdb::within(&dlg)));
         QApplication::processEvents();
-        opens.append(e.nsecsElapsed() / 1e6);
         if (dlg.ui->elenco->model()->rowCount() < 30)
             ++failures;
         dlg.hide();
     }
     std::sort(opens.begin(), opens.end());
     if (!benchdb::report(QStringLiteral("availability dialog opened on today's week"), opens[opens.size() / 2],
-                         benchdb::rssKb() - dialogKb0, 100, 16 * 1024))
+                         benchdb::rssKb() - dialogKb0, benchdb::kActionMs, 16 * 1024))
         ++failures;
     dlg.show();
     const QDate old = QDate::currentDate().addYears(-5);
