@@ -224,17 +224,20 @@ MainWindow::~MainWindow()
 
 reg::TfrmServizi *MainWindow::newMission()
 {
-    main_->acnNewMission->trigger();
-    QApplication::processEvents();
+    toPaint([this] { main_->acnNewMission->trigger(); },
+            [](QWidget *w) { return reg::frmServizi && (w == reg::frmServizi || reg::frmServizi->isAncestorOf(w)); });
     return reg::frmServizi;
 }
 
 void chooseType(reg::TfrmServizi *form, const QString &type)
 {
     const int i = form->TIPO->findText(type);
-    form->TIPO->setCurrentIndex(i);
-    emit form->TIPO->activated(i);
-    QApplication::processEvents();
+    toPaint(
+        [&] {
+            form->TIPO->setCurrentIndex(i);
+            emit form->TIPO->activated(i);
+        },
+        within(form));
 }
 
 long statusKb(const char *key, qint64 pid)

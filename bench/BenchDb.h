@@ -110,8 +110,8 @@ public:
 
     bool isOpen() const { return main_ != nullptr; }
     frame::TFrmAuto *operator->() const { return main_.get(); }
-    // "Nuova Missione" from the window's action, its events run: the service form it opened, or
-    // null.
+    // "Nuova Missione" from the window's action to the first paint of the service form it opened:
+    // the form, or null.
     reg::TfrmServizi *newMission();
 
 private:
@@ -120,7 +120,7 @@ private:
 };
 
 // Chooses the service type `type` in "Tipologia" of `form`, as the operator does, and runs the
-// events: the type's frame is shown.
+// events until the form is painted again: the type's frame is shown.
 void chooseType(reg::TfrmServizi *form, const QString &type);
 
 // Kilobytes of a line of /proc/<pid>/status ("VmRSS", "VmHWM"); this process's without a pid.

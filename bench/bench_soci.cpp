@@ -1,8 +1,9 @@
 // The members registry on 100,000 members with two family members and three renewals each
 // (db/gen_soci.sql, loaded once into a database of its own on the benchmark server):
 // - "Elenco Soci" to the first paint of the form with the first member and its lists (target
-//   <= 50 ms), next to every statement it sent (from the server's general log, until the form
-//   is painted and its events are run) run raw in one connection of this process;
+//   <= 50 ms), the session's first opening (which also reads the member's whole row) and later
+//   ones, each next to every statement it sent (from the server's general log, until the form is
+//   painted and its events are run) run raw in one connection of this process;
 // - moving to another member with its lists, from the list and by card number, to the form's
 //   paint (< 50 ms);
 // - the export of every member paid up for the current year, next to the statements it sent
@@ -148,6 +149,14 @@ int main(int argc, char **argv)
         shown->show();
     };
     const auto inForm = [](QWidget *w) { return qobject_cast<registries::TFrmSoci *>(w->window()) != nullptr; };
+    // The session's first opening, apart: it also reads the member's whole row into the main
+    // module's table, which later openings find there. Timed with the server's log on.
+    double firstMs = -1;
+    const QStringList firstSql = benchdb::captureStatements([&] {
+        firstMs = benchdb::toPaint(openForm, inForm);
+        processEvents();
+    });
+    shown.reset();
     const benchdb::Figures open = benchdb::measurePaint(openForm, inForm, 8, true, [&] { shown.reset(); });
     if (shown->findChild<QLineEdit *>(QStringLiteral("TESSERA"))->text() != QString::number(kMembers)) {
         std::printf("  the form did not open on the highest card\n");
@@ -162,6 +171,11 @@ int main(int argc, char **argv)
     shown.reset();
     QSqlDatabase rawDb = benchdb::rawConnection(QString::fromLatin1(kDatabase));
     const benchdb::Figures openRaw = benchdb::measure([&] { benchdb::rawRun(rawDb, openSql); }, 8, true);
+    benchdb::Figures first;
+    first.medianMs = first.minMs = firstMs < 0 ? 1e9 : firstMs;
+    ok &= benchdb::report("the session's first opening, to the paint (one run)", first, benchdb::kActionMs, 1 << 30);
+    const benchdb::Figures firstRaw = benchdb::measure([&] { benchdb::rawRun(rawDb, firstSql); }, 8, true);
+    benchdb::reportRaw(benchdb::statements(int(firstSql.size())), firstRaw, first);
     ok &= benchdb::report("open to the first member painted", open, benchdb::kActionMs, 16 * 1024);
     benchdb::reportRaw(benchdb::statements(int(openSql.size())), openRaw, open);
     const int counts = int(openSql.filter(QStringLiteral("COUNT(*) FROM `soci`")).size());

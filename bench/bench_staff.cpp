@@ -150,8 +150,8 @@ Result measure(int people)
     mod->qryVolunteerList->close();
     QApplication::processEvents();
     const QStringList formSql = benchdb::captureStatements([&] {
-        form->show();
-        form->grab();
+        benchdb::toPaint([&] { form->show(); }, benchdb::within(form));
+        QApplication::processEvents();
     });
     r.formRawMs = medianMs([&] {
         for (const QString &sql : formSql)
@@ -175,10 +175,11 @@ Result measure(int people)
     QList<QStringList> searchSql;
     for (const QString &name : names) {
         mod->TblGestVol->first();
+        form->edSearch->setText(name);
+        QApplication::processEvents();
         searchSql << benchdb::captureStatements([&] {
-            form->edSearch->setText(name);
-            form->acnSearch->trigger();
-            form->grab();
+            benchdb::toPaint([&] { form->acnSearch->trigger(); }, benchdb::within(form));
+            QApplication::processEvents();
         });
     }
     next = 0;

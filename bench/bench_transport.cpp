@@ -1,6 +1,6 @@
 // Transports and vehicle availability on a register of 1,000,000 services:
 // - switching the service form to a transport type and back, from the choice of the type to the
-//   frame shown and priced; the same on an empty register, which it should match, and with 20 and
+//   form's first paint with the frame shown and priced; the same on an empty register, which it should match, and with 20 and
 //   with 20,000 people in the staff registry, which it should not feel; the switch's statements
 //   run raw beside it;
 // - opening the availability dialog on a week, with ten years of periods of 30 vehicles in
@@ -131,11 +131,7 @@ SwitchTimes timeTypeSwitch(Program &p, int services = 0, int staff = 0)
         for (int i = 0; i < 15; ++i) {
             choose(form->TIPO, from);
             QApplication::processEvents();
-            QElapsedTimer e;
-            e.start();
-            choose(form->TIPO, to);
-            QApplication::processEvents();
-            runs.append(e.nsecsElapsed() / 1e6);
+            runs.append(benchdb::toPaint([&] { choose(form->TIPO, to); }, benchdb::within(form)));
             QWidget *frame = form->FrameServizio();
             if (!frame || !frame->isVisible() || (priced && row->value(QStringLiteral("costo")).isNull()))
                 ++t.failures;
