@@ -173,7 +173,11 @@ int main(int argc, char **argv)
     const benchdb::Figures openRaw = benchdb::measure([&] { benchdb::rawRun(rawDb, openSql); }, 8, true);
     benchdb::Figures first;
     first.medianMs = first.minMs = firstMs < 0 ? 1e9 : firstMs;
-    ok &= benchdb::report("the session's first opening, to the paint (one run)", first, benchdb::kActionMs, 1 << 30);
+    const bool firstOk = first.medianMs <= benchdb::kActionMs;
+    std::printf("%-56s %8.2f ms (one run, server's log on)   target <= %.0f ms   %s\n",
+                "the session's first opening, to the paint", first.medianMs, benchdb::kActionMs,
+                firstOk ? "OK" : "OVER TARGET");
+    ok &= firstOk;
     const benchdb::Figures firstRaw = benchdb::measure([&] { benchdb::rawRun(rawDb, firstSql); }, 8, true);
     benchdb::reportRaw(benchdb::statements(int(firstSql.size())), firstRaw, first);
     ok &= benchdb::report("open to the first member painted", open, benchdb::kActionMs, 16 * 1024);
