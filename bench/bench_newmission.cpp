@@ -153,7 +153,7 @@ int main(int argc, char **argv)
     const Run manyLarge = measure(benchdb::kServices, benchdb::kManyStaff);
     std::printf("register: %d services, %d people in the staff registry; shown under %s\n", benchdb::kServices,
                 benchdb::kStaff, qPrintable(benchdb::displayName()));
-    bool ok = benchdb::report(QStringLiteral("Nuova Missione: action to the shown service form"), large.action, 50,
+    bool ok = benchdb::report(QStringLiteral("Nuova Missione: action to the painted service form"), large.action, 50,
                               3 * 1024);
     benchdb::reportRaw(benchdb::statements(large.statements) + QStringLiteral(" of the action"), large.raw, large.action);
     ok = benchdb::report(QStringLiteral("the same, then type 118: the form with its frame"), large.withFrame, 50,
