@@ -17,13 +17,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTextStream>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <stdexcept>
+#include <unistd.h>
+#include <vector>
 
 namespace benchdb {
 
@@ -125,13 +129,47 @@ void writeSettings(const QString &folder, const QString &extraIni, int services,
                     << extraIni;
 }
 
+void restartUnderXvfb()
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    if (xvfb.isEmpty() || !cmdline.open(QIODevice::ReadOnly))
+        return;
+    QList<QByteArray> args = cmdline.readAll().split('\0');
+    if (!args.isEmpty() && args.last().isEmpty())
+        args.removeLast();
+    if (args.isEmpty())
+        return;
+    args[0] = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    args = QList<QByteArray>{QFile::encodeName(xvfb), "-a", "-s", "-screen 0 1024x768x24"} + args;
+    // xvfb-run keeps its authority file under TMPDIR: the server's scratch folder.
+    const QString tmp = dir() + QStringLiteral("/scratch");
+    QDir().mkpath(tmp);
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    execv(argv[0], argv.data());
+    std::fprintf(stderr, "cannot start xvfb-run, running offscreen\n");
+}
+
 void chooseDisplay()
 {
     platform::setAllocatorLimits();
     // Buttons answer their Alt+letter at once, as in the program.
     platform::InstantMnemonics::install();
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    restartUnderXvfb();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::printf("display: offscreen (no X server and no xvfb-run): times are lower than on a screen\n");
+    } else {
+        std::printf("display: X server %s\n", qgetenv("DISPLAY").constData());
+    }
+    std::fflush(stdout);
     // A runtime folder in the build tree when the session has none (Qt would pick a fixed one in /tmp).
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString runtime = dir() + QStringLiteral("/run");
@@ -186,17 +224,20 @@ MainWindow::~MainWindow()
 
 reg::TfrmServizi *MainWindow::newMission()
 {
-    main_->acnNewMission->trigger();
-    QApplication::processEvents();
+    toPaint([this] { main_->acnNewMission->trigger(); },
+            [](QWidget *w) { return reg::frmServizi && (w == reg::frmServizi || reg::frmServizi->isAncestorOf(w)); });
     return reg::frmServizi;
 }
 
 void chooseType(reg::TfrmServizi *form, const QString &type)
 {
     const int i = form->TIPO->findText(type);
-    form->TIPO->setCurrentIndex(i);
-    emit form->TIPO->activated(i);
-    QApplication::processEvents();
+    toPaint(
+        [&] {
+            form->TIPO->setCurrentIndex(i);
+            emit form->TIPO->activated(i);
+        },
+        within(form));
 }
 
 long statusKb(const char *key, qint64 pid)
@@ -284,6 +325,84 @@ Figures measureHeld(const std::function<void()> &fn, const std::function<void()>
     out.minMs = ms.first();
     out.heldKb = held[held.size() / 2];
     return out;
+}
+
+namespace {
+// Notes the first paint of a target widget.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const std::function<bool(QWidget *)> &target) : target_(target)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (!painted_ && e->type() == QEvent::Paint && o->isWidgetType() && target_(static_cast<QWidget *>(o)))
+            painted_ = true;
+        return false;
+    }
+
+private:
+    std::function<bool(QWidget *)> target_;
+    bool painted_ = false;
+};
+} // namespace
+
+double toPaint(const std::function<void()> &input, const std::function<bool(QWidget *)> &target, int timeoutMs)
+{
+    PaintWatch watch(target);
+    QElapsedTimer t;
+    t.start();
+    input();
+    while (!watch.painted() && t.elapsed() < timeoutMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = t.nsecsElapsed() / 1e6;
+    return watch.painted() ? ms : -1;
+}
+
+Figures measurePaint(const std::function<void()> &input, const std::function<bool(QWidget *)> &target, int runs,
+                     bool warm, const std::function<void()> &before)
+{
+    if (warm) {
+        if (before)
+            before();
+        toPaint(input, target);
+    }
+    Figures out;
+    QList<double> ms;
+    for (int i = 0; i < std::max(1, runs); ++i) {
+        if (before)
+            before();
+        // What the preparation left to paint is painted before the input.
+        QApplication::processEvents();
+        const long base = rssKb();
+        resetPeak();
+        double t = toPaint(input, target);
+        if (t < 0) {
+            std::printf("  nothing painted after the input within 30 s\n");
+            t = 1e9;
+        }
+        ms << t;
+        out.peakKb = std::max(out.peakKb, statusKb("VmHWM") - base);
+    }
+    std::sort(ms.begin(), ms.end());
+    out.medianMs = ms[ms.size() / 2];
+    out.minMs = ms.first();
+    return out;
+}
+
+std::function<bool(QWidget *)> within(const QWidget *w)
+{
+    return [w](QWidget *painted) { return painted == w || w->isAncestorOf(painted); };
+}
+
+std::function<bool(QWidget *)> inWindow(const QString &objectName)
+{
+    return [objectName](QWidget *painted) { return painted->window()->objectName() == objectName; };
 }
 
 double timeMs(const std::function<void()> &fn, int runs) { return measure(fn, runs).medianMs; }
@@ -415,11 +534,14 @@ bool reportStaffGrowth(const QString &what, const Figures &few, const Figures &m
     return ok;
 }
 
-void reportGrowth(const QString &what, const Figures &small, const Figures &large)
+bool reportGrowth(const QString &what, const Figures &small, const Figures &large, double maxRatio)
 {
-    std::printf("  %-54s %8.2f ms at %d -> %8.2f ms at %d   x%.2f, memory %ld -> %ld KB\n",
-                qPrintable("growth: " + what), small.medianMs, kSmall, large.medianMs, kServices,
-                small.medianMs > 0 ? large.medianMs / small.medianMs : 0.0, small.peakKb, large.peakKb);
+    const double ratio = small.medianMs > 0 ? large.medianMs / small.medianMs : 0.0;
+    const bool ok = ratio <= maxRatio;
+    std::printf("  %-54s %8.2f ms at %d -> %8.2f ms at %d   x%.2f (target <= x%.1f %s), memory %ld -> %ld KB\n",
+                qPrintable("growth: " + what), small.medianMs, kSmall, large.medianMs, kServices, ratio, maxRatio,
+                ok ? "OK" : "OVER TARGET", small.peakKb, large.peakKb);
+    return ok;
 }
 
 } // namespace benchdb

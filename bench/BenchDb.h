@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+
+class QWidget;
 #include <memory>
 #include <utility>
 
@@ -64,8 +66,14 @@ void ensureRegister(int services = kServices, int staff = kStaff);
 void writeSettings(const QString &folder, const QString &extraIni = {}, int services = kServices,
                    int staff = kStaff);
 
+// Without a display, starts this benchmark again under xvfb-run on a 1024x768 screen (the
+// operators'), when xvfb-run is installed: offscreen windows are painted far more cheaply than on
+// a screen. Returns when there is a display or no xvfb-run. Call it first in main.
+void restartUnderXvfb();
+
 // Sets the allocator's limits as the program's main does (so memory figures are the program's),
-// runs offscreen when there is no display, with a runtime folder in the build tree when the
+// starts the benchmark again under xvfb-run when there is no display (restartUnderXvfb), runs
+// offscreen only when there is neither, says which, with a runtime folder in the build tree when the
 // session has none, and makes any message box end the benchmark with its text (no run waits
 // on a dialog): call it first, before the QApplication is made.
 void chooseDisplay();
@@ -102,8 +110,8 @@ public:
 
     bool isOpen() const { return main_ != nullptr; }
     frame::TFrmAuto *operator->() const { return main_.get(); }
-    // "Nuova Missione" from the window's action, its events run: the service form it opened, or
-    // null.
+    // "Nuova Missione" from the window's action to the first paint of the service form it opened:
+    // the form, or null.
     reg::TfrmServizi *newMission();
 
 private:
@@ -112,7 +120,7 @@ private:
 };
 
 // Chooses the service type `type` in "Tipologia" of `form`, as the operator does, and runs the
-// events: the type's frame is shown.
+// events until the form is painted again: the type's frame is shown.
 void chooseType(reg::TfrmServizi *form, const QString &type);
 
 // Kilobytes of a line of /proc/<pid>/status ("VmRSS", "VmHWM"); this process's without a pid.
@@ -128,6 +136,19 @@ struct Figures {
     // action, what it holds while it stays done; -1 otherwise.
     long heldKb = -1;
 };
+
+// Milliseconds from `input` (a key or a click sent to a shown widget, or the action it triggers) to
+// the first paint after it of a widget for which `target` is true (the window or grid that shows
+// the result), the events run meanwhile; -1 when nothing is painted within `timeoutMs`.
+double toPaint(const std::function<void()> &input, const std::function<bool(QWidget *)> &target,
+               int timeoutMs = 30000);
+// measure() of toPaint(): the times run from the input to the paint.
+Figures measurePaint(const std::function<void()> &input, const std::function<bool(QWidget *)> &target,
+                     int runs = 7, bool warm = false, const std::function<void()> &before = {});
+// The target of toPaint(): `w` itself or a widget inside it.
+std::function<bool(QWidget *)> within(const QWidget *w);
+// The target of toPaint(): a widget inside a window of this object name (one not made yet).
+std::function<bool(QWidget *)> inWindow(const QString &objectName);
 
 // Runs `fn` `runs` times (after one unmeasured run when `warm`): the median and the minimum.
 // `before`, when given, runs untimed ahead of each run.
@@ -174,10 +195,18 @@ bool report(const QString &what, double ms, long kb, double targetMs, long targe
 QString statements(int n);
 // One line: the raw side of the same statements, and the ratio of the action to it.
 void reportRaw(const QString &what, const Figures &raw, const Figures &action);
-// One line: the growth of an action from the kSmall register to the kServices one.
-void reportGrowth(const QString &what, const Figures &small, const Figures &large);
+// The operator's targets.
+constexpr double kActionMs = 50;      // a form or dialog opened, a type chosen, a key typed
+constexpr double kFirstScreenMs = 100; // a list's first screen
+constexpr double kScrollMs = 50;      // scrolling within a list
+constexpr double kMaxGrowth = 1.5;    // the large register (or staff) against the small one
+constexpr double kMaxRawRatio = 1.5;  // a long statement against the same statements run raw
+
+// One line: the growth of an action from the kSmall register to the kServices one, against
+// `maxRatio`. False when it grows more.
+bool reportGrowth(const QString &what, const Figures &small, const Figures &large, double maxRatio = kMaxGrowth);
 // One line: the growth of an action from kFewStaff to kManyStaff people, against `maxRatio`.
 // False when it grows more.
-bool reportStaffGrowth(const QString &what, const Figures &few, const Figures &many, double maxRatio = 1.5);
+bool reportStaffGrowth(const QString &what, const Figures &few, const Figures &many, double maxRatio = kMaxGrowth);
 
 } // namespace benchdb

@@ -1,5 +1,5 @@
 // The cancellation dialog ("Annulla") of a service form on a register of 1,000,000 services, from
-// its creation to the shown dialog (the operator lookup on the active staff filled and showing the
+// its creation to the dialog's first paint (the operator lookup on the active staff filled and showing the
 // service's operator); the same with 20 and with 20,000 people in the staff registry, which it
 // should not feel, on registers of 10,000 and of 1,000,000 services. The dialog offers the active
 // staff as stored when it opens: timed apart when another workstation changed them since the last
@@ -45,8 +45,7 @@ Run measure(int services, int staff)
     auto open = [&] {
         auto *dlg = new reg::TFrmAnnulla(form, form->dmServizio());
         dialogs.emplace_back(dlg);
-        dlg->show();
-        QApplication::processEvents();
+        benchdb::toPaint([&] { dlg->show(); }, benchdb::within(dlg));
         if (!dlg->isVisible() || dlg->CENTRALINO->count() == 0)
             ++r.failures;
     };

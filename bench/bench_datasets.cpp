@@ -92,9 +92,9 @@ int main(int argc, char **argv)
     std::printf("register: %d services\n", benchdb::kServices);
     bool ok = benchdb::report("shared TblServizi: open and read the first 50 rows", large.shared, 50, 40 * 1024);
     benchdb::reportRaw("the first 50 rows", large.rawShared, large.shared);
-    benchdb::reportGrowth("open and read 50 rows", small.shared, large.shared);
+    ok &= benchdb::reportGrowth("open and read 50 rows", small.shared, large.shared);
     ok &= benchdb::report("service form TblServizi: open, insert and apply one row", large.insert, 50, 40 * 1024);
     benchdb::reportRaw("one insert in a transaction", large.rawInsert, large.insert);
-    benchdb::reportGrowth("open, insert and apply", small.insert, large.insert);
+    ok &= benchdb::reportGrowth("open, insert and apply", small.insert, large.insert);
     return ok && small.failures + large.failures == 0 ? 0 : 2;
 }

@@ -3,7 +3,8 @@
 // its persons), and the list shown again (as after Salva or Annulla) with the current service in
 // the middle of the register. Each next to the statements the list sent for it (read from the
 // server's general log during one more run of the action) run raw in one connection, and with its
-// growth from the small register to the large one.
+// growth from the small register to the large one. Each timed from the input (the key, the
+// scroll bar moved, the list shown) to the list's first paint after it.
 #include "BenchDb.h"
 
 #include "frame/dmMod.h"
@@ -75,8 +76,7 @@ Run measure(int services)
     const auto showList = [&] {
         reg::TFrmElServ list;
         list.resize(1100, 700);
-        list.show();
-        settle(list);
+        benchdb::toPaint([&] { list.show(); }, benchdb::within(&list));
         r.rows = list.servicesModel()->rowCount();
     };
     // The first opening of the process pays for fonts and styles: not counted.
@@ -95,8 +95,9 @@ Run measure(int services)
         settle(*fresh);
     };
     const auto ctrlEnd = [&] {
-        press(fresh->findChild<platform::WindowedGrid *>("grdServizi"), Qt::Key_End, Qt::ControlModifier);
-        settle(*fresh);
+        benchdb::toPaint(
+            [&] { press(fresh->findChild<platform::WindowedGrid *>("grdServizi"), Qt::Key_End, Qt::ControlModifier); },
+            benchdb::within(fresh.get()));
     };
     r.ctrlEnd.ours = benchdb::measure(ctrlEnd, 7, true, freshList);
     const auto *freshGrid = fresh->findChild<platform::WindowedGrid *>("grdServizi");
@@ -116,8 +117,7 @@ Run measure(int services)
     // Dragging the bar: every run lands on a place not read before.
     int k = 0;
     const auto middle = [&] {
-        bar->setValue(bar->maximum() / 2 + (++k) * 997);
-        settle(list);
+        benchdb::toPaint([&] { bar->setValue(bar->maximum() / 2 + (++k) * 997); }, benchdb::within(&list));
     };
     r.middle.ours = benchdb::measure(middle);
     rawSide(r.middle, services, middle);
@@ -125,10 +125,8 @@ Run measure(int services)
     const QModelIndex mid = grid->indexAt(QPoint(5, 5));
     r.middleNum = mid.siblingAtColumn(0).data().toString();
     const auto last = [&] {
-        bar->setValue(0);
-        settle(list);
-        bar->setValue(bar->maximum());
-        settle(list);
+        benchdb::toPaint([&] { bar->setValue(0); }, benchdb::within(&list));
+        benchdb::toPaint([&] { bar->setValue(bar->maximum()); }, benchdb::within(&list));
     };
     r.last.ours = benchdb::measure(last);
     rawSide(r.last, services, last);
@@ -137,8 +135,7 @@ Run measure(int services)
     const QString current = mod->TblServizi->value("num").toString();
     const auto again = [&] {
         list.hide();
-        list.show();
-        settle(list);
+        benchdb::toPaint([&] { list.show(); }, benchdb::within(&list));
         if (grid->currentIndex().siblingAtColumn(0).data().toString() != current)
             ++r.failures;
     };
@@ -152,8 +149,7 @@ bool report(const QString &what, const Action &small, const Action &large, doubl
 {
     const bool ok = benchdb::report("service list: " + what, large.ours, targetMs, targetKb);
     benchdb::reportRaw(benchdb::statements(large.sent), large.raw, large.ours);
-    benchdb::reportGrowth(what, small.ours, large.ours);
-    return ok;
+    return benchdb::reportGrowth(what, small.ours, large.ours) && ok;
 }
 
 } // namespace
@@ -167,11 +163,11 @@ int main(int argc, char **argv)
     std::printf("register: %d services (list rows %d, rows held by the grid %d, middle screen from %s), %s\n",
                 benchdb::kServices, large.rows, large.gridRows, qPrintable(large.middleNum),
                 qPrintable(benchdb::displayName()));
-    bool ok = report("first screen", small.first, large.first, 200, 60 * 1024);
-    ok &= report("Ctrl+End on the list just shown", small.ctrlEnd, large.ctrlEnd, 50, 16 * 1024);
-    ok &= report("scroll bar to the middle", small.middle, large.middle, 50, 16 * 1024);
-    ok &= report("scroll bar to the top, then the end", small.last, large.last, 100, 16 * 1024);
-    ok &= report("shown again, current in the middle", small.again, large.again, 100, 16 * 1024);
+    bool ok = report("first screen", small.first, large.first, benchdb::kFirstScreenMs, 60 * 1024);
+    ok &= report("Ctrl+End on the list just shown", small.ctrlEnd, large.ctrlEnd, benchdb::kScrollMs, 16 * 1024);
+    ok &= report("scroll bar to the middle", small.middle, large.middle, benchdb::kScrollMs, 16 * 1024);
+    ok &= report("scroll bar to the top, then the end (two scrolls)", small.last, large.last, 2 * benchdb::kScrollMs, 16 * 1024);
+    ok &= report("shown again, current in the middle", small.again, large.again, benchdb::kFirstScreenMs, 16 * 1024);
     const double perMillionKb =
         double(large.listKb - small.listKb) * 1e6 / double(benchdb::kServices - benchdb::kSmall);
     std::printf("%-56s %8ld KB at %d, %8ld KB at %d: %.0f KB per million   target < 2048 KB   %s\n",

@@ -153,7 +153,7 @@ int main(int argc, char **argv)
     const Run manyLarge = measure(benchdb::kServices, benchdb::kManyStaff);
     std::printf("register: %d services, %d people in the staff registry; shown under %s\n", benchdb::kServices,
                 benchdb::kStaff, qPrintable(benchdb::displayName()));
-    bool ok = benchdb::report(QStringLiteral("Nuova Missione: action to the shown service form"), large.action, 50,
+    bool ok = benchdb::report(QStringLiteral("Nuova Missione: action to the painted service form"), large.action, 50,
                               3 * 1024);
     benchdb::reportRaw(benchdb::statements(large.statements) + QStringLiteral(" of the action"), large.raw, large.action);
     ok = benchdb::report(QStringLiteral("the same, then type 118: the form with its frame"), large.withFrame, 50,
@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     ok = benchdb::report(QStringLiteral("the same, staff changed since the last form"), large.reread, 50, 3 * 1024)
          && ok;
     ok = benchdb::report(QStringLiteral("the session's first form"), large.firstMs, large.firstKb, 50, 16 * 1024) && ok;
-    benchdb::reportGrowth("Nuova Missione", small.action, large.action);
+    ok = benchdb::reportGrowth("Nuova Missione", small.action, large.action) && ok;
     ok = reportStaff(benchdb::kSmall, few, many) && ok;
     ok = reportStaff(benchdb::kServices, fewLarge, manyLarge) && ok;
     const int failures =

@@ -1,7 +1,9 @@
 // The transported-persons dialog with suggestions, on registers of 10,000 and 1,000,000 services
-// with realistic persons: opening it (its three edits prepared), and each key typed into the name
-// up to the updated suggestions; the memory it takes above the same dialog without suggestions.
-// Next to the same prefix statements run raw, and with the growth from the small register.
+// with realistic persons: opening it to its first paint (its three edits prepared), and each key
+// typed into the name to the paint of the updated suggestions (targets 50 and 20 ms, growth at
+// most 1.5); the memory it takes above the same dialog without suggestions.
+// Next to the statements each key sent (from the server's general log) run raw, and with the
+// growth from the small register.
 #include "BenchDb.h"
 
 #include "frame/dmMod.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -79,16 +82,19 @@ Run measure(int services)
     mod->AutoComplete = true;
     r.withKb = dialogKb(s);
 
-    r.open = benchdb::measure(
+    std::unique_ptr<reg::TFrmCaricato> opened;
+    r.open = benchdb::measurePaint(
         [&] {
-            reg::TFrmCaricato d(&s.form, s.dm);
-            d.show();
-            QApplication::processEvents();
-            if (!d.edName->findChild<platform::AutoComplete *>())
-                ++r.failures;
-            d.close();
+            opened = std::make_unique<reg::TFrmCaricato>(&s.form, s.dm);
+            opened->show();
         },
-        7, true);
+        [&](QWidget *w) { return opened && benchdb::within(opened.get())(w); }, 7, true,
+        [&] {
+            if (opened && !opened->edName->findChild<platform::AutoComplete *>())
+                ++r.failures;
+            opened.reset();
+        });
+    opened.reset();
 
     // A stored name, typed a key at a time from an empty edit.
     QSqlDatabase raw = benchdb::rawConnection(services);
@@ -99,16 +105,24 @@ Run measure(int services)
     d.show();
     QApplication::processEvents();
     auto *ac = d.edName->findChild<platform::AutoComplete *>();
+    const auto painted = [&](QWidget *w) { return ac && benchdb::within(ac->completer()->popup())(w); };
+    const auto typeKey = [&](QChar c) {
+        return benchdb::toPaint(
+            [&] { press(d.edName, c == u' ' ? Qt::Key_Space : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c)); },
+            painted, 5000);
+    };
     QList<double> keys;
     for (int run = 0; run < 5; ++run) {
         d.edName->selectAll();
         press(d.edName, Qt::Key_Backspace);
         for (const QChar c : r.typed) {
-            QElapsedTimer t;
-            t.start();
-            press(d.edName, c == u' ' ? Qt::Key_Space : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
-            QApplication::processEvents(); // the list painted
-            keys << t.nsecsElapsed() / 1e6;
+            QApplication::processEvents();
+            double ms = typeKey(c);
+            if (ms < 0) { // no list painted
+                ++r.failures;
+                ms = 5000;
+            }
+            keys << ms;
         }
         if (!ac || ac->suggestions().value(0).compare(r.typed, Qt::CaseInsensitive) < 0)
             ++r.failures;
@@ -121,18 +135,20 @@ Run measure(int services)
     std::sort(keys.begin(), keys.end());
     r.key.medianMs = keys[keys.size() / 2];
     r.key.minMs = keys.first();
+    // The statements each key sent, from the server's log during one more pass.
+    QList<QStringList> sent;
+    d.edName->selectAll();
+    press(d.edName, Qt::Key_Backspace);
+    for (const QChar c : r.typed) {
+        QApplication::processEvents();
+        sent << benchdb::captureStatements([&] { typeKey(c); });
+    }
     d.close();
 
-    // Raw: the statement of each key's prefix.
+    // Raw: each key's statements run again (nothing for a key that sent nothing).
     QList<double> rawKeys;
-    for (int i = 1; i <= r.typed.size(); ++i) {
-        const QString like = r.typed.left(i) + u'%';
-        const benchdb::Figures f = benchdb::rawMeasure(
-            {"SELECT nominativo FROM trasport WHERE nominativo LIKE ? ESCAPE '!' GROUP BY nominativo "
-             "ORDER BY nominativo LIMIT 100"},
-            services, 5, {like});
-        rawKeys << f.medianMs;
-    }
+    for (const QStringList &key : sent)
+        rawKeys << (key.isEmpty() ? 0.0 : benchdb::rawMeasure(key, services, 5).medianMs);
     std::sort(rawKeys.begin(), rawKeys.end());
     r.raw.medianMs = rawKeys[rawKeys.size() / 2];
     r.raw.minMs = rawKeys.first();
@@ -153,11 +169,11 @@ int main(int argc, char **argv)
     std::printf("register: %d services; persons: %s names, %s addresses, %s towns; typed \"%s\"\n",
                 benchdb::kServices, qPrintable(q.value(0).toString()), qPrintable(q.value(1).toString()),
                 qPrintable(q.value(2).toString()), qPrintable(large.typed));
-    bool ok = benchdb::report("persons dialog opened, suggestions prepared", large.open, 50, 64 * 1024);
-    benchdb::reportGrowth("opening", small.open, large.open);
-    ok &= benchdb::report("a key typed in the name, suggestions updated", large.key, 20, 16 * 1024);
-    benchdb::reportRaw("the key's prefix statement", large.raw, large.key);
-    benchdb::reportGrowth("a key typed", small.key, large.key);
+    bool ok = benchdb::report("persons dialog opened to its paint", large.open, benchdb::kActionMs, 64 * 1024);
+    ok &= benchdb::reportGrowth("opening", small.open, large.open);
+    ok &= benchdb::report("a key typed in the name, suggestions painted", large.key, 20, 16 * 1024);
+    benchdb::reportRaw("the statements a key sent", large.raw, large.key);
+    ok &= benchdb::reportGrowth("a key typed", small.key, large.key);
     const long extra = large.withKb - large.withoutKb;
     std::printf("%-56s %8ld KB (%ld with, %ld without; %ld at %d)   target < 10240 KB   %s\n",
                 "memory of the suggestions above the dialog", extra, large.withKb, large.withoutKb,

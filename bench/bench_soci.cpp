@@ -1,12 +1,16 @@
 // The members registry on 100,000 members with two family members and three renewals each
 // (db/gen_soci.sql, loaded once into a database of its own on the benchmark server):
-// - "Elenco Soci" to the first member shown with its lists (target <= 50 ms), next to the
-//   statements it sent (from the server's general log) run raw in one connection of this process;
-// - moving to another member with its lists, from the list and by card number (< 50 ms);
-// - the export of every member paid up for the current year, next to the same statement run
-//   raw through the client library in one connection of this process and written as the
-//   mariadb client writes it in batch mode (target < 2 times the raw side), with the memory it
-//   takes while it runs (it must not grow with the number of members).
+// - "Elenco Soci" to the first paint of the form with the first member and its lists (target
+//   <= 50 ms), the session's first opening (which also reads the member's whole row) and later
+//   ones, each next to every statement it sent (from the server's general log, until the form is
+//   painted and its events are run) run raw in one connection of this process;
+// - moving to another member with its lists, from the list and by card number, to the form's
+//   paint (< 50 ms);
+// - the export of every member paid up for the current year, next to the statements it sent
+//   (the count and each page of the ordered list, from the general log) run raw through the
+//   client library in one connection of this process and written as the mariadb client writes
+//   them in batch mode (target <= 1.5 times the raw side), with the memory it takes while it
+//   runs (it must not grow with the number of members).
 #include "BenchDb.h"
 
 #include "frame/dmMod.h"
@@ -80,36 +84,36 @@ void processEvents()
     QApplication::processEvents();
 }
 
-// The raw side: the export's rows through the client library in one connection, written as
-// the mariadb client writes them in batch mode (tab-separated, "NULL" for null).
-int rawExport(const QString &path, int year)
+// The raw side: the statements the export sent, through the client library in one connection,
+// their rows written as the mariadb client writes them in batch mode (tab-separated, "NULL" for
+// null). Returns the members' rows (not the count's).
+int rawExport(const QString &path, const QStringList &statements)
 {
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("raw"));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT soci.Nominativo,soci.Tessera,soci.Indirizzo,soci.Citta,soci.CAP,soci.Prov,"
-                             "soci.data_di_nascita,soci.Telefono,soci.Zona FROM soci JOIN soci_rinnovi ON soci.id_socio "
-                             "= soci_rinnovi.id_socio WHERE soci_rinnovi.anno = ?"));
-    q.bindValue(0, year);
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
     QFile out(path);
     out.open(QIODevice::WriteOnly);
     QByteArray buf = "Nominativo\tTessera\tIndirizzo\tCitta\tCAP\tProv\tdata_di_nascita\tTelefono\tZona\n";
     int rows = 0;
-    const int n = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < n; ++i) {
-            if (i)
-                buf += '\t';
-            const QVariant v = q.value(i);
-            buf += v.isNull() ? QByteArray("NULL") : v.toString().toUtf8();
-        }
-        buf += '\n';
-        ++rows;
-        if (buf.size() > (1 << 20)) {
-            out.write(buf);
-            buf.clear();
+    for (const QString &sql : statements) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            throw std::runtime_error(q.lastError().text().toStdString());
+        const int n = q.record().count();
+        while (q.next()) {
+            for (int i = 0; i < n; ++i) {
+                if (i)
+                    buf += '\t';
+                const QVariant v = q.value(i);
+                buf += v.isNull() ? QByteArray("NULL") : v.toString().toUtf8();
+            }
+            buf += '\n';
+            if (n > 1)
+                ++rows;
+            if (buf.size() > (1 << 20)) {
+                out.write(buf);
+                buf.clear();
+            }
         }
     }
     out.write(buf);
@@ -143,19 +147,40 @@ int main(int argc, char **argv)
     const auto openForm = [&] {
         shown = std::make_unique<registries::TFrmSoci>();
         shown->show();
-        processEvents();
     };
-    const benchdb::Figures open = benchdb::measure(openForm, 8, true, [&] { shown.reset(); });
+    const auto inForm = [](QWidget *w) { return qobject_cast<registries::TFrmSoci *>(w->window()) != nullptr; };
+    // The session's first opening, apart: it also reads the member's whole row into the main
+    // module's table, which later openings find there. Timed with the server's log on.
+    double firstMs = -1;
+    const QStringList firstSql = benchdb::captureStatements([&] {
+        firstMs = benchdb::toPaint(openForm, inForm);
+        processEvents();
+    });
+    shown.reset();
+    const benchdb::Figures open = benchdb::measurePaint(openForm, inForm, 8, true, [&] { shown.reset(); });
     if (shown->findChild<QLineEdit *>(QStringLiteral("TESSERA"))->text() != QString::number(kMembers)) {
         std::printf("  the form did not open on the highest card\n");
         ok = false;
     }
     shown.reset();
-    const QStringList openSql = benchdb::captureStatements(openForm);
+    // Every statement of the opening: until the form is painted and the events it left are run.
+    const QStringList openSql = benchdb::captureStatements([&] {
+        benchdb::toPaint(openForm, inForm);
+        processEvents();
+    });
     shown.reset();
     QSqlDatabase rawDb = benchdb::rawConnection(QString::fromLatin1(kDatabase));
     const benchdb::Figures openRaw = benchdb::measure([&] { benchdb::rawRun(rawDb, openSql); }, 8, true);
-    ok &= benchdb::report("open to the first member shown", open, 50, 16 * 1024);
+    benchdb::Figures first;
+    first.medianMs = first.minMs = firstMs < 0 ? 1e9 : firstMs;
+    const bool firstOk = first.medianMs <= benchdb::kActionMs;
+    std::printf("%-56s %8.2f ms (one run, server's log on)   target <= %.0f ms   %s\n",
+                "the session's first opening, to the paint", first.medianMs, benchdb::kActionMs,
+                firstOk ? "OK" : "OVER TARGET");
+    ok &= firstOk;
+    const benchdb::Figures firstRaw = benchdb::measure([&] { benchdb::rawRun(rawDb, firstSql); }, 8, true);
+    benchdb::reportRaw(benchdb::statements(int(firstSql.size())), firstRaw, first);
+    ok &= benchdb::report("open to the first member painted", open, benchdb::kActionMs, 16 * 1024);
     benchdb::reportRaw(benchdb::statements(int(openSql.size())), openRaw, open);
     const int counts = int(openSql.filter(QStringLiteral("COUNT(*) FROM `soci`")).size());
     std::printf("  counts of the members sent by one opening: %d (target 1)   %s\n", counts, counts == 1 ? "OK" : "OVER TARGET");
@@ -168,25 +193,25 @@ int main(int argc, char **argv)
     QList<double> listMoves, cardMoves;
     for (int i = 0; i < 40; ++i) {
         const int row = 1 + (i * 2477) % 2000;
-        QElapsedTimer t;
-        t.start();
-        form->listModel()->moveTableTo(row);
-        form->chooseFromList();
-        processEvents();
-        listMoves << t.nsecsElapsed() / 1e6;
+        listMoves << benchdb::toPaint(
+            [&] {
+                form->listModel()->moveTableTo(row);
+                form->chooseFromList();
+            },
+            inForm);
         form->rdiTessera->setChecked(true);
         form->edSearch->setText(QString::number(1 + (i * 7919) % kMembers));
-        t.restart();
-        form->acnSearchExecute();
         processEvents();
-        cardMoves << t.nsecsElapsed() / 1e6;
+        cardMoves << benchdb::toPaint([&] { form->acnSearchExecute(); }, inForm);
+        processEvents();
     }
     const Stats byList = stats(listMoves), byCard = stats(cardMoves);
-    std::printf("%-58s median %8.2f ms, min %8.2f ms   target < 50 ms    %s\n", "move to another member (list)",
-                byList.median, byList.min, byList.median < 50 ? "OK" : "OVER TARGET");
-    std::printf("%-58s median %8.2f ms, min %8.2f ms   target < 50 ms    %s\n", "move to another member (card number)",
-                byCard.median, byCard.min, byCard.median < 50 ? "OK" : "OVER TARGET");
-    ok &= byList.median < 50 && byCard.median < 50;
+    const double moveMs = benchdb::kActionMs;
+    std::printf("%-58s median %8.2f ms, min %8.2f ms   target <= 50 ms    %s\n", "move to another member (list), to the paint",
+                byList.median, byList.min, byList.min >= 0 && byList.median <= moveMs ? "OK" : "OVER TARGET");
+    std::printf("%-58s median %8.2f ms, min %8.2f ms   target <= 50 ms    %s\n", "move to another member (card number), to the paint",
+                byCard.median, byCard.min, byCard.min >= 0 && byCard.median <= moveMs ? "OK" : "OVER TARGET");
+    ok &= byList.min >= 0 && byCard.min >= 0 && byList.median <= moveMs && byCard.median <= moveMs;
     form.reset();
 
     // 3. The export of the current year's members, next to the raw statement.
@@ -209,6 +234,9 @@ int main(int argc, char **argv)
     what.columns = QStringList{"Nominativo", "Tessera", "Indirizzo", "Citta", "CAP", "Prov", "data_di_nascita",
                                "Telefono", "Zona"};
     what.year = year;
+    // The statements one export sends: the count, then each page of the list in its order.
+    const QStringList exportSql = benchdb::captureStatements(
+        [&] { registries::writeMembersCsv(m.Database, what, dir.filePath(QStringLiteral("soci.csv")), {}); });
     QList<double> ours, rawRuns;
     long growth = 0;
     int rows = 0, rawRows = 0;
@@ -222,7 +250,7 @@ int main(int argc, char **argv)
         const double ms = t.nsecsElapsed() / 1e6;
         growth = std::max(growth, peak - before);
         t.restart();
-        rawRows = rawExport(dir.filePath(QStringLiteral("raw.tsv")), year);
+        rawRows = rawExport(dir.filePath(QStringLiteral("raw.tsv")), exportSql);
         const double rawMs = t.nsecsElapsed() / 1e6;
         if (i > 0) {
             ours << ms;
@@ -237,21 +265,21 @@ int main(int argc, char **argv)
     client.start(QStringLiteral("mariadb"),
                  {QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--socket=") + benchdb::socketPath(), QStringLiteral("-uroot"),
                   QStringLiteral("-B"), QString::fromLatin1(kDatabase), QStringLiteral("-e"),
-                  QStringLiteral("SELECT soci.Nominativo,soci.Tessera,soci.Indirizzo,soci.Citta,soci.CAP,soci.Prov,"
-                                 "soci.data_di_nascita,soci.Telefono,soci.Zona FROM soci JOIN soci_rinnovi ON "
-                                 "soci.id_socio = soci_rinnovi.id_socio WHERE soci_rinnovi.anno = %1")
-                      .arg(year)});
+                  exportSql.join(QStringLiteral(";\n"))});
     client.waitForFinished(-1);
     const double cliMs = cli.nsecsElapsed() / 1e6;
-    std::printf("export of %d members paid up for %d (raw side: %d rows)\n", rows, year, rawRows);
+    std::printf("export of %d members paid up for %d (raw side: %d rows of %s)\n", rows, year, rawRows,
+                qPrintable(benchdb::statements(int(exportSql.size()))));
     std::printf("  ours  median %8.2f ms, min %8.2f ms\n", e.median, e.min);
     std::printf("  raw   median %8.2f ms, min %8.2f ms  (one connection in this process, batch-mode text)\n", r.median,
                 r.min);
     std::printf("  mariadb client process, batch mode, start included: %8.2f ms\n", cliMs);
-    std::printf("  ratio ours/raw %.2f   target < 2   %s\n", e.median / r.median, e.median < 2 * r.median ? "OK" : "OVER TARGET");
+    const bool nearRaw = e.median <= benchdb::kMaxRawRatio * r.median;
+    std::printf("  ratio ours/raw %.2f   target <= %.1f   %s\n", e.median / r.median, benchdb::kMaxRawRatio,
+                nearRaw ? "OK" : "OVER TARGET");
     std::printf("  memory taken while exporting: %ld KB   target < 32768 KB (not growing with the members)   %s\n", growth,
                 growth < 32768 ? "OK" : "OVER TARGET");
-    ok &= e.median < 2 * r.median && growth < 32768 && rows == rawRows;
+    ok &= nearRaw && growth < 32768 && rows == rawRows;
     mod->CloseDatasets();
     frame::ModServ = nullptr;
     return ok ? 0 : 2;

@@ -1,6 +1,7 @@
-// The staff registry with 20 and with 20,000 people: "Gestione Personale" to the shown form (the
-// list opened, counted and its first page read, the selected person located and painted) and a
-// search by name, next to the same statements run raw through the client library in this process;
+// The staff registry with 20 and with 20,000 people: "Gestione Personale" to the painted form (the
+// list opened, counted and its first page read, the selected person located) and a search by name
+// to the painted person, each from the action to the form's first paint (target 50 ms, growth from
+// 20 to 20,000 people at most 1.5), next to the same statements run raw through the client library in this process;
 // and all 20,000 people changed in one statement, with the log of staff changes that the crew lists
 // follow and without it (its triggers dropped).
 #include "BenchDb.h"
@@ -136,24 +137,21 @@ Result measure(int people)
 
     Result r;
     // "Gestione Personale" as after start-up: the list not yet open, the person shown located.
-    r.formMs = medianMs(
-        [&] {
-            form->show();
-            form->grab();
-        },
-        [&] {
-            form->hide();
-            mod->qryVolunteerList->close();
-            QApplication::processEvents();
-        });
+    r.formMs = benchdb::measurePaint([&] { form->show(); }, benchdb::within(form), kRuns, false,
+                                     [&] {
+                                         form->hide();
+                                         mod->qryVolunteerList->close();
+                                         QApplication::processEvents();
+                                     })
+                   .medianMs;
     r.listRows = form->listModel()->rowCount();
     // The raw side: the statements the form sent, run again.
     form->hide();
     mod->qryVolunteerList->close();
     QApplication::processEvents();
     const QStringList formSql = benchdb::captureStatements([&] {
-        form->show();
-        form->grab();
+        benchdb::toPaint([&] { form->show(); }, benchdb::within(form));
+        QApplication::processEvents();
     });
     r.formRawMs = medianMs([&] {
         for (const QString &sql : formSql)
@@ -167,21 +165,21 @@ Result measure(int people)
                           {qMax(1, people * i / (kRuns + 1))})
                      .toString();
     int next = 0;
-    r.searchMs = medianMs(
-        [&] {
-            form->edSearch->setText(names[next++ % names.size()]);
-            form->acnSearch->trigger();
-            form->grab();
-        },
-        [&] { mod->TblGestVol->first(); });
+    r.searchMs = benchdb::measurePaint([&] { form->acnSearch->trigger(); }, benchdb::within(form), kRuns, false,
+                                       [&] {
+                                           mod->TblGestVol->first();
+                                           form->edSearch->setText(names[next++ % names.size()]);
+                                       })
+                     .medianMs;
     // The statements each search sent, run again in the same turn.
     QList<QStringList> searchSql;
     for (const QString &name : names) {
         mod->TblGestVol->first();
+        form->edSearch->setText(name);
+        QApplication::processEvents();
         searchSql << benchdb::captureStatements([&] {
-            form->edSearch->setText(name);
-            form->acnSearch->trigger();
-            form->grab();
+            benchdb::toPaint([&] { form->acnSearch->trigger(); }, benchdb::within(form));
+            QApplication::processEvents();
         });
     }
     next = 0;
@@ -253,11 +251,14 @@ int main(int argc, char **argv)
         bool ok = true;
         for (const auto &[people, r] : {std::pair{20, small}, std::pair{20000, large}}) {
             std::printf("staff registry of %d people (list rows %d), medians of %d runs:\n", people, r.listRows, kRuns);
-            ok &= line("Gestione Personale to shown form", r.formMs, r.formRawMs, 150);
-            ok &= line("search by name", r.searchMs, r.searchRawMs, 100);
+            ok &= line("Gestione Personale to painted form", r.formMs, r.formRawMs, benchdb::kActionMs);
+            ok &= line("search by name to painted person", r.searchMs, r.searchRawMs, benchdb::kActionMs);
         }
-        std::printf("growth 20 -> 20,000 people: shown form x%.2f, search x%.2f\n", large.formMs / small.formMs,
-                    large.searchMs / small.searchMs);
+        const double formGrowth = large.formMs / small.formMs, searchGrowth = large.searchMs / small.searchMs;
+        const bool flat = formGrowth <= benchdb::kMaxGrowth && searchGrowth <= benchdb::kMaxGrowth;
+        std::printf("growth 20 -> 20,000 people: shown form x%.2f, search x%.2f   target <= x%.1f  %s\n", formGrowth,
+                    searchGrowth, benchdb::kMaxGrowth, flat ? "OK" : "OVER TARGET");
+        ok &= flat;
         const BulkResult bulk = measureBulk(20000);
         const double ratio = bulk.loggedMs / bulk.plainMs;
         std::printf("20,000 people changed in one statement, medians (minimums) of 6 runs: %.0f ms (%.0f), without the "

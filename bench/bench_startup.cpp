@@ -4,7 +4,7 @@
 // Qt Widgets main window launched the same way and shown the same way, full screen (what any Qt
 // program pays), and the statements the program sent during its start-up (read from the server's
 // log) run raw in one connection of this process. Both programs run on the display when there is
-// one (under X, e.g. xvfb-run), offscreen otherwise.
+// one; without one the benchmark starts itself under xvfb-run (1024x768), offscreen only without it.
 //
 //   bench_startup [services] [runs]   defaults 1000000 services and 7 runs of each program
 #include "BenchDb.h"
@@ -137,6 +137,7 @@ QStringList startupStatements(const QString &program, const QProcessEnvironment 
 
 int main(int argc, char *argv[])
 {
+    benchdb::restartUnderXvfb();
     const long services = argc > 1 ? std::atol(argv[1]) : benchdb::kServices;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     // On a display this process holds a connection to it all along, so that the X server does not

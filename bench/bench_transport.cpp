@@ -1,6 +1,6 @@
 // Transports and vehicle availability on a register of 1,000,000 services:
 // - switching the service form to a transport type and back, from the choice of the type to the
-//   frame shown and priced; the same on an empty register, which it should match, and with 20 and
+//   form's first paint with the frame shown and priced; the same on an empty register, which it should match, and with 20 and
 //   with 20,000 people in the staff registry, which it should not feel; the switch's statements
 //   run raw beside it;
 // - opening the availability dialog on a week, with ten years of periods of 30 vehicles in
@@ -131,11 +131,7 @@ SwitchTimes timeTypeSwitch(Program &p, int services = 0, int staff = 0)
         for (int i = 0; i < 15; ++i) {
             choose(form->TIPO, from);
             QApplication::processEvents();
-            QElapsedTimer e;
-            e.start();
-            choose(form->TIPO, to);
-            QApplication::processEvents();
-            runs.append(e.nsecsElapsed() / 1e6);
+            runs.append(benchdb::toPaint([&] { choose(form->TIPO, to); }, benchdb::within(form)));
             QWidget *frame = form->FrameServizio();
             if (!frame || !frame->isVisible() || (priced && row->value(QStringLiteral("costo")).isNull()))
                 ++t.failures;
@@ -260,18 +256,15 @@ int main(int argc, char **argv)
     QList<double> opens;
     const long dialogKb0 = benchdb::rssKb();
     for (int i = 0; i < 7; ++i) {
-        QElapsedTimer e;
-        e.start();
-        dlg.show();
+        opens.append(benchdb::toPaint([&] { dlg.show(); }, benchdb::within(&dlg)));
         QApplication::processEvents();
-        opens.append(e.nsecsElapsed() / 1e6);
         if (dlg.ui->elenco->model()->rowCount() < 30)
             ++failures;
         dlg.hide();
     }
     std::sort(opens.begin(), opens.end());
     if (!benchdb::report(QStringLiteral("availability dialog opened on today's week"), opens[opens.size() / 2],
-                         benchdb::rssKb() - dialogKb0, 100, 16 * 1024))
+                         benchdb::rssKb() - dialogKb0, benchdb::kActionMs, 16 * 1024))
         ++failures;
     dlg.show();
     const QDate old = QDate::currentDate().addYears(-5);
