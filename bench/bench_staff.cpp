@@ -199,35 +199,51 @@ struct BulkResult {
     double loggedMs = 0, plainMs = 0, loggedMinMs = 0, plainMinMs = 0; // medians and minimums
 };
 
-// Every person of db_staff_<people> put on leave or back in one statement, as the server's
-// administrator would: with the staff triggers, then with them dropped. An even number of runs,
-// so the staff end as they were; createdb puts the triggers back.
-BulkResult measureBulk(int people)
+// Staff written in bulk, as the server's administrator would, with the staff triggers and then
+// with them dropped: every person of db_staff_<people> put on leave or back in one statement
+// (an even number of runs, so the staff end as they were), and the same number of people added
+// in one statement (removed again after each run, untimed). createdb puts the triggers back.
+std::pair<BulkResult, BulkResult> measureBulk(int people)
 {
     const QString db = QStringLiteral("db_staff_%1").arg(people);
-    BulkResult r;
+    BulkResult changed, added;
     {
         Raw raw(db);
-        auto flips = [&](double &median, double &minimum) {
+        const QString columns =
+            raw.exec(QStringLiteral("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS"
+                                    " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'gestvol' AND COLUMN_NAME <> 'id'"))
+                .toString();
+        const int last = raw.exec(QStringLiteral("SELECT MAX(id) FROM gestvol")).toInt();
+        raw.exec(QStringLiteral("DROP TABLE IF EXISTS copia_staff"));
+        raw.exec(QStringLiteral("CREATE TABLE copia_staff AS SELECT * FROM gestvol"));
+        auto runs = [&](const QString &timed, const QString &after, double &median, double &minimum) {
             std::vector<double> t;
             for (int i = 0; i < 6; ++i) {
                 QElapsedTimer timer;
                 timer.start();
-                raw.exec(QStringLiteral("UPDATE gestvol SET aspett = 1 - aspett"));
+                raw.exec(timed);
                 t.push_back(timer.nsecsElapsed() / 1e6);
+                if (!after.isEmpty())
+                    raw.exec(after);
             }
             std::sort(t.begin(), t.end());
             median = t[t.size() / 2];
             minimum = t.front();
         };
-        flips(r.loggedMs, r.loggedMinMs);
+        const QString flip = QStringLiteral("UPDATE gestvol SET aspett = 1 - aspett");
+        const QString add = QStringLiteral("INSERT INTO gestvol (%1) SELECT %1 FROM copia_staff").arg(columns);
+        const QString removeAdded = QStringLiteral("DELETE FROM gestvol WHERE id > %1").arg(last);
+        runs(flip, {}, changed.loggedMs, changed.loggedMinMs);
+        runs(add, removeAdded, added.loggedMs, added.loggedMinMs);
         for (const char *t : {"gestvol_versione_ins", "gestvol_versione_upd", "gestvol_versione_del"})
             raw.exec(QStringLiteral("DROP TRIGGER %1").arg(QString::fromLatin1(t)));
-        flips(r.plainMs, r.plainMinMs);
+        runs(flip, {}, changed.plainMs, changed.plainMinMs);
+        runs(add, removeAdded, added.plainMs, added.plainMinMs);
+        raw.exec(QStringLiteral("DROP TABLE copia_staff"));
         raw.exec(QStringLiteral("TRUNCATE TABLE gestvol_registro")); // the changes logged above
     }
     run({"createdb", benchdb::dir(), db});
-    return r;
+    return {changed, added};
 }
 
 bool line(const char *what, double ms, double rawMs, double target)
@@ -259,12 +275,15 @@ int main(int argc, char **argv)
         std::printf("growth 20 -> 20,000 people: shown form x%.2f, search x%.2f   target <= x%.1f  %s\n", formGrowth,
                     searchGrowth, benchdb::kMaxGrowth, flat ? "OK" : "OVER TARGET");
         ok &= flat;
-        const BulkResult bulk = measureBulk(20000);
-        const double ratio = bulk.loggedMs / bulk.plainMs;
-        std::printf("20,000 people changed in one statement, medians (minimums) of 6 runs: %.0f ms (%.0f), without the "
-                    "change log %.0f ms (%.0f), ratio %.2f   target at most 2  %s\n",
-                    bulk.loggedMs, bulk.loggedMinMs, bulk.plainMs, bulk.plainMinMs, ratio, ratio <= 2 ? "OK" : "OVER TARGET");
-        ok &= ratio <= 2;
+        const auto [changed, added] = measureBulk(20000);
+        for (const auto &[what, bulk] : {std::pair{"changed", changed}, std::pair{"added", added}}) {
+            const double ratio = bulk.loggedMs / bulk.plainMs;
+            std::printf("20,000 people %s in one statement, medians (minimums) of 6 runs: %.0f ms (%.0f), without the "
+                        "change log %.0f ms (%.0f), ratio %.2f   target at most 2  %s\n",
+                        what, bulk.loggedMs, bulk.loggedMinMs, bulk.plainMs, bulk.plainMinMs, ratio,
+                        ratio <= 2 ? "OK" : "OVER TARGET");
+            ok &= ratio <= 2;
+        }
         if (!ok)
             return 2;
     } catch (const std::exception &e) {

@@ -1,17 +1,14 @@
 #include "TestDb.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
-#include <vector>
 
 namespace {
 const QString kDb = QStringLiteral("tst_stafflog");
@@ -74,18 +71,11 @@ private:
     std::thread thread_;
 };
 
-const char *const kTriggers[] = {"gestvol_versione_ins", "gestvol_versione_upd", "gestvol_versione_del"};
-
-QString triggersFile()
-{
-    QFile f(SIRPALO_SOURCE_DIR "/db/gestvol_versione.sql");
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 } // namespace
 
 // The log of the staff changes that the crew lists follow, written by the staff triggers: what it
 // records, and that staff writes at two workstations neither deadlock nor wait for each other
-// because of it, nor crawl in bulk.
+// because of it. (Its cost in bulk writes is measured by bench_staff.)
 class TstStaffLog : public QObject {
     Q_OBJECT
     QSqlDatabase db; // the program's user at this workstation
@@ -201,79 +191,6 @@ private slots:
         rollback.dismiss();
         QVERIFY(q.exec("DELETE FROM gestvol WHERE cognome LIKE 'MASSA %' OR cognome IN ('NUOVO ARRIVO', 'A PARTE', "
                        "'DOPO LA MASSA')"));
-    }
-
-    // Staff written in bulk take at most twice as long as without the log: people of a generated
-    // registry (db/gen_staff.sql, rows as real ones) added in one statement, and all of them put on
-    // leave or back in one. Seven rounds, each timing the write with the triggers and with them
-    // dropped, one right after the other (which one first alternates), so that a busy machine
-    // slows both alike; the median of the rounds' ratios.
-    void bulkWritesAtMostTwiceAsLong_data()
-    {
-        QTest::addColumn<QString>("prepare"); // run first, not timed
-        QTest::addColumn<QString>("write");
-        QTest::addColumn<int>("rows");
-        testdb::serverScript({"genstaff", SIRPALO_TEST_DB_DIR, kDb, "5000"});
-        const QString columns = testdb::scalar(kDb, "SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM "
-                                                    "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
-                                                    "TABLE_NAME = 'gestvol' AND COLUMN_NAME <> 'id'")
-                                    .toString();
-        testdb::adminSql(kDb, "DROP TABLE IF EXISTS copia_staff; CREATE TABLE copia_staff AS SELECT * FROM gestvol;");
-        QTest::newRow("added") << "DELETE FROM gestvol WHERE id > 5000"
-                               << "INSERT INTO gestvol (" + columns + ") SELECT " + columns + " FROM copia_staff" << 5000;
-        QTest::newRow("changed") << "DELETE FROM gestvol WHERE id > 5000" << "UPDATE gestvol SET aspett = 1 - aspett"
-                                 << 5000;
-    }
-    void bulkWritesAtMostTwiceAsLong()
-    {
-        QFETCH(QString, prepare);
-        QFETCH(QString, write);
-        QFETCH(int, rows);
-        const QString triggers = triggersFile();
-        QVERIFY(!triggers.isEmpty());
-        auto restore = qScopeGuard([&] { testdb::adminSql(kDb, triggers); });
-        QSqlQuery q(db);
-        auto time = [&](double &ms) {
-            QVERIFY2(q.exec(prepare), qPrintable(q.lastError().text()));
-            QElapsedTimer t;
-            t.start();
-            QVERIFY2(q.exec(write), qPrintable(q.lastError().text()));
-            ms = t.nsecsElapsed() / 1e6;
-            QCOMPARE(q.numRowsAffected(), rows);
-        };
-        auto logged = [&](double &ms) {
-            const qint64 before = lastLogged();
-            time(ms);
-            QVERIFY(lastLogged() >= before + rows); // the write timed was logged
-        };
-        auto plain = [&](double &ms) {
-            for (const char *t : kTriggers)
-                testdb::adminSql(kDb, QString("DROP TRIGGER %1;").arg(t));
-            time(ms);
-            testdb::adminSql(kDb, triggers);
-        };
-        std::vector<double> ratios;
-        QStringList times;
-        for (int round = 0; round < 7; ++round) {
-            double withLog = 0, without = 0;
-            if (round % 2 == 0) {
-                logged(withLog);
-                plain(without);
-            } else {
-                plain(without);
-                logged(withLog);
-            }
-            if (QTest::currentTestFailed())
-                return;
-            ratios.push_back(withLog / std::max(without, 0.001));
-            times << QString::asprintf("%.0f/%.0f", withLog, without);
-        }
-        restore.dismiss();
-        QVERIFY(q.exec("DELETE FROM gestvol WHERE id > 5000"));
-        std::sort(ratios.begin(), ratios.end());
-        const double ratio = ratios[ratios.size() / 2];
-        qInfo("%s: ratio %.2f (ms with/without the log: %s)", QTest::currentDataTag(), ratio, qPrintable(times.join(' ')));
-        QVERIFY2(ratio <= 2, qPrintable(QString("median ratio %1 (ms with/without the log: %2)").arg(ratio).arg(times.join(' '))));
     }
 };
 
