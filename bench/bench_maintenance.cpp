@@ -11,6 +11,7 @@
 #include "frame/UntDBDump.h"
 #include "frame/UntFind.h"
 #include "frame/dmMod.h"
+#include "platform/Connection.h"
 #include "platform/Dialogs.h"
 #include "platform/ReadOnlyLink.h"
 #include "platform/ResultSetModel.h"
@@ -167,6 +168,22 @@ void rawRepair(QSqlDatabase &db, const QList<int> &missing)
     }
     q.finish();
     exec(t, QStringLiteral("COMMIT"));
+}
+
+// The search's statements as the program sends them, each row of the result read through the
+// client library as the program holds it; no value converted (the program converts only the rows
+// in sight). Returns the rows read.
+long long rawSearch(QSqlDatabase &db, const QStringList &statements)
+{
+    long long rows = 0;
+    for (const QString &sql : statements) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        exec(q, sql);
+        while (q.next())
+            ++rows;
+    }
+    return rows;
 }
 
 double median(QList<double> v)
@@ -332,17 +349,26 @@ bool run()
     platform::ReadOnlyLink::waitClosed();
     const long closedAfterFaults = benchdb::rssKb() - before;
 
-    // The raw side on a connection of its own, as the search's link: its session stays read-only.
-    QSqlDatabase rawSearch = QSqlDatabase::cloneDatabase(raw, QStringLiteral("raw_search"));
-    if (!rawSearch.open())
-        fail(rawSearch.lastError().text());
+    // The raw side on a connection of its own, as the search's link: the same account, reached the
+    // same way (its session stays read-only).
+    const platform::Connection::Target searchTarget = mod->Database->searchTarget();
+    QSqlDatabase rawSearchDb = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("raw_search"));
+    rawSearchDb.setHostName(searchTarget.host);
+    rawSearchDb.setPort(searchTarget.port > 0 ? searchTarget.port : -1);
+    rawSearchDb.setDatabaseName(searchTarget.database);
+    rawSearchDb.setUserName(searchTarget.user);
+    rawSearchDb.setPassword(searchTarget.password);
+    if (!searchTarget.socket.isEmpty())
+        rawSearchDb.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + searchTarget.socket);
+    if (!rawSearchDb.open())
+        fail(rawSearchDb.lastError().text());
     const QStringList statements = platform::ReadOnlyLink::statementsFor(kSearchSql);
-    const benchdb::Figures rawSearched = benchdb::measure([&] { rawRows = benchdb::rawRun(rawSearch, statements); }, 3);
+    const benchdb::Figures rawSearched = benchdb::measure([&] { rawRows = rawSearch(rawSearchDb, statements); }, 3);
     std::printf("search: %s rows (raw %lld)\n", qPrintable(count), rawRows);
     ok &= benchdb::report(QStringLiteral("SQL search: ") + kSearchSql, search, kSearchRatioTarget * rawSearched.medianMs,
                           rawSearched.peakKb + rawSearched.peakKb / 10);
     std::printf("search's statements: %s\n", qPrintable(statements.join(QStringLiteral("; "))));
-    benchdb::reportRaw(QStringLiteral("the search's, every value read"), rawSearched, search);
+    benchdb::reportRaw(QStringLiteral("the search's, every row read"), rawSearched, search);
     std::printf("  held result: peak +%ld KB, raw +%ld KB (ratio %.2f)\n", search.peakKb, rawSearched.peakKb,
                 double(search.peakKb) / std::max(1L, rawSearched.peakKb));
     const bool answering = searchGap.worstMs() <= kGapTargetMs && clearGap.worstMs() <= kGapTargetMs;
