@@ -22,8 +22,9 @@ namespace frame {
 // goes with the rows when a statement fails or is stopped and when the window closes. While a
 // statement runs the window repaints and Esc stops it; a large result then reaches the grid in
 // steps, and its columns are sized on the rows in sight. The rows are held only while shown:
-// "Pulisci" and closing the window empty the grid at once and give them back in the background. A statement longer than the server takes is
-// not sent, and a paste that would make it so is refused. Created once at start-up, shown modally.
+// "Pulisci" and closing the window empty the grid at once and give them back in the background.
+// A statement longer than the server takes is not sent, and a paste that would make it so is
+// refused. Created once at start-up, shown modally.
 class TFrmFind : public QDialog {
     Q_OBJECT
 public:

@@ -256,13 +256,15 @@ QList<QVariantList> ReadOnlyLink::rows(int first, int count) const
         const int last = std::min(rows_, first + count);
         // One seek, then the rows in order: a seek walks the held rows from the first.
         int r = std::max(0, first);
-        for (bool at = r < last && q_->seek(r); at && r < last; at = ++r < last && q_->next()) {
+        if (r >= last || !q_->seek(r))
+            return;
+        do {
             QVariantList values;
             values.reserve(columns_.size());
             for (int c = 0; c < columns_.size(); ++c)
                 values << q_->value(c);
             out << values;
-        }
+        } while (++r < last && q_->next());
     });
     return out;
 }
