@@ -2,18 +2,23 @@
 // the same statements the program sends for it, run raw through the client library in this
 // process; and the resident memory of the search while its result is shown, after "Pulisci",
 // after the window is closed, after a large statement that failed and after one stopped with Esc
-// part-way through its transfer. A message box other than the repair's own "done" and the one a
+// part-way through its transfer; and the longest the window stops answering (the longest gap between
+// two turns of the program's event loop) while the search's rows arrive, while they reach the grid
+// and on "Pulisci". A message box other than the repair's own "done" and the one a
 // phase expects ends the run with its text. Exits 1 when a target is missed.
 #include "BenchDb.h"
 
 #include "frame/UntDBDump.h"
 #include "frame/UntFind.h"
 #include "frame/dmMod.h"
+#include "platform/Connection.h"
 #include "platform/Dialogs.h"
 #include "platform/ReadOnlyLink.h"
+#include "platform/ResultSetModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -46,6 +51,61 @@ const QString kFailingSql =
 constexpr long kKeptTargetKb = 16 * 1024;
 // Runs of the failing and of the stopped search.
 constexpr int kFaultRuns = 5;
+// The longest the window may stop answering, and the time the whole search may take next to the
+// same statements run raw.
+constexpr double kGapTargetMs = 100;
+constexpr double kSearchRatioTarget = 1.5;
+
+// The longest gap between two turns of the event loop while armed: a timer that should fire every
+// 10 ms notes how late it comes.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        timer_.setInterval(10);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            worstMs_ = std::max(worstMs_, clock_.nsecsElapsed() / 1e6);
+            clock_.restart();
+        });
+    }
+    void start()
+    {
+        clock_.start();
+        timer_.start();
+    }
+    // The worst gap since start(), the time until now included.
+    double stop()
+    {
+        worstMs_ = std::max(worstMs_, clock_.nsecsElapsed() / 1e6);
+        timer_.stop();
+        return worstMs_;
+    }
+    double worstMs() const { return worstMs_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double worstMs_ = 0;
+};
+
+// Turns the event loop for `ms`.
+void turnFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the search in `find` to its whole result in the grid, painted.
+void searchToTheEnd(frame::TFrmFind &find)
+{
+    find.SpeedButton1->click();
+    QEventLoop loop;
+    while (find.result()->isFilling())
+        loop.processEvents(QEventLoop::AllEvents, 5);
+    find.grab();
+}
 
 // The beginning of the message box the current phase expects besides the repair's "done"
 // (empty: none), and the texts of those shown.
@@ -108,6 +168,22 @@ void rawRepair(QSqlDatabase &db, const QList<int> &missing)
     }
     q.finish();
     exec(t, QStringLiteral("COMMIT"));
+}
+
+// The search's statements as the program sends them, each row of the result read through the
+// client library as the program holds it; no value converted (the program converts only the rows
+// in sight). Returns the rows read.
+long long rawSearch(QSqlDatabase &db, const QStringList &statements)
+{
+    long long rows = 0;
+    for (const QString &sql : statements) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        exec(q, sql);
+        while (q.next())
+            ++rows;
+    }
+    return rows;
 }
 
 double median(QList<double> v)
@@ -211,23 +287,41 @@ bool run()
     find.SQL->setPlainText(kSearchSql);
     const long before = benchdb::rssKb();
     QString count;
+    GapMeter searchGap, clearGap;
     const benchdb::Figures search = benchdb::measure(
         [&] {
-            find.SpeedButton1->click();
-            find.grab();
+            searchGap.start();
+            searchToTheEnd(find);
+            searchGap.stop();
             count = find.tot->text();
+            if (find.result()->rowCount() != count.toInt())
+                fail(QStringLiteral("the grid has %1 rows, the count says %2").arg(find.result()->rowCount()).arg(count));
         },
-        3);
+        3, false, [&] {
+            // Each run from an empty grid, the last result given back.
+            find.result()->clear();
+            platform::ReadOnlyLink::waitClosed();
+        });
     if (count.toLongLong() <= 0)
         fail(QStringLiteral("the search showed no rows"));
     const long shown = benchdb::rssKb() - before;
+    QElapsedTimer clearing;
+    clearGap.start();
+    clearing.start();
     find.Pulisci->click();
+    const double clearMs = clearing.nsecsElapsed() / 1e6;
+    turnFor(1000); // the result given back meanwhile
+    clearGap.stop();
+    platform::ReadOnlyLink::waitClosed();
     const long cleared = benchdb::rssKb() - before;
     find.SQL->setPlainText(kSearchSql);
-    find.SpeedButton1->click();
-    find.grab();
+    searchToTheEnd(find);
     const long shownAgain = benchdb::rssKb() - before;
+    clearGap.start();
     find.close();
+    turnFor(1000);
+    clearGap.stop();
+    platform::ReadOnlyLink::waitClosed();
     const long closed = benchdb::rssKb() - before;
 
     // A large statement that fails at its last row, and the whole register's search stopped with
@@ -240,6 +334,7 @@ bool run()
     long failedKb = 0, stoppedKb = 0;
     for (int i = 0; i < kFaultRuns; ++i) {
         searchWithMessage(find, failing, QStringLiteral("Codice SQL non corretto: "));
+        platform::ReadOnlyLink::waitClosed();
         failedKb = std::max(failedKb, benchdb::rssKb() - before);
     }
     const QString failure = messagesShown.value(0);
@@ -247,24 +342,39 @@ bool run()
         fail(QStringLiteral("the failing search failed otherwise: ") + failure);
     for (int i = 0; i < kFaultRuns; ++i) {
         searchWithMessage(find, kSearchSql, QStringLiteral("Ricerca interrotta"), int(search.medianMs / 2));
+        platform::ReadOnlyLink::waitClosed();
         stoppedKb = std::max(stoppedKb, benchdb::rssKb() - before);
     }
     find.close();
+    platform::ReadOnlyLink::waitClosed();
     const long closedAfterFaults = benchdb::rssKb() - before;
 
-    // The raw side on a connection of its own, as the search's link: its session stays read-only.
-    QSqlDatabase rawSearch = QSqlDatabase::cloneDatabase(raw, QStringLiteral("raw_search"));
-    if (!rawSearch.open())
-        fail(rawSearch.lastError().text());
+    // The raw side on a connection of its own, as the search's link: the same account, reached the
+    // same way (its session stays read-only).
+    const platform::Connection::Target searchTarget = mod->Database->searchTarget();
+    QSqlDatabase rawSearchDb = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("raw_search"));
+    rawSearchDb.setHostName(searchTarget.host);
+    rawSearchDb.setPort(searchTarget.port > 0 ? searchTarget.port : -1);
+    rawSearchDb.setDatabaseName(searchTarget.database);
+    rawSearchDb.setUserName(searchTarget.user);
+    rawSearchDb.setPassword(searchTarget.password);
+    if (!searchTarget.socket.isEmpty())
+        rawSearchDb.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + searchTarget.socket);
+    if (!rawSearchDb.open())
+        fail(rawSearchDb.lastError().text());
     const QStringList statements = platform::ReadOnlyLink::statementsFor(kSearchSql);
-    const benchdb::Figures rawSearched = benchdb::measure([&] { rawRows = benchdb::rawRun(rawSearch, statements); }, 3);
+    const benchdb::Figures rawSearched = benchdb::measure([&] { rawRows = rawSearch(rawSearchDb, statements); }, 3);
     std::printf("search: %s rows (raw %lld)\n", qPrintable(count), rawRows);
-    ok &= benchdb::report(QStringLiteral("SQL search: ") + kSearchSql, search, 2 * rawSearched.medianMs,
+    ok &= benchdb::report(QStringLiteral("SQL search: ") + kSearchSql, search, kSearchRatioTarget * rawSearched.medianMs,
                           rawSearched.peakKb + rawSearched.peakKb / 10);
     std::printf("search's statements: %s\n", qPrintable(statements.join(QStringLiteral("; "))));
-    benchdb::reportRaw(QStringLiteral("the search's, every value read"), rawSearched, search);
+    benchdb::reportRaw(QStringLiteral("the search's, every row read"), rawSearched, search);
     std::printf("  held result: peak +%ld KB, raw +%ld KB (ratio %.2f)\n", search.peakKb, rawSearched.peakKb,
                 double(search.peakKb) / std::max(1L, rawSearched.peakKb));
+    const bool answering = searchGap.worstMs() <= kGapTargetMs && clearGap.worstMs() <= kGapTargetMs;
+    std::printf("  longest the window stopped answering: while the rows arrived and reached the grid %.1f ms,\n"
+                "  on Pulisci and closing %.1f ms (Pulisci returned in %.1f ms)   target <= %.0f ms   %s\n",
+                searchGap.worstMs(), clearGap.worstMs(), clearMs, kGapTargetMs, answering ? "OK" : "OVER TARGET");
     const bool given = cleared < kKeptTargetKb && closed < kKeptTargetKb;
     std::printf("  resident memory above the shown window: result shown +%ld KB, after Pulisci +%ld KB,\n"
                 "  shown again +%ld KB, after closing +%ld KB   target after Pulisci and closing < %ld KB   %s\n",
@@ -278,7 +388,7 @@ bool run()
                 "   target < %ld KB   %s\n",
                 search.medianMs / 2, kFaultRuns, stoppedKb, closedAfterFaults, kKeptTargetKb,
                 stoppedGiven ? "OK" : "OVER TARGET");
-    return ok && given && failedGiven && stoppedGiven;
+    return ok && answering && given && failedGiven && stoppedGiven;
 }
 
 } // namespace

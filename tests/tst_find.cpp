@@ -19,11 +19,20 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
 const QString kDb = QStringLiteral("tst_find");
 const QString kWrong = QStringLiteral("Codice SQL non corretto: ");
+// A result large enough to reach the grid in several steps.
+constexpr int kManyRows = 200000;
+const QString kMany =
+    QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 999)\n"
+                   "select a.i * 1000 + b.i + 1 as i, concat('riga ', a.i * 1000 + b.i + 1) as testo\n"
+                   "from n a, n b where a.i < %1 order by 1")
+        .arg(kManyRows / 1000);
 
 // What a statement could change: the tables, their rows and counters, the routines, the program
 // user's account (its password).
@@ -264,7 +273,7 @@ private slots:
         QVERIFY(!find->isVisible());
         QVERIFY(*shown > 0);
         QVERIFY(!find->result()->isActive());
-        QCOMPARE(searchLinks(), 0);
+        QTRY_COMPARE(searchLinks(), 0);
         QCOMPARE(*counted, QString::number(*shown));
         auto reopened = std::make_shared<QString>();
         auto rows = std::make_shared<int>(-1);
@@ -358,7 +367,7 @@ private slots:
             QCOMPARE(messages[0].kind, MsgKind::Error);
             QVERIFY2(messages[0].text.startsWith(kWrong), qPrintable(messages[0].text));
             QCOMPARE(gridRows(), 0);
-            QCOMPARE(searchLinks(), 0);
+            QTRY_COMPARE(searchLinks(), 0);
         }
         QVERIFY2(messages[0].text.contains(reason), qPrintable(messages[0].text));
         QCOMPARE(databaseState(), before);
@@ -371,11 +380,11 @@ private slots:
         find->show();
         run("select * from tipo_serv");
         QVERIFY(find->result()->isActive());
-        QCOMPARE(searchLinks(), 1);
+        QTRY_COMPARE(searchLinks(), 1);
         QTest::mouseClick(find->Pulisci, Qt::LeftButton);
         QVERIFY(!find->result()->isActive());
         QCOMPARE(gridRows(), 0);
-        QCOMPARE(searchLinks(), 0);
+        QTRY_COMPARE(searchLinks(), 0);
 
         run("select * from tipo_serv");
         QVERIFY(gridRows() > 0);
@@ -383,7 +392,7 @@ private slots:
         QVERIFY(!find->isVisible());
         QVERIFY(!find->result()->isActive());
         QCOMPARE(gridRows(), 0);
-        QCOMPARE(searchLinks(), 0);
+        QTRY_COMPARE(searchLinks(), 0);
         QCOMPARE(find->tot->text(), QString());
         find->show();
     }
@@ -442,7 +451,7 @@ private slots:
                  qPrintable(messages[0].text));
         QCOMPARE(gridRows(), 0);
         QCOMPARE(find->tot->text(), QString());
-        QCOMPARE(searchLinks(), 0);
+        QTRY_COMPARE(searchLinks(), 0);
         QCOMPARE(testdb::scalar(kDb, "SELECT IS_FREE_LOCK('sirpalo.sequence.tst_find')").toInt(), 1);
     }
 
@@ -581,7 +590,7 @@ private slots:
                  qPrintable(messages[0].text));
         QCOMPARE(gridRows(), 0);
         QCOMPARE(find->tot->text(), QString());
-        QCOMPARE(searchLinks(), 0);
+        QTRY_COMPARE(searchLinks(), 0);
     }
 
     // The search's link is made, used and closed on a thread of its own: this thread, which shows
@@ -591,7 +600,7 @@ private slots:
         run("select cod, tiposerv from tipo_serv order by cod");
         QVERIFY(messages.isEmpty());
         QVERIFY(gridRows() > 1);
-        QCOMPARE(searchLinks(), 1);
+        QTRY_COMPARE(searchLinks(), 1);
         QString link;
         for (const QString &name : QSqlDatabase::connectionNames())
             if (name.contains(QStringLiteral("#readonly")))
@@ -603,7 +612,7 @@ private slots:
             testdb::scalar(kDb, "SELECT tiposerv FROM tipo_serv ORDER BY cod DESC LIMIT 1").toString();
         QCOMPARE(find->grdResult->model()->index(gridRows() - 1, 1).data().toString(), lastName);
         find->Pulisci->click();
-        QCOMPARE(searchLinks(), 0);
+        QTRY_COMPARE(searchLinks(), 0);
     }
 
     // A server that restarted breaks the links: the next search opens a new one. One that cannot
@@ -624,7 +633,7 @@ private slots:
         QVERIFY2(messages[0].text.startsWith(kWrong + "Il server del database non risponde"),
                  qPrintable(messages[0].text));
         QCOMPARE(gridRows(), 0);
-        QCOMPARE(searchLinks(), 0);
+        QTRY_COMPARE(searchLinks(), 0);
         proxy->setRefusing(false);
         messages.clear();
         run("select cod from tipo_serv where cod = 1");
@@ -684,7 +693,7 @@ private slots:
         QCOMPARE(messages[0].text, QString("Ricerca interrotta: l'istruzione SQL è stata fermata."));
         QCOMPARE(busyAtMessage, QList<bool>{false});
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(searchLinks(), 0);
+        QTRY_COMPARE(searchLinks(), 0);
         // Stopped on the server, not only left behind by the program.
         QCOMPARE(testdb::scalar(kDb, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'select sleep%'")
                      .toInt(),
@@ -711,7 +720,7 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].text, QString("Ricerca interrotta: l'istruzione SQL è stata fermata."));
         QVERIFY(find->isVisible());
-        QCOMPARE(searchLinks(), 0);
+        QTRY_COMPARE(searchLinks(), 0);
     }
 
     // The busy cursor goes when the search ends, also when it fails: a message never shows over it.
@@ -788,12 +797,91 @@ private slots:
                  qPrintable(messages[0].text));
         QCOMPARE(gridRows(), 0);
         QCOMPARE(find->tot->text(), QString());
-        QCOMPARE(searchLinks(), 0);
+        QTRY_COMPARE(searchLinks(), 0);
         messages.clear();
         run("select cod from tipo_serv where cod = 1");
         QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
         QCOMPARE(find->tot->text(), QString("1"));
         QVERIFY(!mod->Database->linkLost());
+    }
+
+    // A large result reaches the grid in steps, the window answering meanwhile; the count says
+    // the whole result from the start, and every row arrives.
+    void rowsReachGridInSteps()
+    {
+        find->show();
+        QList<int> steps; // the grid's rows after each step
+        const auto watch =
+            connect(find->result(), &QAbstractItemModel::rowsInserted, this, [&] { steps << gridRows(); });
+        const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
+        run(kMany);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(find->tot->text(), QString::number(kManyRows));
+        QVERIFY2(gridRows() > 0 && gridRows() < kManyRows, qPrintable(QString::number(gridRows())));
+        QCOMPARE(find->grdResult->currentIndex().row(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(gridRows(), kManyRows, 30000);
+        QVERIFY2(steps.size() >= 2, qPrintable(QString::number(steps.size())));
+        QVERIFY(std::is_sorted(steps.begin(), steps.end()));
+        QCOMPARE(steps.last(), kManyRows);
+        QCOMPARE(find->tot->text(), QString::number(kManyRows));
+        QCOMPARE(find->grdResult->model()->index(kManyRows - 1, 1).data().toString(), QString("riga %1").arg(kManyRows));
+        QCOMPARE(find->grdResult->model()->index(kManyRows / 2 - 1, 0).data().toInt(), kManyRows / 2);
+        find->Pulisci->click();
+        QTRY_COMPARE(searchLinks(), 0);
+    }
+
+    // "Pulisci" while the rows are still reaching the grid empties it at once and for good; the
+    // result is given back and the next statement works.
+    void clearWhileFilling()
+    {
+        find->show();
+        run(kMany);
+        QVERIFY(find->result()->isFilling());
+        QTest::mouseClick(find->Pulisci, Qt::LeftButton);
+        QCOMPARE(gridRows(), 0);
+        QVERIFY(!find->result()->isActive());
+        QVERIFY(find->SQL->toPlainText().isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(gridRows(), 0); // no step arrives after it
+        QTRY_COMPARE(searchLinks(), 0);
+        run("select cod from tipo_serv where cod <= 2");
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(find->tot->text(), QString("2"));
+        QCOMPARE(gridRows(), 2);
+        find->Pulisci->click();
+        QTRY_COMPARE(searchLinks(), 0);
+    }
+
+    // Esc while the rows reach the grid closes the window: the result is given back, and the next
+    // opening shows an empty grid that a new statement fills.
+    void escapeWhileFilling()
+    {
+        find->hide();
+        find->SQL->setPlainText(kMany);
+        auto filling = std::make_shared<bool>(false);
+        auto rowsAfter = std::make_shared<int>(-1);
+        testdb::whenModal<frame::TFrmFind>([this, filling](frame::TFrmFind *f) {
+            QTest::mouseClick(f->SpeedButton1, Qt::LeftButton);
+            *filling = f->result()->isFilling();
+            QTest::keyClick(f->SQL, Qt::Key_Escape);
+        });
+        find->exec();
+        QVERIFY(*filling);
+        QVERIFY(!find->isVisible());
+        QCOMPARE(gridRows(), 0);
+        QTRY_COMPARE(searchLinks(), 0);
+        testdb::whenModal<frame::TFrmFind>([this, rowsAfter](frame::TFrmFind *f) {
+            *rowsAfter = gridRows();
+            f->SQL->setPlainText("select cod from tipo_serv where cod <= 3");
+            QTest::mouseClick(f->SpeedButton1, Qt::LeftButton);
+            *rowsAfter = *rowsAfter * 10 + gridRows();
+            f->btnExit->click();
+        });
+        find->exec();
+        QCOMPARE(*rowsAfter, 3); // empty when shown again, then the new rows
+        QVERIFY(messages.isEmpty());
+        QTRY_COMPARE(searchLinks(), 0);
+        find->show();
     }
 
     void look()

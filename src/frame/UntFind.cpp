@@ -63,6 +63,8 @@ TFrmFind::TFrmFind(QWidget *parent)
     result_ = new ResultSetModel(this);
     grdResult->setModel(result_);
     grdResult->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Columns are sized on the rows in sight: a result may hold a million rows.
+    grdResult->horizontalHeader()->setResizeContentsPrecision(0);
     grdResult->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grdResult->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     grdResult->verticalHeader()->setFixedWidth(14); // the row indicator
@@ -169,7 +171,8 @@ void TFrmFind::runStatement()
         busy.holdInput([this] { result_->stop(); });
         ran = result_->run(q->connection(), q->sql());
         if (ran) {
-            tot->setText(QString::number(result_->rowCount()));
+            // The rows still reaching the grid are counted too.
+            tot->setText(QString::number(result_->totalRows()));
             if (result_->rowCount() > 0)
                 grdResult->selectRow(0);
             grdResult->resizeColumnsToContents();

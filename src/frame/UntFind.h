@@ -20,9 +20,11 @@ namespace frame {
 // settings and the data source's search account on a read-only link of its own (a statement that
 // would change anything or take a lock is refused), and shows its rows and their count; the count
 // goes with the rows when a statement fails or is stopped and when the window closes. While a
-// statement runs the window repaints and Esc stops it. The rows are held only while shown:
-// "Pulisci" and closing the window give them back. A statement longer than the server takes is
-// not sent, and a paste that would make it so is refused. Created once at start-up, shown modally.
+// statement runs the window repaints and Esc stops it; a large result then reaches the grid in
+// steps, and its columns are sized on the rows in sight. The rows are held only while shown:
+// "Pulisci" and closing the window empty the grid at once and give them back in the background.
+// A statement longer than the server takes is not sent, and a paste that would make it so is
+// refused. Created once at start-up, shown modally.
 class TFrmFind : public QDialog {
     Q_OBJECT
 public:

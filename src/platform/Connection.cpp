@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QLibraryInfo>
 #include <QSqlDriver>
 
@@ -146,6 +147,13 @@ QHash<const QSqlDriver *, Connection *> &driverOwners()
     return owners;
 }
 
+// Links are also closed on other threads (a search's result is given back in the background).
+QMutex &driverOwnersLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 const QString kLinkLost = QStringLiteral(
     "Il collegamento con il server del database si è interrotto: l'operazione non è stata completata. "
     "Quanto inserito non è andato perso: riprovare quando il server risponde di nuovo.");
@@ -185,7 +193,11 @@ bool Connection::isLinkError(const QSqlError &e)
     }
 }
 
-Connection *Connection::ofDriver(const QSqlDriver *driver) { return driverOwners().value(driver); }
+Connection *Connection::ofDriver(const QSqlDriver *driver)
+{
+    const QMutexLocker locked(&driverOwnersLock());
+    return driverOwners().value(driver);
+}
 
 bool Connection::noteFailure(const QSqlError &e)
 {
@@ -265,8 +277,10 @@ QSqlDatabase Connection::openLink(const QString &linkName, int readTimeout, bool
             QSqlDatabase::removeDatabase(linkName);
             throw DbError(QStringLiteral("Driver QMYSQL non disponibile"));
         }
-        if (owned)
+        if (owned) {
+            const QMutexLocker locked(&driverOwnersLock());
             driverOwners().insert(db.driver(), this);
+        }
     }
     db.setHostName(t.host);
     db.setPort(t.port > 0 ? t.port : -1);
@@ -301,7 +315,10 @@ void Connection::closeLink(const QString &linkName)
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(linkName, false);
-        driverOwners().remove(db.driver());
+        {
+            const QMutexLocker locked(&driverOwnersLock());
+            driverOwners().remove(db.driver());
+        }
         if (db.isOpen())
             db.close();
     }

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,6 +58,18 @@ unsigned long sessionId(void *mysql)
     return mysql && id ? id(mysql) : 0;
 }
 
+// Where links given to closeLater() are closed: one at a time, so that their memory goes back in
+// order. Never deleted: a close may still run while the program ends.
+QThreadPool &closingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 ReadOnlyLink::ReadOnlyLink(Connection *c) : conn_(c), thread_(std::make_unique<QThread>())
@@ -89,6 +102,17 @@ ReadOnlyLink::~ReadOnlyLink()
     // The rows were freed on the link's thread, in its own arena.
     giveMemoryBack();
 }
+
+void ReadOnlyLink::closeLater(std::unique_ptr<ReadOnlyLink> link)
+{
+    if (!link)
+        return;
+    // The stop link belongs to this thread.
+    Connection::closeLink(link->stopName());
+    closingPool().start([l = link.release()] { delete l; });
+}
+
+void ReadOnlyLink::waitClosed() { closingPool().waitForDone(); }
 
 void ReadOnlyLink::onLinkThread(const std::function<void()> &fn) const
 {
@@ -230,13 +254,17 @@ QList<QVariantList> ReadOnlyLink::rows(int first, int count) const
         if (!q_ || !hasRows_)
             return;
         const int last = std::min(rows_, first + count);
-        for (int r = std::max(0, first); r < last && q_->seek(r); ++r) {
+        // One seek, then the rows in order: a seek walks the held rows from the first.
+        int r = std::max(0, first);
+        if (r >= last || !q_->seek(r))
+            return;
+        do {
             QVariantList values;
             values.reserve(columns_.size());
             for (int c = 0; c < columns_.size(); ++c)
                 values << q_->value(c);
             out << values;
-        }
+        } while (++r < last && q_->next());
     });
     return out;
 }

@@ -39,6 +39,11 @@ public:
     explicit ReadOnlyLink(Connection *c);
     // Closes the link and gives the memory of its rows back to the system.
     ~ReadOnlyLink();
+    // The same without waiting for it: a large result takes long to free. The caller's own part
+    // ends here; the rest is done in the background, one link after the other.
+    static void closeLater(std::unique_ptr<ReadOnlyLink> link);
+    // Waits until every link given to closeLater() is closed and its memory given back.
+    static void waitClosed();
     ReadOnlyLink(const ReadOnlyLink &) = delete;
     ReadOnlyLink &operator=(const ReadOnlyLink &) = delete;
 

@@ -7,15 +7,32 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace platform {
 
-ResultSetModel::ResultSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+namespace {
+// The first step, and the time a step may take: the view's own work for the rows added grows with
+// their number, and the event loop must turn well within a tenth of a second.
+constexpr int kFirstStep = 1000;
+constexpr qint64 kStepNs = 15'000'000;
+} // namespace
 
-ResultSetModel::~ResultSetModel() = default;
+ResultSetModel::ResultSetModel(QObject *parent) : QAbstractTableModel(parent), feed_(new QTimer(this))
+{
+    feed_->setInterval(0);
+    connect(feed_, &QTimer::timeout, this, &ResultSetModel::showMore);
+}
+
+ResultSetModel::~ResultSetModel()
+{
+    // The links given back earlier close before the program goes on ending; this one closes here.
+    ReadOnlyLink::waitClosed();
+}
 
 bool ResultSetModel::run(Connection *conn, const QString &sql)
 {
@@ -45,9 +62,14 @@ bool ResultSetModel::run(Connection *conn, const QString &sql)
         throw DbError(QStringLiteral("l'istruzione non restituisce righe"));
     beginResetModel();
     columns_ = link->columns();
-    rows_ = link->rowCount();
+    rows_ = 0;
+    total_ = link->rowCount();
     link_ = std::move(link);
     endResetModel();
+    step_ = kFirstStep;
+    showMore();
+    if (isFilling())
+        feed_->start();
     return true;
 }
 
@@ -57,14 +79,35 @@ void ResultSetModel::stop()
         running_->interrupt();
 }
 
+void ResultSetModel::showMore()
+{
+    if (!isFilling()) {
+        feed_->stop();
+        return;
+    }
+    const int n = std::min(step_, total_ - rows_);
+    QElapsedTimer took;
+    took.start();
+    beginInsertRows({}, rows_, rows_ + n - 1);
+    rows_ += n;
+    endInsertRows();
+    // The next step sized on this one's time, growing a few times at most.
+    const qint64 ns = std::max<qint64>(1, took.nsecsElapsed());
+    step_ = int(std::clamp<qint64>(qint64(n) * kStepNs / ns, 100, std::max<qint64>(100, qint64(n) * 4)));
+    if (!isFilling())
+        feed_->stop();
+}
+
 void ResultSetModel::clear()
 {
+    feed_->stop();
     beginResetModel();
     block_.clear();
     blockFirst_ = 0;
-    link_.reset();
+    ReadOnlyLink::closeLater(std::move(link_));
     columns_.clear();
     rows_ = 0;
+    total_ = 0;
     endResetModel();
 }
 
