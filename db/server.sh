@@ -505,7 +505,15 @@ cmd_freshdb() {
     local db=${2:-}
     check_dbname "$db"
     require_running
-    client -e "DROP DATABASE IF EXISTS \`$db\`"
+    if ! client -e "DROP DATABASE IF EXISTS \`$db\`" 2>"$DIR/drop.err"; then
+        # ERROR 1010: the server dropped every table it knows, but its folder still holds a file
+        # it did not make (seen: a trigger file's backup that an interrupted statement left).
+        # The database is being thrown away: those files go too, and the drop is tried again.
+        grep -q '^ERROR 1010 ' "$DIR/drop.err" || { cat "$DIR/drop.err" >&2; die "cannot drop database $db"; }
+        echo "server.sh: files left in the folder of $db removed:" $(ls "$DATA/$db") >&2
+        find "$DATA/$db" -mindepth 1 -maxdepth 1 -type f -delete
+        client -e "DROP DATABASE IF EXISTS \`$db\`"
+    fi
     create_database "$db"
     load_schema "$db"
     echo "Database $db re-created with schema and lookups"
