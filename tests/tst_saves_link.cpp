@@ -2,6 +2,7 @@
 // (the server stored it, or never got the commit), and a save right after the link was cut.
 // Each change is stored exactly once, and a lost answer is told as an unknown outcome.
 #include "FaultProxy.h"
+#include "GridKit.h"
 #include "TestDb.h"
 
 #include "ui_untDispoMezzi.h"
@@ -74,20 +75,6 @@ class TstSavesLink : public QObject {
             1500);
         b->click();
         errorDialog = *seen;
-    }
-    // Types into the cell (row, column) of a grid as the operator does: a click, the keys, Enter.
-    static void typeInCell(QTableView *grid, int row, int column, const QString &text)
-    {
-        grid->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(grid->window()));
-        const QModelIndex at = grid->model()->index(row, column);
-        grid->scrollTo(at);
-        if (grid->currentIndex() != at) // a click on the current cell would start an editor of its own
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
-        grid->setFocus();
-        QTest::keyClicks(grid, text.left(1)); // opens the cell's editor, which takes the rest
-        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
     // The one message of a save whose commit answer was lost.
     void expectUnknownOutcome(int lostBefore)
@@ -168,7 +155,7 @@ private slots:
         click(form.sbEdit);
         form.PageDettagli->setCurrentWidget(form.findChild<QWidget *>("TabFamiliari"));
         click(form.btnAddFamiliare);
-        typeInCell(form.FamList, 0, 0, "FIGLIO");
+        testdb::typeInCell(form.FamList, 0, 0, "FIGLIO");
         const QString family = QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id);
 
         const int lost = proxy->commitsLost();
@@ -229,10 +216,10 @@ private slots:
         click(add);
         expectNothingSaid();
         if (renewal) {
-            typeInCell(form.RinnList, 0, 1, "2025");
-            typeInCell(form.RinnList, 0, 2, "30");
+            testdb::typeInCell(form.RinnList, 0, 1, "2025");
+            testdb::typeInCell(form.RinnList, 0, 2, "30");
         } else {
-            typeInCell(form.FamList, 0, 0, "FIGLIA");
+            testdb::typeInCell(form.FamList, 0, 0, "FIGLIA");
         }
         click(form.sbsave);
         expectNothingSaid();
@@ -425,7 +412,7 @@ private slots:
         click(form.sbEdit);
         form.PageDettagli->setCurrentWidget(form.findChild<QWidget *>("TabFamiliari"));
         click(form.btnAddFamiliare);
-        typeInCell(form.FamList, 0, 0, "NIPOTE");
+        testdb::typeInCell(form.FamList, 0, 0, "NIPOTE");
         const QString family = QString("SELECT COUNT(*) FROM soci_familiari WHERE ID_SOCIO = %1").arg(id);
         const int lost = proxy->commitsLost();
         proxy->loseNextCommitAnswer();
@@ -560,9 +547,9 @@ private slots:
             if (tabs->widget(i)->isAncestorOf(grid))
                 tabs->setCurrentIndex(i);
         click(dlg.findChild<QToolButton *>("addAuto"));
-        typeInCell(grid, grid->model()->rowCount() - 1, 0, "LNK");
-        typeInCell(grid, grid->model()->rowCount() - 1, 1, "AMBULANZA");
-        typeInCell(grid, grid->model()->rowCount() - 1, 2, "DUCATO");
+        testdb::typeInCell(grid, grid->model()->rowCount() - 1, 0, "LNK");
+        testdb::typeInCell(grid, grid->model()->rowCount() - 1, 1, "AMBULANZA");
+        testdb::typeInCell(grid, grid->model()->rowCount() - 1, 2, "DUCATO");
 
         const int lost = proxy->commitsLost();
         proxy->loseNextCommitAnswer(reachesServer);
