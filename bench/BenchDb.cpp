@@ -24,7 +24,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/file.h>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -157,12 +159,30 @@ void restartUnderXvfb()
     std::fprintf(stderr, "cannot start xvfb-run, running offscreen\n");
 }
 
+// One benchmark at a time on the shared server: each switches the server's general log on and
+// off and reads it, so another one's statements would mix into its raw side. The lock is held
+// until the process ends.
+static void waitForTheServer()
+{
+    QDir().mkpath(dir());
+    const QByteArray path = QFile::encodeName(dir() + QStringLiteral("/bench.lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        std::printf("waiting for another benchmark on the server in %s to end\n", qPrintable(dir()));
+        std::fflush(stdout);
+        ::flock(fd, LOCK_EX);
+    }
+}
+
 void chooseDisplay()
 {
     platform::setAllocatorLimits();
     // Buttons answer their Alt+letter at once, as in the program.
     platform::InstantMnemonics::install();
     restartUnderXvfb();
+    waitForTheServer();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         std::printf("display: offscreen (no X server and no xvfb-run): times are lower than on a screen\n");

@@ -1,5 +1,6 @@
 // The transported-persons dialog with suggestions, on registers of 10,000 and 1,000,000 services
-// with realistic persons: opening it to its first paint (its three edits prepared), and each key
+// with realistic persons: Alt+T on a transport's service form to the dialog's first paint, as the
+// operator opens it; the dialog alone opened to its first paint (its three edits prepared), and each key
 // typed into the name to the paint of the updated suggestions (targets 50 and 20 ms, growth at
 // most 1.5); the memory it takes above the same dialog without suggestions.
 // Next to the statements each key sent (from the server's general log) run raw, and with the
@@ -7,7 +8,9 @@
 #include "BenchDb.h"
 
 #include "frame/dmMod.h"
+#include "frame/untAuto.h"
 #include "platform/AutoComplete.h"
+#include "register/UntServizi.h"
 #include "register/UntTrasportato.h"
 #include "register/dmServizi.h"
 
@@ -18,6 +21,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +31,8 @@
 namespace {
 
 struct Run {
-    benchdb::Figures open, key, raw;
+    benchdb::Figures altT, altTRaw, open, key, raw;
+    int altTStatements = 0;
     long withKb = 0, withoutKb = 0;
     QString typed;
     int failures = 0;
@@ -155,13 +161,86 @@ Run measure(int services)
     return r;
 }
 
+// The dialog's first paint after Alt+T on the service form: the dialog runs modally, so the time
+// is taken when that paint is over and the dialog is then closed (an empty one, nothing stored).
+double altTToDialog(QWidget *form)
+{
+    QElapsedTimer t;
+    double ms = -1;
+    struct Watch : QObject {
+        std::function<void(QDialog *)> painted;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && o->isWidgetType())
+                if (auto *d = qobject_cast<reg::TFrmCaricato *>(static_cast<QWidget *>(o)->window()))
+                    painted(d);
+            return false;
+        }
+    } watch;
+    bool closing = false;
+    watch.painted = [&](QDialog *d) {
+        if (closing)
+            return;
+        closing = true;
+        QTimer::singleShot(0, d, [&, d] { // after the whole paint
+            ms = t.nsecsElapsed() / 1e6;
+            d->reject();
+        });
+    };
+    qApp->installEventFilter(&watch);
+    t.start();
+    QTest::keyClick(form, Qt::Key_T, Qt::AltModifier);
+    qApp->removeEventFilter(&watch);
+    QApplication::processEvents();
+    return ms;
+}
+
+// Alt+T on a new service form of type "TRASPORTO AMBULANZA" in the program's main window, to the
+// painted persons dialog; and the statements it sent, run raw.
+void measureAltT(int services, Run &r)
+{
+    benchdb::MainWindow main(services);
+    reg::TfrmServizi *form = main.isOpen() ? main.newMission() : nullptr;
+    if (!form) {
+        ++r.failures;
+        return;
+    }
+    benchdb::chooseType(form, QStringLiteral("TRASPORTO AMBULANZA"));
+    form->activateWindow();
+    QApplication::processEvents();
+    altTToDialog(form); // fonts and styles loaded once
+    QList<double> runs;
+    for (int i = 0; i < 9; ++i) {
+        const double ms = altTToDialog(form);
+        if (ms < 0)
+            ++r.failures;
+        runs << (ms < 0 ? 1e9 : ms);
+    }
+    std::sort(runs.begin(), runs.end());
+    r.altT.medianMs = runs[runs.size() / 2];
+    r.altT.minMs = runs.first();
+    const QStringList sent = benchdb::captureStatements([&] { altTToDialog(form); });
+    r.altTStatements = int(sent.size());
+    if (!sent.isEmpty())
+        r.altTRaw = benchdb::rawMeasure(sent, services, 7);
+    main->closeCurrentFormTab();
+    delete form;
+}
+
+Run measureAll(int services)
+{
+    Run r = measure(services);
+    measureAltT(services, r);
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
-    const auto [small, large] = benchdb::onBothRegisters(measure);
+    const auto [small, large] = benchdb::onBothRegisters(measureAll);
     QSqlDatabase raw = benchdb::rawConnection();
     QSqlQuery q(raw);
     q.exec("SELECT COUNT(DISTINCT nominativo), COUNT(DISTINCT indirizzo), COUNT(DISTINCT paese) FROM trasport");
@@ -169,7 +248,11 @@ int main(int argc, char **argv)
     std::printf("register: %d services; persons: %s names, %s addresses, %s towns; typed \"%s\"\n",
                 benchdb::kServices, qPrintable(q.value(0).toString()), qPrintable(q.value(1).toString()),
                 qPrintable(q.value(2).toString()), qPrintable(large.typed));
-    bool ok = benchdb::report("persons dialog opened to its paint", large.open, benchdb::kActionMs, 64 * 1024);
+    bool ok = benchdb::report("Alt+T on a transport form, dialog painted", large.altT, benchdb::kActionMs, 64 * 1024);
+    if (large.altTStatements > 0)
+        benchdb::reportRaw(benchdb::statements(large.altTStatements), large.altTRaw, large.altT);
+    ok &= benchdb::reportGrowth("Alt+T to the dialog", small.altT, large.altT);
+    ok &= benchdb::report("persons dialog opened to its paint", large.open, benchdb::kActionMs, 64 * 1024);
     ok &= benchdb::reportGrowth("opening", small.open, large.open);
     ok &= benchdb::report("a key typed in the name, suggestions painted", large.key, 20, 16 * 1024);
     benchdb::reportRaw("the statements a key sent", large.raw, large.key);

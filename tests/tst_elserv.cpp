@@ -87,6 +87,19 @@ class TstElServ : public QObject {
         qFatal("no column %s", qPrintable(title));
     }
     // Selects the row of service `num` in the list (services are listed in key order).
+    // Types `text` into a cell of the services grid as the operator does: the cell made current,
+    // the keys, Enter.
+    void typeInto(int row, int column, const QString &text)
+    {
+        WindowedGrid *g = services();
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        g->setFocus();
+        g->setCurrentRow(row, column);
+        testdb::typeKeys(g, text);
+        testdb::pressKey(g, Qt::Key_Return);
+    }
+
     int selectService(int num)
     {
         const int row = scalar(QString("SELECT COUNT(*) FROM servizi WHERE id < (SELECT id FROM servizi WHERE num=%1)")
@@ -370,7 +383,8 @@ private slots:
         WindowedModel *m = list->servicesModel();
         const int time = columnOf(m, "Ora inizio missione");
         int row = selectService(15);
-        QVERIFY(m->setData(m->index(row, time), "00.17", Qt::EditRole));
+        typeInto(row, time, "00.17");
+        QCOMPARE(m->index(row, time).data().toString(), QString("00.17"));
         testdb::adminSql(kDb, "UPDATE servizi SET ora_serv = '00.18' WHERE num = 15;"); // the other workstation
         QCOMPARE(save(), QString());
         QCOMPARE(messages.size(), 1);
@@ -385,7 +399,8 @@ private slots:
 
         messages.clear();
         row = selectService(16);
-        QVERIFY(m->setData(m->index(row, time), "00.17", Qt::EditRole));
+        typeInto(row, time, "00.17");
+        QCOMPARE(m->index(row, time).data().toString(), QString("00.17"));
         testdb::adminSql(kDb, "UPDATE servizi SET ora_serv = '00.18' WHERE num = 16;");
         click("btnCancel");
         QVERIFY(messages.isEmpty());
