@@ -187,6 +187,10 @@ double altTToDialog(QWidget *form)
             d->reject();
         });
     };
+    // Without a window manager, the window a dialog closed over is not made active again.
+    form->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(form->window()))
+        return -1;
     qApp->installEventFilter(&watch);
     t.start();
     QTest::keyClick(form, Qt::Key_T, Qt::AltModifier);
@@ -202,13 +206,16 @@ void measureAltT(int services, Run &r)
     benchdb::MainWindow main(services);
     reg::TfrmServizi *form = main.isOpen() ? main.newMission() : nullptr;
     if (!form) {
+        std::printf("  no service form: %s\n", main.isOpen() ? "Nuova Missione opened none" : "no main window");
         ++r.failures;
         return;
     }
     benchdb::chooseType(form, QStringLiteral("TRASPORTO AMBULANZA"));
-    form->activateWindow();
-    QApplication::processEvents();
-    altTToDialog(form); // fonts and styles loaded once
+    if (altTToDialog(form) < 0) { // fonts and styles loaded once
+        std::printf("  Alt+T opened no persons dialog\n");
+        ++r.failures;
+        return;
+    }
     QList<double> runs;
     for (int i = 0; i < 9; ++i) {
         const double ms = altTToDialog(form);
@@ -249,8 +256,7 @@ int main(int argc, char **argv)
                 benchdb::kServices, qPrintable(q.value(0).toString()), qPrintable(q.value(1).toString()),
                 qPrintable(q.value(2).toString()), qPrintable(large.typed));
     bool ok = benchdb::report("Alt+T on a transport form, dialog painted", large.altT, benchdb::kActionMs, 64 * 1024);
-    if (large.altTStatements > 0)
-        benchdb::reportRaw(benchdb::statements(large.altTStatements), large.altTRaw, large.altT);
+    benchdb::reportRaw(benchdb::statements(large.altTStatements), large.altTRaw, large.altT);
     ok &= benchdb::reportGrowth("Alt+T to the dialog", small.altT, large.altT);
     ok &= benchdb::report("persons dialog opened to its paint", large.open, benchdb::kActionMs, 64 * 1024);
     ok &= benchdb::reportGrowth("opening", small.open, large.open);
