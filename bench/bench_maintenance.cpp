@@ -22,10 +22,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 
@@ -184,6 +188,41 @@ long long rawSearch(QSqlDatabase &db, const QStringList &statements)
             ++rows;
     }
     return rows;
+}
+
+// The same statements through the command-line client, as an operator would run them at a
+// terminal: every row read and written out as text (--quick: row by row, as it arrives), the
+// output thrown away. The password goes in an options file readable by this account only.
+// Returns the milliseconds, or -1 without the client or when it fails.
+double cliSearchMs(const platform::Connection::Target &target, const QStringList &statements)
+{
+    QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+    if (client.isEmpty())
+        client = QStandardPaths::findExecutable(QStringLiteral("mysql"));
+    QTemporaryDir folder;
+    if (client.isEmpty() || !folder.isValid())
+        return -1;
+    QFile options(folder.filePath(QStringLiteral("client.cnf")));
+    if (!options.open(QIODevice::WriteOnly))
+        return -1;
+    options.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QTextStream(&options) << "[client]\nuser=" << target.user << "\npassword=" << target.password << "\n"
+                          << (target.socket.isEmpty() ? QStringLiteral("host=%1\nport=%2\n").arg(target.host).arg(target.port)
+                                                      : QStringLiteral("socket=%1\n").arg(target.socket));
+    options.close();
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(client, {QStringLiteral("--defaults-extra-file=") + options.fileName(), QStringLiteral("--batch"),
+                     QStringLiteral("--quick"), target.database});
+    p.write((statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n")).toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::printf("  the command-line client failed: %s\n", p.readAllStandardError().constData());
+        return -1;
+    }
+    return t.nsecsElapsed() / 1e6;
 }
 
 double median(QList<double> v)
@@ -364,11 +403,23 @@ bool run()
         fail(rawSearchDb.lastError().text());
     const QStringList statements = platform::ReadOnlyLink::statementsFor(kSearchSql);
     const benchdb::Figures rawSearched = benchdb::measure([&] { rawRows = rawSearch(rawSearchDb, statements); }, 3);
+    QList<double> cli;
+    for (int i = 0; i < 3; ++i)
+        cli << cliSearchMs(searchTarget, statements);
+    const double cliMs = median(cli);
     std::printf("search: %s rows (raw %lld)\n", qPrintable(count), rawRows);
-    ok &= benchdb::report(QStringLiteral("SQL search: ") + kSearchSql, search, kSearchRatioTarget * rawSearched.medianMs,
+    // The target follows the faster of the two raw sides: the client library in this process, and
+    // the command-line client.
+    const double rawMs = cliMs > 0 ? std::min(cliMs, rawSearched.medianMs) : rawSearched.medianMs;
+    ok &= benchdb::report(QStringLiteral("SQL search: ") + kSearchSql, search, kSearchRatioTarget * rawMs,
                           rawSearched.peakKb + rawSearched.peakKb / 10);
     std::printf("search's statements: %s\n", qPrintable(statements.join(QStringLiteral("; "))));
     benchdb::reportRaw(QStringLiteral("the search's, every row read"), rawSearched, search);
+    if (cliMs > 0)
+        std::printf("  %-54s median %8.2f ms                    ratio %.2f\n",
+                    "raw, the command-line client (--batch --quick)", cliMs, search.medianMs / cliMs);
+    else
+        ok = false;
     std::printf("  held result: peak +%ld KB, raw +%ld KB (ratio %.2f)\n", search.peakKb, rawSearched.peakKb,
                 double(search.peakKb) / std::max(1L, rawSearched.peakKb));
     const bool answering = searchGap.worstMs() <= kGapTargetMs && clearGap.worstMs() <= kGapTargetMs;
