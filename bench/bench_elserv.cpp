@@ -261,7 +261,7 @@ OperatorRun asOperator(int services)
 {
     OperatorRun r;
     QList<double> first, later;
-    for (int p = 0; p < 5; ++p) {
+    for (int p = 0; p < 7; ++p) {
         Program program(services);
         if (!program.isOpen()) {
             ++r.failures;
