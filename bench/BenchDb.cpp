@@ -36,10 +36,25 @@ namespace benchdb {
 QString dir() { return QStringLiteral(SIRPALO_BENCH_DIR "/server"); }
 QString socketPath() { return dir() + QStringLiteral("/mysqld.sock"); }
 int port() { return SIRPALO_BENCH_DB_PORT; }
+int largeServices()
+{
+    const QByteArray v = qgetenv("SIRPALO_BENCH_SERVICES");
+    if (v.isEmpty())
+        return kRealServices;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (!ok || n < 1) {
+        std::fprintf(stderr, "SIRPALO_BENCH_SERVICES must be a number of services, not '%s'\n", v.constData());
+        std::exit(2);
+    }
+    return n;
+}
+
 QString database() { return database(kServices); }
 QString database(int services, int staff)
 {
-    QString name = services == kServices ? QStringLiteral("db_bench") : QStringLiteral("db_bench_%1").arg(services);
+    // The real size keeps the name it always had, so its generated register is reused.
+    QString name = services == kRealServices ? QStringLiteral("db_bench") : QStringLiteral("db_bench_%1").arg(services);
     if (staff != kStaff)
         name += QStringLiteral("_staff_%1").arg(staff);
     return name;

@@ -24,7 +24,11 @@ class TfrmServizi;
 // generated once and reused by later runs.
 namespace benchdb {
 
-constexpr int kServices = 1000000;
+// Services of the large register: SIRPALO_BENCH_SERVICES when set (e.g. 5000000, to run every
+// benchmark at that size), else kRealServices. Read once, when the benchmark starts.
+constexpr int kRealServices = 1000000;
+int largeServices();
+inline const int kServices = largeServices();
 constexpr int kSmall = 10000; // the register the growth is measured from
 // The staff registry of the benchmark register: a few hundred people, most of them active
 // (db/gen_staff.sql). The growth with the staff is measured from kFewStaff to kManyStaff people,
@@ -51,7 +55,8 @@ QString dir();      // folder of the benchmark server, in the build tree (bench/
 QString socketPath();
 int port();
 QString database(); // the database holding the generated register of kServices services
-// The database holding a register of `services` services and a staff registry of `staff` people.
+// The database holding a register of `services` services and a staff registry of `staff` people:
+// each size its own, generated on first use.
 QString database(int services, int staff = kStaff);
 // The password of the program's database user on the benchmark server.
 QString password();

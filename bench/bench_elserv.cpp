@@ -5,18 +5,36 @@
 // server's general log during one more run of the action) run raw in one connection, and with its
 // growth from the small register to the large one. Each timed from the input (the key, the
 // scroll bar moved, the list shown) to the list's first paint after it.
+// Then the list as the operator opens it, in the whole program: made hidden at start-up with the
+// program's other forms, opened by "Elenco Servizi" in the main window with the section password
+// typed, timed from the password's OK to the list's first paint; the first opening in a program
+// (the operator's first of the day) and the later ones.
 #include "BenchDb.h"
 
+#include "frame/Startup.h"
+#include "frame/UntIntro.h"
+#include "frame/UntPassword.h"
 #include "frame/dmMod.h"
+#include "frame/untAuto.h"
+#include "platform/LazyIconStyle.h"
 #include "platform/WindowedGrid.h"
 #include "platform/WindowedModel.h"
 #include "register/UntElServ.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -144,6 +162,124 @@ Run measure(int services)
     return r;
 }
 
+// The whole program over the register of `services` services, started as the operator starts it
+// (the main window on the whole screen, the hidden forms made, the splash gone).
+class Program {
+public:
+    explicit Program(int services)
+    {
+        benchdb::ensureRegister(services);
+        benchdb::writeSettings(folder_.path(), {}, services);
+        frame::createProgram(folder_.path() + QStringLiteral("/"));
+        if (frame::FrmIntro)
+            frame::FrmIntro->hide();
+        if (frame::FrmAuto) {
+            frame::FrmAuto->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+            frame::FrmAuto->showMaximized();
+            frame::FrmAuto->grab(); // the main window painted
+        }
+        QApplication::processEvents();
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+    ~Program() { frame::destroyProgram(); }
+    bool isOpen() const { return frame::FrmAuto && reg::FrmElServ && frame::FrmPassword; }
+
+private:
+    QTemporaryDir folder_;
+};
+
+// "Elenco Servizi" chosen in the main window and the section password typed, as the operator
+// does: milliseconds from the password's OK to the list's first paint (-1 when it did not paint);
+// the list is closed once painted.
+class OperatorOpening : public QObject {
+public:
+    double open()
+    {
+        ms_ = -1;
+        typed_ = armed_ = false;
+        QTimer poll;
+        poll.setInterval(2);
+        connect(&poll, &QTimer::timeout, this, [this] {
+            if (typed_ || QApplication::activeModalWidget() != frame::FrmPassword)
+                return;
+            typed_ = true;
+            frame::FrmPassword->edPassword->setText(qEnvironmentVariable("SIRPALO_INIT_PASSWORD", QStringLiteral("sirpalo")));
+            QApplication::processEvents(); // what the typing painted is not timed
+            armed_ = true;
+            timer_.start();
+            frame::FrmPassword->btnOk->click();
+        });
+        poll.start();
+        // A list that never paints is closed after a while: the opening counts as not painted.
+        QTimer::singleShot(30000, reg::FrmElServ, [] { reg::FrmElServ->reject(); });
+        qApp->installEventFilter(this);
+        frame::FrmAuto->acnServiceList->trigger(); // returns when the list has closed
+        qApp->removeEventFilter(this);
+        return ms_;
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (armed_ && e->type() == QEvent::Paint && o->isWidgetType() && reg::FrmElServ
+            && (o == reg::FrmElServ || reg::FrmElServ->isAncestorOf(static_cast<QWidget *>(o)))) {
+            armed_ = false;
+            ms_ = timer_.nsecsElapsed() / 1e6;
+            QTimer::singleShot(0, reg::FrmElServ, [] { reg::FrmElServ->reject(); });
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer timer_;
+    double ms_ = -1;
+    bool typed_ = false, armed_ = false;
+};
+
+benchdb::Figures figures(QList<double> ms)
+{
+    benchdb::Figures f;
+    for (double &m : ms)
+        if (m < 0)
+            m = 1e9; // not painted
+    std::sort(ms.begin(), ms.end());
+    if (!ms.isEmpty()) {
+        f.medianMs = ms[ms.size() / 2];
+        f.minMs = ms.first();
+    }
+    return f;
+}
+
+struct OperatorRun {
+    Action first, later;
+    int failures = 0;
+};
+
+// The first opening in each of several programs, and later openings in one of them.
+OperatorRun asOperator(int services)
+{
+    OperatorRun r;
+    QList<double> first, later;
+    for (int p = 0; p < 7; ++p) {
+        Program program(services);
+        if (!program.isOpen()) {
+            ++r.failures;
+            return r;
+        }
+        OperatorOpening opening;
+        first << opening.open();
+        if (p > 0)
+            continue;
+        for (int i = 0; i < 7; ++i)
+            later << opening.open();
+        rawSide(r.later, services, [&] { opening.open(); });
+    }
+    r.first.ours = figures(first);
+    r.later.ours = figures(later);
+    return r;
+}
+
 // The action's line, its raw side and its growth; false when it misses its target.
 bool report(const QString &what, const Action &small, const Action &large, double targetMs, long targetKb)
 {
@@ -158,7 +294,18 @@ int main(int argc, char **argv)
 {
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
+    // Painted in the program's own style.
+    QApplication::setStyle(new platform::LazyIconStyle(QStyleFactory::create(QApplication::style()->name())));
     const auto [small, large] = benchdb::onBothRegisters(measure);
+    // The process's first program pays once for what any program pays once at its start (the
+    // fonts and pictures its main window shows): its opening is told, not counted.
+    double processFirst = -1;
+    {
+        Program program(benchdb::kSmall);
+        if (program.isOpen())
+            processFirst = OperatorOpening().open();
+    }
+    const auto [opSmall, opLarge] = benchdb::onBothRegisters(asOperator);
 
     std::printf("register: %d services (list rows %d, rows held by the grid %d, middle screen from %s), %s\n",
                 benchdb::kServices, large.rows, large.gridRows, qPrintable(large.middleNum),
@@ -174,7 +321,15 @@ int main(int argc, char **argv)
                 "memory of the list", small.listKb, benchdb::kSmall, large.listKb, benchdb::kServices, perMillionKb,
                 perMillionKb < 2048 ? "OK" : "OVER TARGET");
     ok &= perMillionKb < 2048;
-    if (small.failures + large.failures > 0)
-        std::printf("the list did not show the service expected: %d times\n", small.failures + large.failures);
-    return ok && small.failures + large.failures == 0 ? 0 : 2;
+    std::printf("as the operator opens it, from the password's OK (the process's first opening, not counted: %.2f ms)\n",
+                processFirst);
+    ok &= benchdb::report("service list: first opening in a program", opLarge.first.ours, benchdb::kFirstScreenMs,
+                          60 * 1024);
+    ok &= benchdb::reportGrowth("first opening in a program", opSmall.first.ours, opLarge.first.ours);
+    ok &= report("later openings (the password checked too)", opSmall.later, opLarge.later, benchdb::kFirstScreenMs,
+                 16 * 1024);
+    const int failures = small.failures + large.failures + opSmall.failures + opLarge.failures;
+    if (failures > 0)
+        std::printf("the list did not show the service expected, or the program did not start: %d times\n", failures);
+    return ok && failures == 0 ? 0 : 2;
 }

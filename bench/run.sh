@@ -8,7 +8,9 @@
 #   bench/run.sh bench_soci bench_staff   only these
 #
 # SIRPALO_BUILD: the build folder (default build/ of the source tree); SIRPALO_JOBS: parallel
-# jobs of the build (default every core). Without xvfb-run the benchmarks run offscreen and say so.
+# jobs of the build (default every core); SIRPALO_BENCH_SERVICES: services of the large register
+# (default 1000000; another size is a database of its own, generated on its first use).
+# Without xvfb-run the benchmarks run offscreen and say so.
 set -u
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${SIRPALO_BUILD:-$src/build}
@@ -32,6 +34,7 @@ cmake --build "$build" -j "$jobs" --target "${benches[@]}" || exit 1
 export TMPDIR=$build/bench/server/scratch
 mkdir -p "$TMPDIR"
 
+echo "== large register: ${SIRPALO_BENCH_SERVICES:-1000000} services"
 failed=()
 for b in "${benches[@]}"; do
     echo "== $b ($(date -u +%H:%M:%S), load $(cut -d' ' -f1-3 /proc/loadavg))"
