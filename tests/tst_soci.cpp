@@ -113,20 +113,22 @@ class TstSoci : public QObject {
         }
     }
     QColor validityColour() const { return form->VALIDITA->palette().color(QPalette::Base); }
-    // The statements the program's connection sends while `fn` runs, as the server's general log
+    // The statements the program sends while `fn` runs, on every link it holds to this test's
+    // database (its connection and the one that counts ahead), as the server's general log
     // records them.
     QStringList sentWhile(const std::function<void()> &fn)
     {
         QSqlQuery q(mod->Database->db());
-        if (!q.exec("SELECT CONNECTION_ID(), NOW(6)") || !q.next())
+        if (!q.exec("SELECT NOW(6)") || !q.next())
             return {"no connection"};
-        const QString thread = q.value(0).toString(), since = q.value(1).toString();
+        const QString since = q.value(0).toString();
         admin("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1;");
         fn();
         admin("SET GLOBAL general_log = 0;");
-        return testdb::adminSql("mysql", QString("SELECT REPLACE(argument, '\\n', ' ') FROM general_log WHERE thread_id = %1"
-                                                 " AND event_time >= '%2' AND command_type IN ('Query', 'Execute')")
-                                             .arg(thread, since))
+        return testdb::adminSql("mysql", QString("SELECT REPLACE(argument, '\\n', ' ') FROM general_log WHERE thread_id IN"
+                                                 " (SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '%1' AND USER = '%2')"
+                                                 " AND event_time >= '%3' AND command_type IN ('Query', 'Execute')")
+                                             .arg(kDb, testdb::user(), since))
             .split('\n', Qt::SkipEmptyParts);
     }
     static int membersCounts(const QStringList &sent)
@@ -1051,6 +1053,49 @@ private slots:
         QCOMPARE(form->tot->text(), QString::number(before + 1));
         QCOMPARE(form->listModel()->rowCount(), before + 1);
         QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("NUOVO ALTROVE"));
+    }
+
+    // The members are counted ahead on a link of their own, kept for the next openings; when the
+    // server has closed that link, the opening counts on the program's connection, with the same
+    // total, and the next one counts ahead again on a new link.
+    void countedAheadOnALinkOfItsOwn()
+    {
+        const auto countLink = [this] {
+            QSqlQuery q(mod->Database->db());
+            if (!q.exec("SELECT CONNECTION_ID()") || !q.next())
+                return -1;
+            // The server's account sees every link; the program's sees only its own.
+            return testdb::adminSql(kDb, QString("SELECT IFNULL(MAX(ID), 0) FROM information_schema.PROCESSLIST"
+                                                 " WHERE DB = '%1' AND USER = '%2' AND ID <> %3;")
+                                             .arg(kDb, testdb::user(), q.value(0).toString()))
+                .trimmed()
+                .toInt();
+        };
+        const auto openAndCheck = [this](int total) {
+            const QStringList sent = sentWhile([this] {
+                open();
+                QApplication::processEvents();
+            });
+            QCOMPARE(membersCounts(sent), 1);
+            QCOMPARE(form->tot->text(), QString::number(total));
+            QCOMPARE(form->listModel()->rowCount(), total);
+            QCOMPARE(members()->value("TESSERA"), scalar("SELECT MAX(TESSERA) FROM soci"));
+            form.reset();
+        };
+        const int total = scalar("SELECT COUNT(*) FROM soci").toInt();
+        QVERIFY(total > 0);
+        openAndCheck(total);
+        const int first = countLink();
+        QVERIFY(first > 0);
+        openAndCheck(total);
+        QCOMPARE(countLink(), first);
+
+        admin(QString("KILL CONNECTION %1;").arg(first));
+        openAndCheck(total);
+        openAndCheck(total);
+        const int second = countLink();
+        QVERIFY(second > 0);
+        QVERIFY(second != first);
     }
 
     // "Elenco Soci" opens a fresh form modally on the member with the highest card.

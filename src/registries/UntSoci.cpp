@@ -6,6 +6,7 @@
 #include "frame/UntCommon.h"
 #include "frame/UntException.h"
 #include "frame/dmMod.h"
+#include "platform/AheadCount.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -64,8 +65,16 @@ void showList(QTableView *grid, Query *list, const QStringList &columns, const Q
 
 } // namespace
 
+// The members are counted for the list while the form is made and shown: the count starts
+// before the frame is built.
 TFrmSoci::TFrmSoci(QWidget *parent)
-    : RegistryForm(membersTable(), QStringLiteral("dtsSociList"), UpdateMode::WhereAll, parent), ui(new Ui::TFrmSoci)
+    : TFrmSoci(std::make_unique<AheadCount>(mod() ? mod()->Database : nullptr, QStringLiteral("soci")), parent)
+{
+}
+
+TFrmSoci::TFrmSoci(std::unique_ptr<AheadCount> count, QWidget *parent)
+    : RegistryForm(membersTable(), QStringLiteral("dtsSociList"), UpdateMode::WhereAll, parent), ui(new Ui::TFrmSoci),
+      aheadCount_(std::move(count))
 {
     setObjectName(QStringLiteral("FrmSoci"));
     setCaptions(QStringLiteral("Gestione Soci"), QStringLiteral("SOCI"), QString());
@@ -97,10 +106,6 @@ TFrmSoci::TFrmSoci(QWidget *parent)
                         ":DATA_RINNOVO where ID_RINNOVO = :OLD_ID_RINNOVO"),
          QStringLiteral("insert into soci_rinnovi (ID_SOCIO, ANNO, QUOTA, DATA_RINNOVO) values (:ID_SOCIO, :ANNO, :QUOTA, now())"),
          QStringLiteral("delete from soci_rinnovi where ID_RINNOVO = :OLD_ID_RINNOVO")});
-    qryGenerica = new Query(mod() ? mod()->Database : nullptr, QStringLiteral("qryGenerica"), this);
-    qryGenerica->setSql(QStringLiteral("SELECT anno, data_rinnovo FROM soci_rinnovi") + byMember
-                        + QStringLiteral(" ORDER BY data_rinnovo DESC"));
-    qryGenerica->setReadOnly(true);
     qryCard_ = new Query(mod() ? mod()->Database : nullptr, QStringLiteral("qryCard"), this);
     qryCard_->setReadOnly(true);
     // A new row of a list is the member's from its start: with nothing else typed it is blank.
@@ -203,16 +208,13 @@ void TFrmSoci::showValidity(const QVariant &year)
 void TFrmSoci::LoadMemberDetails(int key)
 {
     qryFamiliari->close();
-    qryGenerica->close();
     qryRinnovi->close();
-    qryGenerica->setParam(QStringLiteral("ID_SOCIO"), key);
-    qryGenerica->open();
-    showValidity(qryGenerica->isEmpty() ? QVariant() : qryGenerica->value(QStringLiteral("anno")));
-    qryGenerica->close();
     qryFamiliari->setParam(QStringLiteral("ID_SOCIO"), key);
     qryRinnovi->setParam(QStringLiteral("ID_SOCIO"), key);
     qryFamiliari->open();
     qryRinnovi->open();
+    // The latest renewal, first in the list as read, gives the validity.
+    showValidity(qryRinnovi->isEmpty() ? QVariant() : qryRinnovi->value(QStringLiteral("ANNO")));
     Field *renewed = qryRinnovi->fieldByName(QStringLiteral("DATA_RINNOVO"));
     renewed->setReadOnly(true); // the server stamps it
     renewed->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -250,7 +252,12 @@ void TFrmSoci::openList()
     if (qrySoci->isActive())
         return;
     qrySoci->open();
-    listModel_->refresh();
+    std::optional<int> counted; // the count made ahead, for the first showing only
+    if (aheadCount_) {
+        counted = aheadCount_->take();
+        aheadCount_.reset();
+    }
+    listModel_->refresh(counted);
     // The member table holds the same rows: it takes the list's count rather than counting again.
     if (Table *t = table(); t && t->isActive())
         t->setServerCount(listModel_->serverRows());

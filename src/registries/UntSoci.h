@@ -2,6 +2,8 @@
 
 #include "registries/RegistryForm.h"
 
+#include <memory>
+
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -11,6 +13,7 @@ class TFrmSoci;
 }
 
 namespace platform {
+class AheadCount;
 class WindowedModel;
 }
 
@@ -20,7 +23,8 @@ class TFrmSociExport;
 
 // The members registry: each member of `soci` (through the main data module's `TblSoci`) with
 // its family members and yearly renewals, the validity of the last renewal, the list by card
-// number (highest first) and the export page. Made for each opening and freed when it closes.
+// number (highest first) and the export page. Made for each opening and freed when it closes; the
+// members are counted for the list on a link of their own while the form is made and shown.
 class TFrmSoci : public RegistryForm {
     Q_OBJECT
 public:
@@ -56,7 +60,7 @@ public:
     int nextCardNumber();
     bool holdsPendingEdits() const override; // the member, its family members, its renewals
 
-    platform::Query *qryFamiliari, *qryRinnovi, *qryGenerica;
+    platform::Query *qryFamiliari, *qryRinnovi;
     platform::Table *qrySoci;
     QTabWidget *PageDettagli;
     QLineEdit *VALIDITA;
@@ -81,6 +85,7 @@ protected:
     void hideEvent(QHideEvent *e) override;
 
 private:
+    TFrmSoci(std::unique_ptr<platform::AheadCount> count, QWidget *parent);
     void discardEdits(); // Annulla after its Yes
     // Refuses, with a warning, a card number that another member holds; the member stays as it is.
     void checkCardNumber(bool lock);
@@ -90,6 +95,7 @@ private:
     Ui::TFrmSoci *ui;
     platform::WindowedModel *listModel_ = nullptr;
     platform::Query *qryCard_;
+    std::unique_ptr<platform::AheadCount> aheadCount_;
 };
 
 } // namespace registries
