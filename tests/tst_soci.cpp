@@ -1026,6 +1026,32 @@ private slots:
         QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(), QString("VIA ROMA 1"));
     }
 
+    // "Elenco" shows every member, highest card first, with the member the form opened on current;
+    // a double-click on another row shows that member on "Dettagli".
+    void listOnItsPage()
+    {
+        addMember(scalar("SELECT IFNULL(MAX(TESSERA), 0) + 1 FROM soci").toInt(), "PENULTIMO ELENCO");
+        addMember(scalar("SELECT MAX(TESSERA) + 1 FROM soci").toInt(), "ULTIMO ELENCO");
+        open();
+        QApplication::processEvents();
+        QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("ULTIMO ELENCO"));
+        form->PAGESOCI->setCurrentWidget(form->tablista);
+        QTRY_VERIFY(form->DBGrid1->isVisible());
+        QTableView *grid = form->DBGrid1;
+        QAbstractItemModel *m = grid->model();
+        QVERIFY(m);
+        QCOMPARE(m->rowCount(), scalar("SELECT COUNT(*) FROM soci").toInt());
+        QCOMPARE(m->index(0, 2).data().toString(), QString("ULTIMO ELENCO"));
+        QCOMPARE(m->index(1, 2).data().toString(), QString("PENULTIMO ELENCO"));
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QVERIFY(grid->columnWidth(2) > 2 * grid->columnWidth(0)); // the names have room
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(1, 2)).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(1, 2)).center());
+        QCOMPARE(form->PAGESOCI->currentWidget(), form->TabSoci);
+        QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("PENULTIMO ELENCO"));
+        QVERIFY(messages.isEmpty());
+    }
+
     // An opening counts the members once, also the first after the member table was opened: the
     // list's count is the total's; and each opening counts afresh, so members added elsewhere
     // since the last one are in its total.

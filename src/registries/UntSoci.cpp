@@ -179,15 +179,33 @@ TFrmSoci::TFrmSoci(std::unique_ptr<AheadCount> count, QWidget *parent)
                            QStringLiteral("Data di nascita")});
     listModel_->setOrderField(QStringLiteral("TESSERA"), true);
     listModel_->setReadOnly(true);
-    listModel_->attachView(DBGrid1);
-    DBGrid1->setColumnWidth(0, width(7, QLatin1Char('0')));
-    DBGrid1->setColumnWidth(1, width(8, QLatin1Char('0')));
-    DBGrid1->setColumnWidth(2, width(30, QLatin1Char('N')));
-    DBGrid1->setColumnWidth(3, fm.horizontalAdvance(QStringLiteral("Data di nascita")) + 24);
+    // The grid shows the list from the first time "Elenco" is shown: over 100,000 members a grid
+    // sets up a row of its header for each, which an opening on "Dettagli" does without.
+    connect(PAGESOCI, &QTabWidget::currentChanged, this, [this] {
+        if (PAGESOCI->currentWidget() == tablista)
+            guard([this] { showListGrid(); });
+    });
     setMinimumSize(fm.horizontalAdvance(QString(95, QLatin1Char('n'))), fm.height() * 36);
 }
 
 TFrmSoci::~TFrmSoci() { delete ui; }
+
+void TFrmSoci::showListGrid()
+{
+    if (DBGrid1->model() == listModel_)
+        return;
+    listModel_->attachView(DBGrid1);
+    const QFontMetrics fm = fontMetrics();
+    auto width = [&fm](int chars, QChar c) { return fm.horizontalAdvance(QString(chars, c)) + 14; };
+    DBGrid1->setColumnWidth(0, width(7, QLatin1Char('0')));
+    DBGrid1->setColumnWidth(1, width(8, QLatin1Char('0')));
+    DBGrid1->setColumnWidth(2, width(30, QLatin1Char('N')));
+    DBGrid1->setColumnWidth(3, fm.horizontalAdvance(QStringLiteral("Data di nascita")) + 24);
+    // The list's current member, current in the grid as it would be had the grid shown it all along.
+    const int row = listModel_->rowOfCurrent();
+    if (row >= 0)
+        listModel_->holdingView([&] { DBGrid1->setCurrentIndex(listModel_->index(row, 0)); });
+}
 
 // ---------------------------------------------------------------- the member's details
 

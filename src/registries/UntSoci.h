@@ -92,6 +92,7 @@ private:
     void addDetailRow(platform::Query *list, QTableView *grid);
     void removeDetailRow(platform::Query *list);
     void showValidity(const QVariant &year);
+    void showListGrid(); // gives the list's grid its model, when "Elenco" is first shown
     Ui::TFrmSoci *ui;
     platform::WindowedModel *listModel_ = nullptr;
     platform::Query *qryCard_;
