@@ -70,9 +70,10 @@ class TstSoci : public QObject {
         type("NATOA", "VALDORNA");
         type("NATOIL", "02031980");
     }
+    // Opens the form as the main window does.
     void open()
     {
-        form = std::make_unique<TFrmSoci>();
+        form = TFrmSoci::opening();
         form->show();
     }
     // Clicks Salva expecting the error dialog; gives its text and details.
@@ -1122,6 +1123,21 @@ private slots:
         const int second = countLink();
         QVERIFY(second > 0);
         QVERIFY(second != first);
+    }
+
+    // A form made now and shown later counts the members when it is shown: one that another
+    // workstation stored meanwhile is in its total, and shown first.
+    void madeNowShownLater()
+    {
+        const int before = scalar("SELECT COUNT(*) FROM soci").toInt();
+        TFrmSoci later;
+        QApplication::processEvents();
+        addMember(scalar("SELECT MAX(TESSERA) + 1 FROM soci").toInt(), "NEL FRATTEMPO");
+        later.show();
+        QApplication::processEvents();
+        QCOMPARE(later.tot->text(), QString::number(before + 1));
+        QCOMPARE(later.listModel()->rowCount(), before + 1);
+        QCOMPARE(later.findChild<QLineEdit *>("NOMINATIVO")->text(), QString("NEL FRATTEMPO"));
     }
 
     // "Elenco Soci" opens a fresh form modally on the member with the highest card.

@@ -65,11 +65,13 @@ void showList(QTableView *grid, Query *list, const QStringList &columns, const Q
 
 } // namespace
 
-// The members are counted for the list while the form is made and shown: the count starts
-// before the frame is built.
-TFrmSoci::TFrmSoci(QWidget *parent)
-    : TFrmSoci(std::make_unique<AheadCount>(mod() ? mod()->Database : nullptr, QStringLiteral("soci")), parent)
+TFrmSoci::TFrmSoci(QWidget *parent) : TFrmSoci(nullptr, parent) {}
+
+std::unique_ptr<TFrmSoci> TFrmSoci::opening(QWidget *parent)
 {
+    // The count starts before the frame is built.
+    return std::unique_ptr<TFrmSoci>(
+        new TFrmSoci(std::make_unique<AheadCount>(mod() ? mod()->Database : nullptr, QStringLiteral("soci")), parent));
 }
 
 TFrmSoci::TFrmSoci(std::unique_ptr<AheadCount> count, QWidget *parent)
@@ -270,7 +272,7 @@ void TFrmSoci::openList()
     if (qrySoci->isActive())
         return;
     qrySoci->open();
-    std::optional<int> counted; // the count made ahead, for the first showing only
+    std::optional<int> counted; // the count made ahead (opening()), for the first showing only
     if (aheadCount_) {
         counted = aheadCount_->take();
         aheadCount_.reset();

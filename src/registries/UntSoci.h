@@ -23,12 +23,16 @@ class TFrmSociExport;
 
 // The members registry: each member of `soci` (through the main data module's `TblSoci`) with
 // its family members and yearly renewals, the validity of the last renewal, the list by card
-// number (highest first) and the export page. Made for each opening and freed when it closes; the
-// members are counted for the list on a link of their own while the form is made and shown.
+// number (highest first) and the export page. Made for each opening (opening()) and freed when it
+// closes.
 class TFrmSoci : public RegistryForm {
     Q_OBJECT
 public:
     explicit TFrmSoci(QWidget *parent = nullptr);
+    // A form to be shown at once, as the main window opens it: the members are counted for its
+    // list on a link of their own while it is made and shown. A form made otherwise counts them
+    // when it is shown.
+    static std::unique_ptr<TFrmSoci> opening(QWidget *parent = nullptr);
     ~TFrmSoci() override;
 
     void acnNewExecute() { newRecord(); }
