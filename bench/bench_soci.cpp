@@ -1,9 +1,12 @@
 // The members registry on 100,000 members with two family members and three renewals each
 // (db/gen_soci.sql, loaded once into a database of its own on the benchmark server):
-// - "Elenco Soci" to the first paint of the form with the first member and its lists (target
-//   <= 50 ms), the session's first opening (which also reads the member's whole row) and later
-//   ones, each next to every statement it sent (from the server's general log, until the form is
-//   painted and its events are run) run raw in one connection of this process;
+// - "Elenco Soci" from the main window's action, as the operator opens it in the program (the
+//   application set up with the program's own style, the main window shown), to the first paint
+//   of the form with the first member and its lists (target <= 50 ms): the session's first
+//   opening and later ones, each next to every statement it sent (from the server's general log,
+//   until the form is painted and its events are run) run raw in one connection of this process;
+//   the same later openings on a register of 300 members, against which the real one may take at
+//   most 1.5 times as long;
 // - moving to another member with its lists, from the list and by card number, to the form's
 //   paint (< 50 ms);
 // - the export of every member paid up for the current year, next to the statements it sent
@@ -14,7 +17,10 @@
 #include "BenchDb.h"
 
 #include "frame/dmMod.h"
+#include "frame/untAuto.h"
 #include "platform/Dataset.h"
+#include "platform/InstantMnemonics.h"
+#include "platform/LazyIconStyle.h"
 #include "platform/WindowedModel.h"
 #include "registries/UntSoci.h"
 #include "registries/UntSociExport.h"
@@ -26,6 +32,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QToolButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -40,33 +49,134 @@
 namespace {
 
 const char *const kDatabase = "db_bench_soci";
+const char *const kSmallDatabase = "db_bench_soci_small";
 constexpr int kMembers = 100000;
+constexpr int kFewMembers = 300; // the register the growth is measured from
 
-QString mariadb(const QByteArray &input)
+void processEvents()
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+QString mariadb(const QByteArray &input, const char *database = kDatabase)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--socket=") + benchdb::socketPath(),
                                         QStringLiteral("-uroot"), QStringLiteral("-N"), QStringLiteral("-B"),
-                                        QString::fromLatin1(kDatabase)});
+                                        QString::fromLatin1(database)});
     p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-void ensureMembers()
+void ensureMembers(const char *database, int members)
 {
-    benchdb::ensureRegister();
     QProcess::execute(QStringLiteral(SIRPALO_SOURCE_DIR "/db/server.sh"),
-                      {QStringLiteral("createdb"), benchdb::dir(), QString::fromLatin1(kDatabase)});
-    if (mariadb("SELECT COUNT(*) FROM soci;").toInt() == kMembers
-        && mariadb("SELECT COUNT(*) FROM soci_rinnovi;").toInt() == 3 * kMembers)
+                      {QStringLiteral("createdb"), benchdb::dir(), QString::fromLatin1(database)});
+    if (mariadb("SELECT COUNT(*) FROM soci;", database).toInt() == members
+        && mariadb("SELECT COUNT(*) FROM soci_rinnovi;", database).toInt() == 3 * members)
         return;
-    std::fprintf(stderr, "generating %d members in %s...\n", kMembers, kDatabase);
+    std::fprintf(stderr, "generating %d members in %s...\n", members, database);
     QFile f(QStringLiteral(SIRPALO_SOURCE_DIR "/db/gen_soci.sql"));
     if (f.open(QIODevice::ReadOnly))
-        mariadb("SET @soci_members = " + QByteArray::number(kMembers) + ";\n" + f.readAll());
+        mariadb("SET @soci_members = " + QByteArray::number(members) + ";\n" + f.readAll(), database);
+}
+
+// The main data module over `database`, from settings in `folder`, its datasets open.
+std::unique_ptr<frame::TModServ> openModule(const QString &folder, const char *database)
+{
+    QFile ini(folder + QStringLiteral("/servizi.ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        QTextStream(&ini) << "[ALIAS]\nALIASNAME=tarvena_servizi\n[DATABASE]\nDATABASE NAME=" << database
+                          << "\n[FEED]\nFEEDRSS=False\n";
+    ini.close();
+    auto mod = std::make_unique<frame::TModServ>(folder + u'/');
+    frame::ModServ = mod.get();
+    mod->OpenDatasets();
+    return mod;
+}
+
+long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// "Elenco Soci" triggered in the main window, as the operator opens it: the time to the first
+// paint of the form (modal, so timed from inside its own event loop), and the growth of resident
+// memory to its peak meanwhile. `look` sees the painted form, which its exit button then closes
+// once the events before it are run.
+double openFromMain(frame::TFrmAuto *main, long *peakKb = nullptr,
+                    const std::function<void(registries::TFrmSoci *)> &look = {})
+{
+    class Watch : public QObject {
+    public:
+        QElapsedTimer clock;
+        double ms = -1;
+        std::function<void(registries::TFrmSoci *)> look;
+
+    protected:
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (ms >= 0 || e->type() != QEvent::Paint || !o->isWidgetType())
+                return false;
+            auto *form = qobject_cast<registries::TFrmSoci *>(static_cast<QWidget *>(o)->window());
+            if (!form)
+                return false;
+            ms = clock.nsecsElapsed() / 1e6;
+            QTimer::singleShot(0, form, [this, form] {
+                if (look)
+                    look(form);
+                form->sbExit->click();
+            });
+            return false;
+        }
+    } watch;
+    watch.look = look;
+    // A form that never paints is closed after 30 s: the run counts as missed.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto *form = qobject_cast<registries::TFrmSoci *>(QApplication::activeModalWidget()))
+            form->sbExit->click();
+    });
+    guard.start(30000);
+    processEvents();
+    const long base = statusKb("VmRSS");
+    QFile clear(QStringLiteral("/proc/self/clear_refs")); // the peak of what follows
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    qApp->installEventFilter(&watch);
+    watch.clock.start();
+    main->acnAssociates->trigger();
+    qApp->removeEventFilter(&watch);
+    if (peakKb)
+        *peakKb = std::max(*peakKb, statusKb("VmHWM") - base);
+    return watch.ms < 0 ? 1e9 : watch.ms;
+}
+
+// Later openings from the main window: one untimed, then `runs` timed.
+benchdb::Figures openingsFromMain(frame::TFrmAuto *main, int runs)
+{
+    openFromMain(main);
+    benchdb::Figures f;
+    QList<double> ms;
+    for (int i = 0; i < runs; ++i)
+        ms << openFromMain(main, &f.peakKb);
+    std::sort(ms.begin(), ms.end());
+    f.medianMs = ms[ms.size() / 2];
+    f.minMs = ms.front();
+    return f;
 }
 
 struct Stats {
@@ -76,12 +186,6 @@ Stats stats(QList<double> runs)
 {
     std::sort(runs.begin(), runs.end());
     return {runs[runs.size() / 2], runs.front()};
-}
-
-void processEvents()
-{
-    QApplication::processEvents();
-    QApplication::processEvents();
 }
 
 // The raw side: the statements the export sent, through the client library in one connection,
@@ -126,53 +230,46 @@ int main(int argc, char **argv)
 {
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
-    ensureMembers();
+    // Set up as the program's own main does it.
+    QApplication::setStyle(new platform::LazyIconStyle(QStyleFactory::create(QApplication::style()->name())));
+    platform::InstantMnemonics::install();
+    benchdb::ensureRegister();
+    ensureMembers(kDatabase, kMembers);
+    ensureMembers(kSmallDatabase, kFewMembers);
 
-    QTemporaryDir dir;
-    QFile ini(dir.filePath(QStringLiteral("servizi.ini")));
-    if (ini.open(QIODevice::WriteOnly))
-        QTextStream(&ini) << "[ALIAS]\nALIASNAME=tarvena_servizi\n[DATABASE]\nDATABASE NAME=" << kDatabase
-                          << "\n[FEED]\nFEEDRSS=False\n";
-    ini.close();
-    auto mod = std::make_unique<frame::TModServ>(dir.path() + u'/');
-    frame::ModServ = mod.get();
-    mod->OpenDatasets();
+    QTemporaryDir dir, smallDir;
+    std::unique_ptr<frame::TModServ> mod = openModule(dir.path(), kDatabase);
     std::printf("members: %d, renewals: %d\n", mariadb("SELECT COUNT(*) FROM soci;").toInt(),
                 mariadb("SELECT COUNT(*) FROM soci_rinnovi;").toInt());
 
     bool ok = true;
-    // 1. "Elenco Soci" to the first member shown with its lists: a fresh form each time, as the
-    // main window makes one for each opening (the one before freed, untimed).
-    std::unique_ptr<registries::TFrmSoci> shown;
-    const auto openForm = [&] {
-        shown = std::make_unique<registries::TFrmSoci>();
-        shown->show();
-    };
-    const auto inForm = [](QWidget *w) { return qobject_cast<registries::TFrmSoci *>(w->window()) != nullptr; };
+    // 1. "Elenco Soci" to the first member shown with its lists, opened from the main window,
+    // which makes a fresh form for each opening and frees it when it closes.
+    auto mainOwned = std::make_unique<frame::TFrmAuto>();
+    frame::TFrmAuto &mainWindow = *mainOwned;
+    frame::FrmAuto = &mainWindow;
+    mainWindow.show();
+    for (int i = 0; i < 10; ++i)
+        processEvents();
     // The session's first opening, apart: it also reads the member's whole row into the main
     // module's table, which later openings find there. Timed with the server's log on.
     double firstMs = -1;
-    const QStringList firstSql = benchdb::captureStatements([&] {
-        firstMs = benchdb::toPaint(openForm, inForm);
-        processEvents();
+    const QStringList firstSql = benchdb::captureStatements([&] { firstMs = openFromMain(&mainWindow); });
+    const benchdb::Figures open = openingsFromMain(&mainWindow, 8);
+    QString shownCard;
+    openFromMain(&mainWindow, nullptr, [&shownCard](registries::TFrmSoci *form) {
+        shownCard = form->findChild<QLineEdit *>(QStringLiteral("TESSERA"))->text();
     });
-    shown.reset();
-    const benchdb::Figures open = benchdb::measurePaint(openForm, inForm, 8, true, [&] { shown.reset(); });
-    if (shown->findChild<QLineEdit *>(QStringLiteral("TESSERA"))->text() != QString::number(kMembers)) {
+    if (shownCard != QString::number(kMembers)) {
         std::printf("  the form did not open on the highest card\n");
         ok = false;
     }
-    shown.reset();
     // Every statement of the opening: until the form is painted and the events it left are run.
-    const QStringList openSql = benchdb::captureStatements([&] {
-        benchdb::toPaint(openForm, inForm);
-        processEvents();
-    });
-    shown.reset();
+    const QStringList openSql = benchdb::captureStatements([&] { openFromMain(&mainWindow); });
     QSqlDatabase rawDb = benchdb::rawConnection(QString::fromLatin1(kDatabase));
     const benchdb::Figures openRaw = benchdb::measure([&] { benchdb::rawRun(rawDb, openSql); }, 8, true);
     benchdb::Figures first;
-    first.medianMs = first.minMs = firstMs < 0 ? 1e9 : firstMs;
+    first.medianMs = first.minMs = firstMs;
     const bool firstOk = first.medianMs <= benchdb::kActionMs;
     std::printf("%-56s %8.2f ms (one run, server's log on)   target <= %.0f ms   %s\n",
                 "the session's first opening, to the paint", first.medianMs, benchdb::kActionMs,
@@ -185,7 +282,30 @@ int main(int argc, char **argv)
     const int counts = int(openSql.filter(QStringLiteral("COUNT(*) FROM `soci`")).size());
     std::printf("  counts of the members sent by one opening: %d (target 1)   %s\n", counts, counts == 1 ? "OK" : "OVER TARGET");
     ok &= counts == 1;
+    // The same openings on the small register, in a main window over its own module (one module
+    // at a time: they share the connection's name).
+    mainOwned.reset(); // closes the main module's datasets
+    mod.reset();
+    benchdb::Figures fewOpen;
+    {
+        std::unique_ptr<frame::TModServ> small = openModule(smallDir.path(), kSmallDatabase);
+        frame::TFrmAuto smallMain;
+        frame::FrmAuto = &smallMain;
+        smallMain.show();
+        for (int i = 0; i < 10; ++i)
+            processEvents();
+        fewOpen = openingsFromMain(&smallMain, 8);
+    }
+    frame::FrmAuto = nullptr;
+    mod = openModule(dir.path(), kDatabase);
+    ok &= benchdb::report(QStringLiteral("the same with %1 members").arg(kFewMembers), fewOpen, benchdb::kActionMs, 16 * 1024);
+    const double openGrowth = fewOpen.medianMs > 0 ? open.medianMs / fewOpen.medianMs : 0.0;
+    const bool flat = openGrowth <= benchdb::kMaxGrowth;
+    std::printf("  growth %d -> %d members: x%.2f   target <= x%.1f   %s\n", kFewMembers, kMembers, openGrowth,
+                benchdb::kMaxGrowth, flat ? "OK" : "OVER TARGET");
+    ok &= flat;
 
+    const auto inForm = [](QWidget *w) { return qobject_cast<registries::TFrmSoci *>(w->window()) != nullptr; };
     // 2. Moving to another member: the next row of the list, and a search by card number.
     auto form = std::make_unique<registries::TFrmSoci>();
     form->show();

@@ -70,9 +70,10 @@ class TstSoci : public QObject {
         type("NATOA", "VALDORNA");
         type("NATOIL", "02031980");
     }
+    // Opens the form as the main window does.
     void open()
     {
-        form = std::make_unique<TFrmSoci>();
+        form = TFrmSoci::opening();
         form->show();
     }
     // Clicks Salva expecting the error dialog; gives its text and details.
@@ -113,20 +114,22 @@ class TstSoci : public QObject {
         }
     }
     QColor validityColour() const { return form->VALIDITA->palette().color(QPalette::Base); }
-    // The statements the program's connection sends while `fn` runs, as the server's general log
+    // The statements the program sends while `fn` runs, on every link it holds to this test's
+    // database (its connection and the one that counts ahead), as the server's general log
     // records them.
     QStringList sentWhile(const std::function<void()> &fn)
     {
         QSqlQuery q(mod->Database->db());
-        if (!q.exec("SELECT CONNECTION_ID(), NOW(6)") || !q.next())
+        if (!q.exec("SELECT NOW(6)") || !q.next())
             return {"no connection"};
-        const QString thread = q.value(0).toString(), since = q.value(1).toString();
+        const QString since = q.value(0).toString();
         admin("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1;");
         fn();
         admin("SET GLOBAL general_log = 0;");
-        return testdb::adminSql("mysql", QString("SELECT REPLACE(argument, '\\n', ' ') FROM general_log WHERE thread_id = %1"
-                                                 " AND event_time >= '%2' AND command_type IN ('Query', 'Execute')")
-                                             .arg(thread, since))
+        return testdb::adminSql("mysql", QString("SELECT REPLACE(argument, '\\n', ' ') FROM general_log WHERE thread_id IN"
+                                                 " (SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '%1' AND USER = '%2')"
+                                                 " AND event_time >= '%3' AND command_type IN ('Query', 'Execute')")
+                                             .arg(kDb, testdb::user(), since))
             .split('\n', Qt::SkipEmptyParts);
     }
     static int membersCounts(const QStringList &sent)
@@ -1024,6 +1027,32 @@ private slots:
         QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(), QString("VIA ROMA 1"));
     }
 
+    // "Elenco" shows every member, highest card first, with the member the form opened on current;
+    // a double-click on another row shows that member on "Dettagli".
+    void listOnItsPage()
+    {
+        addMember(scalar("SELECT IFNULL(MAX(TESSERA), 0) + 1 FROM soci").toInt(), "PENULTIMO ELENCO");
+        addMember(scalar("SELECT MAX(TESSERA) + 1 FROM soci").toInt(), "ULTIMO ELENCO");
+        open();
+        QApplication::processEvents();
+        QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("ULTIMO ELENCO"));
+        form->PAGESOCI->setCurrentWidget(form->tablista);
+        QTRY_VERIFY(form->DBGrid1->isVisible());
+        QTableView *grid = form->DBGrid1;
+        QAbstractItemModel *m = grid->model();
+        QVERIFY(m);
+        QCOMPARE(m->rowCount(), scalar("SELECT COUNT(*) FROM soci").toInt());
+        QCOMPARE(m->index(0, 2).data().toString(), QString("ULTIMO ELENCO"));
+        QCOMPARE(m->index(1, 2).data().toString(), QString("PENULTIMO ELENCO"));
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QVERIFY(grid->columnWidth(2) > 2 * grid->columnWidth(0)); // the names have room
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(1, 2)).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(1, 2)).center());
+        QCOMPARE(form->PAGESOCI->currentWidget(), form->TabSoci);
+        QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("PENULTIMO ELENCO"));
+        QVERIFY(messages.isEmpty());
+    }
+
     // An opening counts the members once, also the first after the member table was opened: the
     // list's count is the total's; and each opening counts afresh, so members added elsewhere
     // since the last one are in its total.
@@ -1051,6 +1080,64 @@ private slots:
         QCOMPARE(form->tot->text(), QString::number(before + 1));
         QCOMPARE(form->listModel()->rowCount(), before + 1);
         QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("NUOVO ALTROVE"));
+    }
+
+    // The members are counted ahead on a link of their own, kept for the next openings; when the
+    // server has closed that link, the opening counts on the program's connection, with the same
+    // total, and the next one counts ahead again on a new link.
+    void countedAheadOnALinkOfItsOwn()
+    {
+        const auto countLink = [this] {
+            QSqlQuery q(mod->Database->db());
+            if (!q.exec("SELECT CONNECTION_ID()") || !q.next())
+                return -1;
+            // The server's account sees every link; the program's sees only its own.
+            return testdb::adminSql(kDb, QString("SELECT IFNULL(MAX(ID), 0) FROM information_schema.PROCESSLIST"
+                                                 " WHERE DB = '%1' AND USER = '%2' AND ID <> %3;")
+                                             .arg(kDb, testdb::user(), q.value(0).toString()))
+                .trimmed()
+                .toInt();
+        };
+        const auto openAndCheck = [this](int total) {
+            const QStringList sent = sentWhile([this] {
+                open();
+                QApplication::processEvents();
+            });
+            QCOMPARE(membersCounts(sent), 1);
+            QCOMPARE(form->tot->text(), QString::number(total));
+            QCOMPARE(form->listModel()->rowCount(), total);
+            QCOMPARE(members()->value("TESSERA"), scalar("SELECT MAX(TESSERA) FROM soci"));
+            form.reset();
+        };
+        const int total = scalar("SELECT COUNT(*) FROM soci").toInt();
+        QVERIFY(total > 0);
+        openAndCheck(total);
+        const int first = countLink();
+        QVERIFY(first > 0);
+        openAndCheck(total);
+        QCOMPARE(countLink(), first);
+
+        admin(QString("KILL CONNECTION %1;").arg(first));
+        openAndCheck(total);
+        openAndCheck(total);
+        const int second = countLink();
+        QVERIFY(second > 0);
+        QVERIFY(second != first);
+    }
+
+    // A form made now and shown later counts the members when it is shown: one that another
+    // workstation stored meanwhile is in its total, and shown first.
+    void madeNowShownLater()
+    {
+        const int before = scalar("SELECT COUNT(*) FROM soci").toInt();
+        TFrmSoci later;
+        QApplication::processEvents();
+        addMember(scalar("SELECT MAX(TESSERA) + 1 FROM soci").toInt(), "NEL FRATTEMPO");
+        later.show();
+        QApplication::processEvents();
+        QCOMPARE(later.tot->text(), QString::number(before + 1));
+        QCOMPARE(later.listModel()->rowCount(), before + 1);
+        QCOMPARE(later.findChild<QLineEdit *>("NOMINATIVO")->text(), QString("NEL FRATTEMPO"));
     }
 
     // "Elenco Soci" opens a fresh form modally on the member with the highest card.

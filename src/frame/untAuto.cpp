@@ -365,7 +365,7 @@ void TFrmAuto::acnMappaExecute()
 
 void TFrmAuto::acnAssociatesExecute()
 {
-    std::unique_ptr<registries::TFrmSoci> form(new registries::TFrmSoci(this));
+    const std::unique_ptr<registries::TFrmSoci> form = registries::TFrmSoci::opening(this);
     form->exec();
 }
 

@@ -6,6 +6,7 @@
 #include "frame/UntCommon.h"
 #include "frame/UntException.h"
 #include "frame/dmMod.h"
+#include "platform/AheadCount.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -64,8 +65,18 @@ void showList(QTableView *grid, Query *list, const QStringList &columns, const Q
 
 } // namespace
 
-TFrmSoci::TFrmSoci(QWidget *parent)
-    : RegistryForm(membersTable(), QStringLiteral("dtsSociList"), UpdateMode::WhereAll, parent), ui(new Ui::TFrmSoci)
+TFrmSoci::TFrmSoci(QWidget *parent) : TFrmSoci(nullptr, parent) {}
+
+std::unique_ptr<TFrmSoci> TFrmSoci::opening(QWidget *parent)
+{
+    // The count starts before the frame is built.
+    return std::unique_ptr<TFrmSoci>(
+        new TFrmSoci(std::make_unique<AheadCount>(mod() ? mod()->Database : nullptr, QStringLiteral("soci")), parent));
+}
+
+TFrmSoci::TFrmSoci(std::unique_ptr<AheadCount> count, QWidget *parent)
+    : RegistryForm(membersTable(), QStringLiteral("dtsSociList"), UpdateMode::WhereAll, parent), ui(new Ui::TFrmSoci),
+      aheadCount_(std::move(count))
 {
     setObjectName(QStringLiteral("FrmSoci"));
     setCaptions(QStringLiteral("Gestione Soci"), QStringLiteral("SOCI"), QString());
@@ -97,10 +108,6 @@ TFrmSoci::TFrmSoci(QWidget *parent)
                         ":DATA_RINNOVO where ID_RINNOVO = :OLD_ID_RINNOVO"),
          QStringLiteral("insert into soci_rinnovi (ID_SOCIO, ANNO, QUOTA, DATA_RINNOVO) values (:ID_SOCIO, :ANNO, :QUOTA, now())"),
          QStringLiteral("delete from soci_rinnovi where ID_RINNOVO = :OLD_ID_RINNOVO")});
-    qryGenerica = new Query(mod() ? mod()->Database : nullptr, QStringLiteral("qryGenerica"), this);
-    qryGenerica->setSql(QStringLiteral("SELECT anno, data_rinnovo FROM soci_rinnovi") + byMember
-                        + QStringLiteral(" ORDER BY data_rinnovo DESC"));
-    qryGenerica->setReadOnly(true);
     qryCard_ = new Query(mod() ? mod()->Database : nullptr, QStringLiteral("qryCard"), this);
     qryCard_->setReadOnly(true);
     // A new row of a list is the member's from its start: with nothing else typed it is blank.
@@ -174,15 +181,33 @@ TFrmSoci::TFrmSoci(QWidget *parent)
                            QStringLiteral("Data di nascita")});
     listModel_->setOrderField(QStringLiteral("TESSERA"), true);
     listModel_->setReadOnly(true);
-    listModel_->attachView(DBGrid1);
-    DBGrid1->setColumnWidth(0, width(7, QLatin1Char('0')));
-    DBGrid1->setColumnWidth(1, width(8, QLatin1Char('0')));
-    DBGrid1->setColumnWidth(2, width(30, QLatin1Char('N')));
-    DBGrid1->setColumnWidth(3, fm.horizontalAdvance(QStringLiteral("Data di nascita")) + 24);
+    // The grid shows the list from the first time "Elenco" is shown: over 100,000 members a grid
+    // sets up a row of its header for each, which an opening on "Dettagli" does without.
+    connect(PAGESOCI, &QTabWidget::currentChanged, this, [this] {
+        if (PAGESOCI->currentWidget() == tablista)
+            guard([this] { showListGrid(); });
+    });
     setMinimumSize(fm.horizontalAdvance(QString(95, QLatin1Char('n'))), fm.height() * 36);
 }
 
 TFrmSoci::~TFrmSoci() { delete ui; }
+
+void TFrmSoci::showListGrid()
+{
+    if (DBGrid1->model() == listModel_)
+        return;
+    listModel_->attachView(DBGrid1);
+    const QFontMetrics fm = fontMetrics();
+    auto width = [&fm](int chars, QChar c) { return fm.horizontalAdvance(QString(chars, c)) + 14; };
+    DBGrid1->setColumnWidth(0, width(7, QLatin1Char('0')));
+    DBGrid1->setColumnWidth(1, width(8, QLatin1Char('0')));
+    DBGrid1->setColumnWidth(2, width(30, QLatin1Char('N')));
+    DBGrid1->setColumnWidth(3, fm.horizontalAdvance(QStringLiteral("Data di nascita")) + 24);
+    // The list's current member, current in the grid as it would be had the grid shown it all along.
+    const int row = listModel_->rowOfCurrent();
+    if (row >= 0)
+        listModel_->holdingView([&] { DBGrid1->setCurrentIndex(listModel_->index(row, 0)); });
+}
 
 // ---------------------------------------------------------------- the member's details
 
@@ -203,16 +228,13 @@ void TFrmSoci::showValidity(const QVariant &year)
 void TFrmSoci::LoadMemberDetails(int key)
 {
     qryFamiliari->close();
-    qryGenerica->close();
     qryRinnovi->close();
-    qryGenerica->setParam(QStringLiteral("ID_SOCIO"), key);
-    qryGenerica->open();
-    showValidity(qryGenerica->isEmpty() ? QVariant() : qryGenerica->value(QStringLiteral("anno")));
-    qryGenerica->close();
     qryFamiliari->setParam(QStringLiteral("ID_SOCIO"), key);
     qryRinnovi->setParam(QStringLiteral("ID_SOCIO"), key);
     qryFamiliari->open();
     qryRinnovi->open();
+    // The latest renewal, first in the list as read, gives the validity.
+    showValidity(qryRinnovi->isEmpty() ? QVariant() : qryRinnovi->value(QStringLiteral("ANNO")));
     Field *renewed = qryRinnovi->fieldByName(QStringLiteral("DATA_RINNOVO"));
     renewed->setReadOnly(true); // the server stamps it
     renewed->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -250,7 +272,12 @@ void TFrmSoci::openList()
     if (qrySoci->isActive())
         return;
     qrySoci->open();
-    listModel_->refresh();
+    std::optional<int> counted; // the count made ahead (opening()), for the first showing only
+    if (aheadCount_) {
+        counted = aheadCount_->take();
+        aheadCount_.reset();
+    }
+    listModel_->refresh(counted);
     // The member table holds the same rows: it takes the list's count rather than counting again.
     if (Table *t = table(); t && t->isActive())
         t->setServerCount(listModel_->serverRows());

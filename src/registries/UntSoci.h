@@ -2,6 +2,8 @@
 
 #include "registries/RegistryForm.h"
 
+#include <memory>
+
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -11,6 +13,7 @@ class TFrmSoci;
 }
 
 namespace platform {
+class AheadCount;
 class WindowedModel;
 }
 
@@ -20,11 +23,16 @@ class TFrmSociExport;
 
 // The members registry: each member of `soci` (through the main data module's `TblSoci`) with
 // its family members and yearly renewals, the validity of the last renewal, the list by card
-// number (highest first) and the export page. Made for each opening and freed when it closes.
+// number (highest first) and the export page. Made for each opening (opening()) and freed when it
+// closes.
 class TFrmSoci : public RegistryForm {
     Q_OBJECT
 public:
     explicit TFrmSoci(QWidget *parent = nullptr);
+    // A form to be shown at once, as the main window opens it: the members are counted for its
+    // list on a link of their own while it is made and shown. A form made otherwise counts them
+    // when it is shown.
+    static std::unique_ptr<TFrmSoci> opening(QWidget *parent = nullptr);
     ~TFrmSoci() override;
 
     void acnNewExecute() { newRecord(); }
@@ -56,7 +64,7 @@ public:
     int nextCardNumber();
     bool holdsPendingEdits() const override; // the member, its family members, its renewals
 
-    platform::Query *qryFamiliari, *qryRinnovi, *qryGenerica;
+    platform::Query *qryFamiliari, *qryRinnovi;
     platform::Table *qrySoci;
     QTabWidget *PageDettagli;
     QLineEdit *VALIDITA;
@@ -81,15 +89,18 @@ protected:
     void hideEvent(QHideEvent *e) override;
 
 private:
+    TFrmSoci(std::unique_ptr<platform::AheadCount> count, QWidget *parent);
     void discardEdits(); // Annulla after its Yes
     // Refuses, with a warning, a card number that another member holds; the member stays as it is.
     void checkCardNumber(bool lock);
     void addDetailRow(platform::Query *list, QTableView *grid);
     void removeDetailRow(platform::Query *list);
     void showValidity(const QVariant &year);
+    void showListGrid(); // gives the list's grid its model, when "Elenco" is first shown
     Ui::TFrmSoci *ui;
     platform::WindowedModel *listModel_ = nullptr;
     platform::Query *qryCard_;
+    std::unique_ptr<platform::AheadCount> aheadCount_;
 };
 
 } // namespace registries
