@@ -247,7 +247,9 @@ MainWindow::MainWindow(int services, int staff) : mod_(services, staff)
         return;
     main_ = std::make_unique<frame::TFrmAuto>();
     frame::FrmAuto = main_.get();
-    main_->show();
+    // As the operator finds it: painted, and what the program does once it is on the screen
+    // (reading the active staff ahead of the first service form) done.
+    toPaint([this] { main_->show(); }, within(main_.get()));
     QApplication::processEvents();
 }
 

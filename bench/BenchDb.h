@@ -104,7 +104,8 @@ private:
 };
 
 // The main window over the benchmark register (a MainModule of its own), shown as the program
-// shows it; frame::FrmAuto points at it while it lives. There is no window when the module could
+// shows it and painted, with the events its first paint started run; frame::FrmAuto points at it
+// while it lives. There is no window when the module could
 // not open its database.
 class MainWindow {
 public:

@@ -3,10 +3,13 @@
 // nothing of the register, so it should cost the same as on an empty one; nor may it cost more
 // with 20,000 people in the staff registry than with 20. Memory is what an open form holds: the
 // form alone, and the form with the 118 frame (its five crew lookups on the active staff).
-// Each form offers the active staff as stored when it opens: the session's first form reads them,
-// a later one only checks that they did not change, and reads the people another workstation
-// changed since (the re-read path, timed apart).
+// Each form offers the active staff as stored when it opens: the program reads them once its main
+// window is painted, before the operator can ask for a form; every form, the session's first one
+// too, only checks that they did not change, and reads the people another workstation changed
+// since (the re-read path, timed apart). The session's first form is timed over a few sessions.
 #include "BenchDb.h"
+
+#include "frame/Startup.h"
 
 #include "frame/untAuto.h"
 #include "register/UntServizi.h"
@@ -17,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -24,7 +28,8 @@ namespace {
 
 struct Run {
     benchdb::Figures action, withFrame, reread, raw;
-    double firstMs = 0; // the session's first form, which reads the active staff
+    benchdb::Figures chosen; // type 118 chosen on a new form: the combo to the form painted with the frame
+    double firstMs = 0; // the session's first form: the median over kSessions sessions
     long firstKb = 0;
     int statements = 0;
     int failures = 0;
@@ -54,9 +59,43 @@ private:
     int id_ = 0;
 };
 
+constexpr int kSessions = 5;
+
+// "Nuova Missione" as the first action of a session, from the action to the painted form, in
+// kSessions sessions one after the other: the median, and what the first session's form held.
+void timeFirstForms(int services, int staff, Run &r)
+{
+    QList<double> ms;
+    for (int i = 0; i < kSessions; ++i) {
+        benchdb::MainWindow main(services, staff);
+        if (!main.isOpen()) {
+            ++r.failures;
+            return;
+        }
+        const long base = benchdb::rssKb();
+        QElapsedTimer t;
+        t.start();
+        reg::TfrmServizi *form = main.newMission();
+        ms << t.nsecsElapsed() / 1e6;
+        if (i == 0)
+            r.firstKb = benchdb::rssKb() - base;
+        if (!form || !form->isVisible()) {
+            ++r.failures;
+            return;
+        }
+        main->TabControl1->setCurrentIndex(main->TabControl1->count() - 1);
+        main->closeCurrentFormTab();
+        delete form;
+        QApplication::processEvents();
+    }
+    std::sort(ms.begin(), ms.end());
+    r.firstMs = ms[ms.size() / 2];
+}
+
 Run measure(int services, int staff)
 {
     Run r;
+    timeFirstForms(services, staff, r);
     benchdb::MainWindow main(services, staff);
     if (!main.isOpen()) {
         r.failures = 1;
@@ -90,15 +129,17 @@ Run measure(int services, int staff)
         form = nullptr;
         QApplication::processEvents();
     };
-    const long firstBase = benchdb::rssKb();
-    QElapsedTimer first;
-    first.start();
-    open();
-    r.firstMs = first.nsecsElapsed() / 1e6;
-    r.firstKb = benchdb::rssKb() - firstBase;
-    close();
     r.action = benchdb::measureHeld(open, close, 21);
     r.withFrame = benchdb::measureHeld(with118, close, 21);
+    r.chosen = benchdb::measureHeld(
+        [&] {
+            if (!form)
+                return;
+            benchdb::chooseType(form, QStringLiteral("118"));
+            if (!form->FrameServizio() || !form->FrameServizio()->isVisible())
+                ++r.failures;
+        },
+        close, 21, true, open);
     {
         StaffChanges changes(services, staff);
         r.reread = benchdb::measureHeld(with118, close, 21, true, [&] { changes(); });
@@ -125,19 +166,26 @@ bool reportStaff(int services, const Run &few, const Run &many)
     ok = benchdb::report(QStringLiteral("the form with the 118 frame, %1 people").arg(kManyStaff), many.withFrame, 50,
                          3 * 1024)
          && ok;
+    ok = benchdb::report(QStringLiteral("type 118 chosen on a new form, %1 people").arg(kManyStaff), many.chosen, 50,
+                         3 * 1024)
+         && ok;
     ok = benchdb::report(QStringLiteral("the same, staff changed since the last form"), many.reread, 50, 3 * 1024) && ok;
     ok = benchdb::report(QStringLiteral("the session's first form, %1 people").arg(kManyStaff), many.firstMs,
                          many.firstKb, 50, 16 * 1024)
          && ok;
     ok = benchdb::reportStaffGrowth("Nuova Missione", few.action, many.action) && ok;
     ok = benchdb::reportStaffGrowth("the form with the 118 frame", few.withFrame, many.withFrame) && ok;
+    ok = benchdb::reportStaffGrowth("type 118 chosen on a new form", few.chosen, many.chosen) && ok;
     // Reading the list again costs what the list holds: its growth is told, its time is held above.
     std::printf("  %-54s %8.2f ms with %d -> %8.2f ms with %d people   x%.2f\n",
                 "growth with the staff: the re-read path", few.reread.medianMs, kFewStaff, many.reread.medianMs,
                 kManyStaff, few.reread.medianMs > 0 ? many.reread.medianMs / few.reread.medianMs : 0.0);
-    std::printf("  %-54s %8.2f ms with %d -> %8.2f ms with %d people   x%.2f\n",
-                "growth with the staff: the session's first form", few.firstMs, kFewStaff, many.firstMs, kManyStaff,
-                few.firstMs > 0 ? many.firstMs / few.firstMs : 0.0);
+    benchdb::Figures fewFirst, manyFirst;
+    fewFirst.medianMs = few.firstMs;
+    manyFirst.medianMs = many.firstMs;
+    fewFirst.peakKb = few.firstKb;
+    manyFirst.peakKb = many.firstKb;
+    ok = benchdb::reportStaffGrowth("the session's first form", fewFirst, manyFirst) && ok;
     return ok;
 }
 
@@ -147,6 +195,7 @@ int main(int argc, char **argv)
 {
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
+    frame::installProgramStyle(); // as the program draws its forms
     const auto [small, large] = benchdb::onBothRegisters(onRegister);
     const auto [few, many] = benchdb::onBothStaffSizes(measure);
     const Run fewLarge = measure(benchdb::kServices, benchdb::kFewStaff);
@@ -158,6 +207,9 @@ int main(int argc, char **argv)
     benchdb::reportRaw(benchdb::statements(large.statements) + QStringLiteral(" of the action"), large.raw, large.action);
     ok = benchdb::report(QStringLiteral("the same, then type 118: the form with its frame"), large.withFrame, 50,
                          3 * 1024)
+         && ok;
+    ok = benchdb::report(QStringLiteral("type 118 chosen on a new form: the combo to the painted frame"), large.chosen,
+                         50, 3 * 1024)
          && ok;
     ok = benchdb::report(QStringLiteral("the same, staff changed since the last form"), large.reread, 50, 3 * 1024)
          && ok;

@@ -7,6 +7,8 @@
 //   oraridispo (db/gen_dispo.sql, loaded when missing), next to the week's statement run raw.
 #include "BenchDb.h"
 
+#include "frame/Startup.h"
+
 #include "frame/dmMod.h"
 #include "frame/untAuto.h"
 #include "platform/Dataset.h"
@@ -205,6 +207,7 @@ int main(int argc, char **argv)
 {
     benchdb::chooseDisplay();
     QApplication app(argc, argv);
+    frame::installProgramStyle(); // as the program draws its forms
     benchdb::ensureRegister();
     QProcess::execute(QStringLiteral(SIRPALO_SOURCE_DIR "/db/server.sh"),
                       {QStringLiteral("createdb"), benchdb::dir(), QString::fromLatin1(kEmpty)});

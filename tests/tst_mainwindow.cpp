@@ -8,7 +8,9 @@
 #include "platform/Dialogs.h"
 #include "register/UntElServ.h"
 #include "register/UntServizi.h"
+#include "register/dmServizi.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
 #include <QFile>
@@ -430,6 +432,57 @@ private slots:
         }
         QCOMPARE(menuTitles(w.mnuMain).size(), 5);
         frame::FrmAuto = nullptr;
+    }
+
+    // Once the window is painted, the active staff are read for the first service form; what
+    // another workstation changes after that still reaches it: a person added is offered and
+    // completed as typed, one put on leave is not offered.
+    void staffReadAheadFollowedByTheFirstForm()
+    {
+        testdb::adminSql(kDb, "DELETE FROM gestvol; INSERT INTO gestvol (cognome, dimiss, aspett) VALUES "
+                              "('ROSSI', 0, 0), ('BIANCHI', 0, 0), ('VERDI', 0, 0), ('ZAMPA ASPETTA', 0, 1);");
+        Dataset *staff = mod->qryVolActive;
+        {
+            frame::TFrmAuto w;
+            frame::FrmAuto = &w;
+            QVERIFY(!staff->isActive());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTRY_VERIFY(staff->isActive());
+            QCOMPARE(staff->loadedCount(), 3);
+
+            auto other = testdb::connect(kDb, "ALTRA");
+            other->execute("INSERT INTO gestvol (cognome, dimiss, aspett) VALUES ('MORI ELSA', 0, 0)");
+            other->execute("UPDATE gestvol SET aspett = 1 WHERE cognome = 'VERDI'");
+            w.acnNewMission->trigger();
+            auto *form = reg::frmServizi;
+            QVERIFY(form);
+            testdb::choose(form->TIPO, "118");
+            QVERIFY(form->FrameServizio());
+            auto *crew = form->FrameServizio()->findChild<QComboBox *>("CS");
+            QVERIFY(crew);
+            QStringList offered;
+            for (int i = 0; i < crew->count(); ++i)
+                offered << crew->itemText(i);
+            QCOMPARE(offered, QStringList({"BIANCHI", "MORI ELSA", "ROSSI"}));
+            crew->setFocus();
+            QTest::keyClicks(crew, "mori");
+            QCOMPARE(crew->currentText(), QString("MORI ELSA"));
+            QCOMPARE(form->dmServizio()->TblServizi->value("cs").toString(), QString("MORI ELSA"));
+            crew->setFocus();
+            QTest::keyClick(crew, Qt::Key_Backspace);
+            QTest::keyClicks(crew, "VERD");
+            QCOMPARE(crew->currentIndex(), -1);
+            QVERIFY(form->dmServizio()->TblServizi->value("cs").isNull());
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+
+            w.TabControl1->setCurrentIndex(1);
+            w.closeCurrentFormTab();
+            delete form;
+            frame::FrmAuto = nullptr;
+        }
+        QVERIFY(!staff->isActive());
+        testdb::adminSql(kDb, "DELETE FROM gestvol;");
     }
 
     void calculatorStartsDetached()

@@ -65,6 +65,8 @@ void ActiveStaffFollower::bringUpToDate()
         else
             list_->open();
         seen_ = next;
+        highest_.reset();
+        highestRow(); // gone through now, with the rows just read, not by the next form
     }
     prune();
 }
@@ -116,12 +118,7 @@ bool ActiveStaffFollower::follow(Mark &next)
     // without the triggers (TRUNCATE) number their people from 1 again, each one logged: the people
     // read since then cover every id up to the new highest, and a person beyond them is gone.
     const int count = list_->loadedCount();
-    RowPtr highest;
-    for (int r = 0; r < count; ++r) {
-        const RowPtr row = list_->loadedRow(r);
-        if (!highest || row->values[idCol].toInt() > highest->values[idCol].toInt())
-            highest = row;
-    }
+    const RowPtr highest = highestRow();
     const int highestId = highest ? highest->values[idCol].toInt() : 0;
 
     QList<Person> now; // the changed people in the list now, each once
@@ -241,11 +238,20 @@ bool ActiveStaffFollower::follow(Mark &next)
     QVector<QVariant> values(list_->fields().size());
     QList<RowPtr> rows;
     rows.reserve(count + byPlace.size());
+    RowPtr newHighest;
+    int newHighestAt = -1;
+    auto append = [&](const RowPtr &row, int id) {
+        if (!newHighest || id > newHighest->values[idCol].toInt()) {
+            newHighest = row;
+            newHighestAt = int(rows.size());
+        }
+        rows.append(row);
+    };
     auto placeAfter = [&](qint64 place) {
         for (auto at = byPlace.find(place); at != byPlace.end(); at = byPlace.find(place)) {
             values[idCol] = at->id;
             values[nameCol] = at->name;
-            rows.append(list_->makeRow(values));
+            append(list_->makeRow(values), at->id);
             place = at->id;
             byPlace.erase(at);
         }
@@ -256,13 +262,32 @@ bool ActiveStaffFollower::follow(Mark &next)
         const int id = row->values[idCol].toInt();
         if (changed.contains(id))
             continue;
-        rows.append(row);
+        append(row, id);
         placeAfter(id);
     }
     if (!byPlace.isEmpty())
         return false; // the person before one of them is not in this list: read it whole
     list_->replaceRows(std::move(rows));
+    highest_ = newHighest;
+    highestAt_ = newHighestAt;
     return true;
+}
+
+RowPtr ActiveStaffFollower::highestRow()
+{
+    if (highest_ && list_->loadedRow(highestAt_) == highest_)
+        return highest_;
+    const int idCol = list_->fieldByName(QStringLiteral("id"))->index();
+    highest_.reset();
+    highestAt_ = -1;
+    for (int r = 0, count = list_->loadedCount(); r < count; ++r) {
+        const RowPtr row = list_->loadedRow(r);
+        if (!highest_ || row->values[idCol].toInt() > highest_->values[idCol].toInt()) {
+            highest_ = row;
+            highestAt_ = r;
+        }
+    }
+    return highest_;
 }
 
 bool ActiveStaffFollower::readUncommitted(const QString &sql, QList<qint64> &values)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Dataset.h"
+
 #include <QList>
 #include <QString>
 
@@ -50,6 +52,10 @@ private:
     bool readUncommitted(const QString &sql, QList<qint64> &values);
     // Deletes old log rows, keeping enough for the lists of other workstations.
     void prune();
+    // The list's row of the highest id (null when the list is empty). Kept from the last time the
+    // list was gone through, and checked to be still in its place, so that a form that finds
+    // nothing changed does not go through thousands of people.
+    platform::RowPtr highestRow();
 
     platform::Connection *db_;
     platform::Query *list_;
@@ -57,6 +63,8 @@ private:
     platform::Query *places_;
     platform::Query *marks_;
     Mark seen_;
+    platform::RowPtr highest_;
+    int highestAt_ = -1; // its row in the list
     qint64 oldest_ = -1; // the log's oldest row when last read (-1: none)
 };
 

@@ -269,14 +269,19 @@ bool installItalianTranslations()
     return true;
 }
 
+void installProgramStyle()
+{
+    // Standard pictures read when first drawn, not when each form is made.
+    QApplication::setStyle(new platform::LazyIconStyle(QStyleFactory::create(QApplication::style()->name())));
+}
+
 int runProgram(int argc, char *argv[])
 {
     traceClock().start();
     // The font configuration, which the first text needs, is read while the application is set up.
     std::thread fonts([] { FcInit(); });
     QApplication app(argc, argv);
-    // Standard pictures read when first drawn, not when each form is made.
-    QApplication::setStyle(new platform::LazyIconStyle(QStyleFactory::create(QApplication::style()->name())));
+    installProgramStyle();
     platform::InstantMnemonics::install();
     trace(QStringLiteral("application"));
     // Not beside the application's own plugins: one library loads at a time.

@@ -23,6 +23,9 @@ void createProgram(const QString &appPath = QString());
 // Frees what createProgram made: the forms, then the main window, then the data module.
 void destroyProgram();
 
+// Sets the program's style on the application made (its standard pictures read when first drawn).
+void installProgramStyle();
+
 // Loads Qt's Italian texts (qtbase_it from Qt's translations folder); false when not installed.
 bool installItalianTranslations();
 

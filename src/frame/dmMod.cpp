@@ -295,6 +295,17 @@ void TModServ::OpenActiveStaff()
     staffFollower_->bringUpToDate();
 }
 
+void TModServ::ReadActiveStaffAhead()
+{
+    if (qryVolActive->isActive() || !Database->isOpen())
+        return;
+    try {
+        OpenActiveStaff();
+    } catch (const std::exception &) {
+        // The first service form reads the list again and reports what fails.
+    }
+}
+
 void TModServ::ActiveStaffChanged()
 {
     if (qryVolActive->isActive())

@@ -81,6 +81,10 @@ public:
     // or another workstation): only the people changed since it was read are read, so that a list
     // of many thousands is not read again for a few changes (ActiveStaffFollower).
     void OpenActiveStaff();
+    // The list read before any service form wants it, while the operator looks at the main
+    // window just painted: the session's first form then only follows the changes since. A list
+    // already open is left alone; a failure is left for the form, which reads it and says why.
+    void ReadActiveStaffAhead();
     // The staff registry wrote: an open active staff list follows.
     void ActiveStaffChanged();
     void DatasetBeforeClose(platform::Dataset &ds);

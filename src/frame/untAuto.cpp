@@ -210,6 +210,20 @@ void TFrmAuto::FormDestroy()
         guard([] { ModServ->CloseDatasets(); });
 }
 
+bool TFrmAuto::event(QEvent *e)
+{
+    // Once the window is on the screen, the active staff are read for the first service form
+    // (thousands of people), while the operator is still looking at the home page.
+    if (e->type() == QEvent::Paint && !paintedOnce_) {
+        paintedOnce_ = true;
+        QTimer::singleShot(0, this, [] {
+            if (ModServ)
+                ModServ->ReadActiveStaffAhead();
+        });
+    }
+    return QMainWindow::event(e);
+}
+
 void TFrmAuto::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);

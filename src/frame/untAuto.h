@@ -93,6 +93,7 @@ public:
     bool FormCloseQuery();
 
 protected:
+    bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -134,6 +135,7 @@ private:
     QTimer *clock_ = nullptr;
     QTimer *alarm_ = nullptr;
     bool shownOnce_ = false;
+    bool paintedOnce_ = false;
 };
 
 extern TFrmAuto *FrmAuto;

@@ -146,37 +146,65 @@ LookupModel *Binder::sharedList(const Binding &b) const
                            b.listField.isEmpty() ? b.keyField : b.listField);
 }
 
+void Binder::refresh(const QWidget *w)
+{
+    for (int i = 0; w && i < bindings_.size(); ++i)
+        if (bindings_[i].widget == w)
+            show(bindings_[i]);
+}
+
+void Binder::watch(Dataset *ds)
+{
+    if (watched_.contains(ds))
+        return;
+    watched_.append(ds);
+    auto refreshAllOn = [this, ds] {
+        for (int i = 0; i < bindings_.size(); ++i)
+            if (bindings_[i].source && bindings_[i].source->dataset() == ds)
+                refresh(bindings_[i].widget);
+    };
+    connect(ds, &Dataset::currentChanged, this, refreshAllOn);
+    connect(ds, &Dataset::stateChanged, this, refreshAllOn);
+    connect(ds, &Dataset::rowsReset, this, refreshAllOn);
+    connect(ds, &Dataset::fieldChanged, this, [this, ds](const QString &f) {
+        for (int i = 0; i < bindings_.size(); ++i)
+            if (bindings_[i].source && bindings_[i].source->dataset() == ds
+                && bindings_[i].field.compare(f, Qt::CaseInsensitive) == 0)
+                refresh(bindings_[i].widget);
+    });
+}
+
+void Binder::watchList(Dataset *list)
+{
+    if (watchedLists_.contains(list))
+        return;
+    watchedLists_.append(list);
+    auto refill = [this, list] {
+        for (int i = 0; i < bindings_.size(); ++i) {
+            if (!bindings_[i].list || bindings_[i].list->dataset() != list || !bindings_[i].widget)
+                continue;
+            const QWidget *w = bindings_[i].widget;
+            for (int j = 0; j < bindings_.size(); ++j)
+                if (bindings_[j].widget == w) {
+                    fillList(bindings_[j]);
+                    show(bindings_[j]);
+                }
+        }
+    };
+    connect(list, &Dataset::rowsReset, this, refill);
+    // A row posted to the list (a client added from a service) is offered at once.
+    connect(list, &Dataset::rowChanged, this, refill);
+}
+
 void Binder::attach(Binding &b)
 {
     Dataset *ds = datasetOf(b);
     if (!ds || !b.widget)
         return;
     QWidget *w = b.widget;
-    auto refresh = [this, w] {
-        for (const Binding &x : bindings_)
-            if (x.widget == w)
-                show(x);
-    };
-    connect(ds, &Dataset::currentChanged, w, refresh);
-    connect(ds, &Dataset::stateChanged, w, refresh);
-    connect(ds, &Dataset::rowsReset, w, refresh);
-    const QString field = b.field;
-    connect(ds, &Dataset::fieldChanged, w, [refresh, field](const QString &f) {
-        if (f.compare(field, Qt::CaseInsensitive) == 0)
-            refresh();
-    });
-    if (Dataset *lds = b.list ? b.list->dataset() : nullptr) {
-        auto refill = [this, w] {
-            for (const Binding &x : bindings_)
-                if (x.widget == w) {
-                    fillList(x);
-                    show(x);
-                }
-        };
-        connect(lds, &Dataset::rowsReset, w, refill);
-        // A row posted to the list (a client added from a service) is offered at once.
-        connect(lds, &Dataset::rowChanged, w, refill);
-    }
+    watch(ds);
+    if (Dataset *lds = b.list ? b.list->dataset() : nullptr)
+        watchList(lds);
 
     auto find = [this, w]() -> const Binding * {
         for (const Binding &x : bindings_)

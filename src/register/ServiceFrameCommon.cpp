@@ -386,7 +386,9 @@ void ServiceFrameCommon::listColumns(QComboBox *lookup, const QStringList &colum
     auto *model = qobject_cast<QStandardItemModel *>(lookup->model());
     if (!model || columns.size() < 2)
         return;
-    auto *view = new QTableView(lookup);
+    // Made without a parent: setView() takes it, and a view made inside the form would first join
+    // the whole window's focus chain only to leave it again.
+    auto *view = new QTableView;
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
     view->setShowGrid(false);
