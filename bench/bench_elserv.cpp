@@ -1,4 +1,5 @@
-// The service list on registers of 10,000 and 1,000,000 services: its first screen, the scroll
+// The service list on registers of 10,000 and 1,000,000 services: the list made and not shown
+// yet while the shared cursor moves to the last service and back; its first screen, the scroll
 // bar dragged to the middle and to the end, Ctrl+End on a list just shown (the last service and
 // its persons), and the list shown again (as after Salva or Annulla) with the current service in
 // the middle of the register. Each next to the statements the list sent for it (read from the
@@ -47,7 +48,7 @@ struct Action {
 };
 
 struct Run {
-    Action first, middle, last, ctrlEnd, again;
+    Action first, middle, last, ctrlEnd, again, hiddenMove;
     long listKb = 0; // a list shown, above what was there before
     int rows = 0;
     int gridRows = 0; // rows the grid's view keeps
@@ -90,6 +91,18 @@ Run measure(int services)
     // The shared cursors are open from start-up on.
     mod->TblServizi->open();
     mod->TblTrasport->open();
+
+    // The list is made at start-up and waits hidden, following the shared cursor, which other
+    // forms move: to the last service and back to the first.
+    {
+        reg::TFrmElServ hidden;
+        const auto move = [&] {
+            mod->TblServizi->last();
+            mod->TblServizi->first();
+        };
+        r.hiddenMove.ours = benchdb::measure(move, 7, true);
+        rawSide(r.hiddenMove, services, move);
+    }
 
     const auto showList = [&] {
         reg::TFrmElServ list;
@@ -212,7 +225,10 @@ public:
         });
         poll.start();
         // A list that never paints is closed after a while: the opening counts as not painted.
-        QTimer::singleShot(30000, reg::FrmElServ, [] { reg::FrmElServ->reject(); });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        connect(&giveUp, &QTimer::timeout, reg::FrmElServ, [] { reg::FrmElServ->reject(); });
+        giveUp.start(30000);
         qApp->installEventFilter(this);
         frame::FrmAuto->acnServiceList->trigger(); // returns when the list has closed
         qApp->removeEventFilter(this);
@@ -315,6 +331,8 @@ int main(int argc, char **argv)
     ok &= report("scroll bar to the middle", small.middle, large.middle, benchdb::kScrollMs, 16 * 1024);
     ok &= report("scroll bar to the top, then the end (two scrolls)", small.last, large.last, 2 * benchdb::kScrollMs, 16 * 1024);
     ok &= report("shown again, current in the middle", small.again, large.again, benchdb::kFirstScreenMs, 16 * 1024);
+    ok &= report("not shown yet, shared cursor to the last and back", small.hiddenMove, large.hiddenMove,
+                 2 * benchdb::kActionMs, 16 * 1024);
     const double perMillionKb =
         double(large.listKb - small.listKb) * 1e6 / double(benchdb::kServices - benchdb::kSmall);
     std::printf("%-56s %8ld KB at %d, %8ld KB at %d: %.0f KB per million   target < 2048 KB   %s\n",

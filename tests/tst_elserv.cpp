@@ -575,6 +575,30 @@ private slots:
         QCOMPARE(list->findChild<QPlainTextEdit *>("DBMemo1")->toPlainText(), QString());
     }
 
+    // The program makes the list at start-up and shows it much later: where the shared cursor went
+    // meanwhile (here the last service, as after a new mission) is where the list opens.
+    void madeEarlyOpensOnTheCursorsService()
+    {
+        reg::TFrmElServ early;
+        early.resize(1100, 700);
+        for (int i = 0; i < 2; ++i) {
+            mod->TblServizi->last();
+            mod->TblServizi->first();
+        }
+        mod->TblServizi->last();
+        QCOMPARE(early.servicesModel()->rowCount(), 0); // not counted before it is shown
+        const int total = scalar("SELECT COUNT(*) FROM servizi").toInt();
+        const QString lastNum = scalar("SELECT num FROM servizi ORDER BY id DESC LIMIT 1").toString();
+        early.show();
+        QCoreApplication::processEvents();
+        auto *g = early.findChild<WindowedGrid *>("grdServizi");
+        QCOMPARE(g->totalRows(), total);
+        QCOMPARE(g->currentRow(), total - 1);
+        QCOMPARE(g->currentIndex().siblingAtColumn(0).data().toString(), lastNum);
+        QCOMPARE(mod->TblServizi->value("num").toString(), lastNum);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+    }
+
     void cardOfCancelledServiceWithTwoPersons()
     {
         // Cancelled after start-up: the card must still find it.

@@ -352,6 +352,46 @@ private slots:
         QCOMPARE(grid->totalRows(), kRows + 3);
     }
 
+    // A grid made long before it is first shown (the program makes its list at start-up) follows
+    // the table while its model has not counted yet: the table's moves ask the server nothing
+    // (counting the rows before the current one reads the whole register). Once counted, the
+    // current row is placed where it is.
+    void notCountedModelFollowsWithoutReading()
+    {
+        open(kRows);
+        grid.reset();
+        model.reset();
+        auto fresh = std::make_unique<WindowedModel>(table.get());
+        fresh->setKeyBlocks("servizi_blocchi", 1024);
+        fresh->setColumns({"num", "autista", "mezzo"});
+        auto view = std::make_unique<WindowedGrid>();
+        view->resize(400, 300);
+        fresh->attachView(view.get());
+        messages.clear();
+        // Any statement on the register now fails, and its failure would be told.
+        testdb::adminSql(kDb, "RENAME TABLE servizi TO servizi_altrove;");
+        int placed = -2;
+        QString error;
+        try {
+            for (const int row : {kRows - 1, 200, 0, kRows - 1})
+                table->moveTo(row);
+            placed = fresh->rowOfCurrent();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        testdb::adminSql(kDb, "RENAME TABLE servizi_altrove TO servizi;");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(placed, -1);
+        QCOMPARE(fresh->rowCount(), 0);
+        fresh->refresh();
+        QCOMPARE(fresh->rowCount(), kRows);
+        QCOMPARE(fresh->rowOfCurrent(), kRows - 1);
+        QCOMPARE(tableNum(), numAt(kRows - 1));
+        view.reset();
+        fresh.reset();
+    }
+
     void registerShorterThanTheScreen_data()
     {
         QTest::addColumn<int>("rows");

@@ -501,7 +501,10 @@ bool WindowedModel::moveTableTo(int row)
 
 int WindowedModel::rowOfCurrent()
 {
-    if (!table_ || !table_->isActive())
+    // Before the first refresh the model shows no rows, so no row has a position: a form made
+    // long before it is shown (and following a shared cursor meanwhile) must not count the rows
+    // before the current one, a read of the whole register at each move.
+    if (!table_ || !table_->isActive() || !counted_)
         return -1;
     const RowPtr cur = table_->loadedRow(table_->currentIndex());
     if (!cur)

@@ -45,7 +45,7 @@ public:
     void refresh(std::optional<int> serverCount = std::nullopt);
     // Makes `row` the table's current row (locating it by key); false when it is not there.
     bool moveTableTo(int row);
-    // The view's row of the table's current row, -1 when none.
+    // The view's row of the table's current row, -1 when none (also before the first refresh).
     int rowOfCurrent() override;
     // The value of field `fi` in `row`, with the table's cached changes and edit buffer applied.
     QVariant rowValue(int row, int fi);
