@@ -421,6 +421,69 @@ private slots:
         QCOMPARE(child<QLineEdit>("COGNOME")->text(), m->index(199, 2).data().toString());
     }
 
+    // The count comes from the server's counts per block of ids: another workstation's additions
+    // and deletions are counted at the next showing (the open list keeps its rows and position)
+    // and listed in name order when the list is read again; counts that missed rows stored
+    // without the triggers are rebuilt; a database without the counts is counted as before.
+    void countFollowsOtherWorkstations()
+    {
+        reshow();
+        WindowedModel *m = form->listModel();
+        const int before = m->rowCount();
+        const QString firstShown = m->index(0, 0).data().toString();
+
+        const int added = addPerson("AAA AGGIUNTO ALTROVE");
+        addPerson("ZZZ AGGIUNTO ALTROVE");
+        const int removed = addPerson("ZZZ TOLTO ALTROVE");
+        admin(QString("DELETE FROM gestvol WHERE id = %1;").arg(removed));
+        int n = scalar("SELECT COUNT(*) FROM gestvol").toInt();
+        QCOMPARE(n, before + 2);
+
+        form->hide();
+        form->show(); // the list stays open
+        QCOMPARE(form->tot->text(), QString::number(n));
+        QCOMPARE(m->rowCount(), before);
+        QCOMPARE(m->index(0, 0).data().toString(), firstShown);
+
+        reshow(); // the list read again
+        QCOMPARE(m->rowCount(), n);
+        QCOMPARE(form->tot->text(), QString::number(n));
+        const QString byName = scalar("SELECT GROUP_CONCAT(id ORDER BY cognome, id SEPARATOR ',') FROM gestvol").toString();
+        QStringList ids;
+        for (int i = 0; i < n; ++i)
+            ids << m->index(i, 0).data().toString();
+        QCOMPARE(ids.join(','), byName);
+        const int at = ids.indexOf(QString::number(added));
+        QVERIFY(at >= 0);
+        QCOMPARE(m->index(at, 2).data().toString(), QString("AAA AGGIUNTO ALTROVE"));
+        QVERIFY(!ids.contains(QString::number(removed)));
+
+        // Rows stored where the triggers did not count them (a restored table): counted anyway.
+        admin("UPDATE gestvol_blocchi SET righe = righe - 2 WHERE blocco = (SELECT MAX(id) DIV 1024 FROM gestvol);");
+        form->hide();
+        form->show();
+        QCOMPARE(form->tot->text(), QString::number(n));
+        QCOMPARE(scalar("SELECT SUM(righe) FROM gestvol_blocchi").toInt(), n);
+        admin("UPDATE gestvol_blocchi SET righe = righe + 5 WHERE blocco = (SELECT MAX(id) DIV 1024 FROM gestvol);");
+        reshow();
+        QCOMPARE(m->rowCount(), n);
+        QCOMPARE(form->tot->text(), QString::number(n));
+
+        // A database of an earlier version, without the counts: the rows are counted.
+        admin("DROP TRIGGER gestvol_blocchi_ins; DROP TRIGGER gestvol_blocchi_del; DROP TRIGGER gestvol_blocchi_upd;"
+              "DROP TABLE gestvol_blocchi;");
+        addPerson("AAB SENZA CONTEGGI");
+        ++n;
+        reshow();
+        QCOMPARE(m->rowCount(), n);
+        QCOMPARE(form->tot->text(), QString::number(n));
+        QCOMPARE(m->index(at + 1, 2).data().toString(), QString("AAB SENZA CONTEGGI"));
+        testdb::serverScript({"createdb", SIRPALO_TEST_DB_DIR, kDb}); // the counts back
+        QCOMPARE(scalar("SELECT SUM(righe) FROM gestvol_blocchi").toInt(), n);
+        reshow();
+        QCOMPARE(m->rowCount(), n);
+    }
+
     // With the registry's window far from its start, a search still shows the first match in
     // key order.
     void searchFindsFirstInKeyOrder()

@@ -72,6 +72,36 @@ int WindowedModel::countServer() const
     return countOf(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(table_->tableDef().name)));
 }
 
+int WindowedModel::countOnServer()
+{
+    if (!table_ || !table_->isActive())
+        return 0;
+    if (!blocksTable_.isEmpty() && blockSize_ > 0) {
+        const QString sql = QStringLiteral("SELECT IFNULL(SUM(righe), 0), COUNT(*) FROM %1 WHERE righe <> 0")
+                                .arg(quoteIdentifier(blocksTable_));
+        auto counted = [&](int *rows) {
+            try {
+                QSqlQuery q = run(sql);
+                if (!q.next())
+                    return false;
+                *rows = q.value(0).toInt();
+                return true;
+            } catch (const DbError &) {
+                return false; // an older database without the counts
+            }
+        };
+        int rows = 0;
+        if (counted(&rows)) {
+            if (lastBlockRight(rows > 0))
+                return rows;
+            rebuildBlocks();
+            if (counted(&rows))
+                return rows;
+        }
+    }
+    return countServer();
+}
+
 void WindowedModel::setKeyBlocks(const QString &table, int blockSize)
 {
     blocksTable_ = table;
@@ -84,8 +114,7 @@ bool WindowedModel::readBlocks()
 {
     blocks_.clear();
     useBlocks_ = false;
-    // The counts place rows in key order only.
-    if (blocksTable_.isEmpty() || blockSize_ <= 0 || orderIndex_ >= 0 || descending_)
+    if (blocksTable_.isEmpty() || blockSize_ <= 0)
         return false;
     QSqlQuery q;
     try {
@@ -108,7 +137,8 @@ bool WindowedModel::readBlocks()
         total += b.rows;
     }
     serverRows_ = total;
-    useBlocks_ = true;
+    // The counts place rows in key order only; in another order they give the count alone.
+    useBlocks_ = orderIndex_ < 0 && !descending_;
     return true;
 }
 
@@ -182,7 +212,7 @@ void WindowedModel::rebuildBlocks()
 
 // Whether the count of the block holding the last key matches its rows: rows stored without the
 // triggers (a table restored from a dump) are found at once where new services appear.
-bool WindowedModel::lastBlockRight()
+bool WindowedModel::lastBlockRight(bool anyCounted)
 {
     const QString t = quoteIdentifier(table_->tableDef().name);
     const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
@@ -193,7 +223,7 @@ bool WindowedModel::lastBlockRight()
                             .arg(blockSize_);
     QSqlQuery q = run(sql);
     if (!q.next())
-        return blocks_.isEmpty(); // an empty table (emptied by TRUNCATE, which fires no trigger)
+        return !anyCounted; // an empty table (emptied by TRUNCATE, which fires no trigger)
     return q.value(0).toInt() == q.value(1).toInt();
 }
 
@@ -211,11 +241,12 @@ void WindowedModel::refresh()
         counted_ = false;
         if (table_ && table_->isActive()) {
             rebuildIndex();
-            if (readBlocks() && !lastBlockRight()) {
+            bool byBlocks = readBlocks();
+            if (byBlocks && !lastBlockRight(!blocks_.isEmpty())) {
                 rebuildBlocks();
-                readBlocks();
+                byBlocks = readBlocks();
             }
-            if (!useBlocks_)
+            if (!byBlocks)
                 serverRows_ = std::max(0, countServer() - int(deletedKeys_.size()));
             counted_ = true;
         }

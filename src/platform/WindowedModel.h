@@ -33,8 +33,9 @@ public:
     void setOrderField(const QString &field, bool descending = false);
     // Places rows by the counts of `table` (columns blocco, righe: the rows whose key divided by
     // `blockSize` is blocco, kept by the server) instead of counting the whole table: a refresh and
-    // a jump to any position then read a few rows whatever the table's size. Without the table
-    // (an older database), or in another order than the key's, the model counts as before.
+    // a jump to any position then read a few rows whatever the table's size. In another order
+    // than the key's the counts give the number of rows alone (a refresh reads a few rows; rows
+    // are placed as without them). Without the table (an older database) the model counts as before.
     void setKeyBlocks(const QString &table, int blockSize);
     Table *table() const { return table_; }
 
@@ -49,6 +50,9 @@ public:
     int pagesRead() const { return pagesRead_; }
     // The table's rows on the server as the last refresh() counted them, less the cached deletions.
     int serverRows() const { return serverRows_; }
+    // The table's rows on the server now, by the counts when the model has them; the rows shown
+    // and the pages read stay as they are.
+    int countOnServer();
     // A windowed grid shows the model through a window of rows; any other view shows it whole.
     void attachView(QTableView *view) override;
 
@@ -88,7 +92,8 @@ private:
     void checkBlock(int b);
     void recountBlocks();
     void rebuildBlocks();
-    bool lastBlockRight();
+    // `anyCounted`: the counts hold some rows.
+    bool lastBlockRight(bool anyCounted);
 
     QPointer<Table> table_;
     int pageSize_ = 100;

@@ -57,6 +57,9 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
         listModel_->setTitles({QStringLiteral("id"), QStringLiteral("tessera"), QStringLiteral("cognome"),
                                QStringLiteral("grado")});
         listModel_->setOrderField(QStringLiteral("cognome"));
+        // The count from the server's counts per block of ids: opening reads as much with 20,000
+        // people as with 20.
+        listModel_->setKeyBlocks(QStringLiteral("gestvol_blocchi"), 1024);
         listModel_->setReadOnly(true);
         listModel_->attachView(DBGrid1);
         ColumnFitter::install(DBGrid1); // the columns as wide as the names in sight, within the page
@@ -106,10 +109,19 @@ QVariant TFrmInsertVol::selectedKey() const
 void TFrmInsertVol::openList()
 {
     Table *list = frame::ModServ->qryVolunteerList;
-    if (list->isActive())
-        return; // already open: not read again, the list keeps its position
+    Table *staff = table();
+    if (list->isActive()) {
+        // Already open: not read again, the list keeps its position; the count shown is the
+        // server's now (people added elsewhere since the last showing are counted).
+        if (staff && staff->isActive())
+            staff->setServerCount(listModel_->countOnServer());
+        return;
+    }
     list->open();
     listModel_->refresh();
+    // The registry table holds the same rows: it takes the list's count rather than counting again.
+    if (staff && staff->isActive())
+        staff->setServerCount(listModel_->serverRows());
     listModel_->moveTableTo(0); // the first person by name, as a list read afresh starts
 }
 
