@@ -492,6 +492,17 @@ private slots:
         QVERIFY(staff()->locate("id", last.toInt()));
         search("p4");
         QCOMPARE(staff()->value("id").toString(), scalar("SELECT MIN(id) FROM gestvol WHERE cognome LIKE 'P4%'").toString());
+
+        // A person stored elsewhere, far beyond the registry's window: found on the server and
+        // shown; a name nobody has leaves the person shown.
+        QVERIFY(staff()->locate("id", scalar("SELECT MIN(id) FROM gestvol").toInt()));
+        const int far = addPerson("ZZ LONTANO");
+        search("zz lont");
+        QCOMPARE(staff()->value("id").toInt(), far);
+        QCOMPARE(child<QLineEdit>("COGNOME")->text(), QString("ZZ LONTANO"));
+        search("NESSUNO COSI");
+        QCOMPARE(staff()->value("id").toInt(), far);
+        QCOMPARE(child<QLineEdit>("COGNOME")->text(), QString("ZZ LONTANO"));
     }
 
     // "Gestione Personale" asks the GESTVOL password and then shows this form modally.

@@ -366,9 +366,10 @@ void Dataset::mergePending(QList<RowPtr> &rows, bool includeInserted) const
     }
 }
 
-void Dataset::load(const Fetch &f)
+void Dataset::load(const Fetch &f) { loadRows(f, fetch(f)); }
+
+void Dataset::loadRows(const Fetch &f, QList<RowPtr> got)
 {
-    QList<RowPtr> got = fetch(f);
     const int n = got.size();
     switch (f.kind) {
     case Fetch::All:
@@ -616,7 +617,16 @@ bool Dataset::locate(const QStringList &names, const QVariantList &values, Locat
             hit = i;
     // A window that does not start at the first row may have a match before it; and a row stored
     // elsewhere since the window was read is found on the server.
-    if (windowed() && (hit < 0 || !bofLoaded_)) {
+    if (windowed() && hit < 0) {
+        // Found and read in one go: the window from the match.
+        QList<RowPtr> got = fetchFromFirstMatch(names, values, opt);
+        if (got.isEmpty())
+            return false;
+        const QVariant key = got.first()->orig[keyIndex()];
+        loadRows(Fetch{Fetch::AtOrAfter, key, windowSize()}, std::move(got));
+        return !rows_.isEmpty();
+    }
+    if (windowed() && !bofLoaded_) {
         const QVariant key = locateOnServer(names, values, opt);
         const int ki = keyIndex();
         const bool serverFirst = key.isValid()
@@ -635,6 +645,14 @@ bool Dataset::locate(const QStringList &names, const QVariantList &values, Locat
         currentMoved();
     }
     return true;
+}
+
+QList<RowPtr> Dataset::fetchFromFirstMatch(const QStringList &fields, const QVariantList &values, const LocateOptions &o)
+{
+    const QVariant key = locateOnServer(fields, values, o);
+    if (!key.isValid())
+        return {};
+    return fetch(Fetch{Fetch::AtOrAfter, key, windowSize()});
 }
 
 bool Dataset::locate(const QString &field, const QVariant &value, LocateOptions opt)
