@@ -7,6 +7,7 @@
 #include "frame/dmMod.h"
 #include "frame/untAuto.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowedGrid.h"
 #include "platform/WindowedModel.h"
 #include "registries/UntGestionePersonale.h"
 
@@ -414,9 +415,11 @@ private slots:
         // Choose the 200th person by name: the registry shows exactly that person.
         const QString id200 = expected.section(',', 199, 199);
         form->PAGESOCI->setCurrentWidget(form->tablista);
-        form->DBGrid1->setCurrentIndex(m->index(199, 2));
-        QTest::mouseDClick(form->DBGrid1->viewport(), Qt::LeftButton, {},
-                           form->DBGrid1->visualRect(m->index(199, 2)).center());
+        auto *grid = qobject_cast<WindowedGrid *>(form->DBGrid1);
+        QVERIFY(grid);
+        grid->setCurrentRow(199, 2);
+        QCOMPARE(grid->currentRow(), 199);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->currentIndex()).center());
         QCOMPARE(staff()->value("id").toString(), id200);
         QCOMPARE(child<QLineEdit>("COGNOME")->text(), m->index(199, 2).data().toString());
     }
@@ -459,12 +462,12 @@ private slots:
         QVERIFY(!ids.contains(QString::number(removed)));
 
         // Rows stored where the triggers did not count them (a restored table): counted anyway.
-        admin("UPDATE gestvol_blocchi SET righe = righe - 2 WHERE blocco = (SELECT MAX(id) DIV 1024 FROM gestvol);");
+        admin("UPDATE gestvol_blocchi SET righe = righe - 2 WHERE blocco = (SELECT MAX(id) DIV 128 FROM gestvol);");
         form->hide();
         form->show();
         QCOMPARE(form->tot->text(), QString::number(n));
         QCOMPARE(scalar("SELECT SUM(righe) FROM gestvol_blocchi").toInt(), n);
-        admin("UPDATE gestvol_blocchi SET righe = righe + 5 WHERE blocco = (SELECT MAX(id) DIV 1024 FROM gestvol);");
+        admin("UPDATE gestvol_blocchi SET righe = righe + 5 WHERE blocco = (SELECT MAX(id) DIV 128 FROM gestvol);");
         reshow();
         QCOMPARE(m->rowCount(), n);
         QCOMPARE(form->tot->text(), QString::number(n));

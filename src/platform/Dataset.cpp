@@ -626,9 +626,12 @@ bool Dataset::locate(const QStringList &names, const QVariantList &values, Locat
         loadRows(Fetch{Fetch::AtOrAfter, key, windowSize()}, std::move(got));
         return !rows_.isEmpty();
     }
-    if (windowed() && !bofLoaded_) {
+    // A row's own key found among the loaded rows is that row: no other can come before it.
+    const int ki = keyIndex();
+    const bool ownKey = hit >= 0 && idx.size() == 1 && idx[0] == ki && !opt.partialKey
+                        && rows_[hit]->status != RowStatus::Inserted && sameValue(rows_[hit]->orig[ki], values.value(0));
+    if (windowed() && !bofLoaded_ && !ownKey) {
         const QVariant key = locateOnServer(names, values, opt);
-        const int ki = keyIndex();
         const bool serverFirst = key.isValid()
                                  && (hit < 0 || rows_[hit]->status == RowStatus::Inserted
                                      || QVariant::compare(key, rows_[hit]->orig[ki]) == QPartialOrdering::Less);

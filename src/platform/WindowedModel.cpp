@@ -72,32 +72,31 @@ int WindowedModel::countServer() const
     return countOf(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(table_->tableDef().name)));
 }
 
+// The rows the counts hold in all; false when the database lacks the counts (an older one).
+bool WindowedModel::sumOfBlocks(int *rows) const
+{
+    try {
+        QSqlQuery q = run(QStringLiteral("SELECT IFNULL(SUM(righe), 0) FROM %1").arg(quoteIdentifier(blocksTable_)));
+        if (!q.next())
+            return false;
+        *rows = q.value(0).toInt();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
 int WindowedModel::countOnServer()
 {
     if (!table_ || !table_->isActive())
         return 0;
-    if (!blocksTable_.isEmpty() && blockSize_ > 0) {
-        const QString sql = QStringLiteral("SELECT IFNULL(SUM(righe), 0), COUNT(*) FROM %1 WHERE righe <> 0")
-                                .arg(quoteIdentifier(blocksTable_));
-        auto counted = [&](int *rows) {
-            try {
-                QSqlQuery q = run(sql);
-                if (!q.next())
-                    return false;
-                *rows = q.value(0).toInt();
-                return true;
-            } catch (const DbError &) {
-                return false; // an older database without the counts
-            }
-        };
-        int rows = 0;
-        if (counted(&rows)) {
-            if (lastBlockRight(rows > 0))
-                return rows;
-            rebuildBlocks();
-            if (counted(&rows))
-                return rows;
-        }
+    int rows = 0;
+    if (!blocksTable_.isEmpty() && blockSize_ > 0 && sumOfBlocks(&rows)) {
+        if (lastBlockRight(rows > 0))
+            return rows;
+        rebuildBlocks();
+        if (sumOfBlocks(&rows))
+            return rows;
     }
     return countServer();
 }
@@ -114,8 +113,18 @@ bool WindowedModel::readBlocks()
 {
     blocks_.clear();
     useBlocks_ = false;
+    anyCounted_ = false;
     if (blocksTable_.isEmpty() || blockSize_ <= 0)
         return false;
+    if (orderIndex_ >= 0 || descending_) {
+        // The counts place rows in key order only; in another order they give the count alone.
+        int counted = 0;
+        if (!sumOfBlocks(&counted))
+            return false;
+        anyCounted_ = counted > 0;
+        serverRows_ = std::max(0, counted - int(deletedKeys_.size()));
+        return true;
+    }
     QSqlQuery q;
     try {
         q = run(QStringLiteral("SELECT blocco, righe FROM %1 WHERE righe <> 0 ORDER BY blocco").arg(quoteIdentifier(blocksTable_)));
@@ -137,8 +146,8 @@ bool WindowedModel::readBlocks()
         total += b.rows;
     }
     serverRows_ = total;
-    // The counts place rows in key order only; in another order they give the count alone.
-    useBlocks_ = orderIndex_ < 0 && !descending_;
+    anyCounted_ = !blocks_.isEmpty();
+    useBlocks_ = true;
     return true;
 }
 
@@ -242,7 +251,7 @@ void WindowedModel::refresh()
         if (table_ && table_->isActive()) {
             rebuildIndex();
             bool byBlocks = readBlocks();
-            if (byBlocks && !lastBlockRight(!blocks_.isEmpty())) {
+            if (byBlocks && !lastBlockRight(anyCounted_)) {
                 rebuildBlocks();
                 byBlocks = readBlocks();
             }

@@ -86,6 +86,7 @@ private:
     QString withoutDeleted(const QString &sql, QVariantList &vals) const;
     int countServer() const;
     bool readBlocks();
+    bool sumOfBlocks(int *rows) const;
     int blockAt(int row) const;
     qint64 blockStart(int b) const { return qint64(blocks_[b].block) * blockSize_; }
     int countInBlock(const QVariant &key, qint64 from);
@@ -117,6 +118,7 @@ private:
     QString blocksTable_;
     int blockSize_ = 0;
     bool useBlocks_ = false;
+    bool anyCounted_ = false; // the counts last read hold some rows
     bool recountPending_ = false;
     QList<Block> blocks_;
     // The position last found for the table's current row, until the rows change.

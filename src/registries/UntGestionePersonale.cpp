@@ -51,6 +51,7 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
 
     // The list of every person by name, read a page at a time.
     if (frame::ModServ) {
+        useWindowedGrid();
         listModel_ = new WindowedModel(frame::ModServ->qryVolunteerList, this);
         listModel_->setColumns({QStringLiteral("id"), QStringLiteral("tessera"), QStringLiteral("cognome"),
                                 QStringLiteral("grado")});
