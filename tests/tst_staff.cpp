@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -417,6 +418,9 @@ private slots:
         form->PAGESOCI->setCurrentWidget(form->tablista);
         auto *grid = qobject_cast<WindowedGrid *>(form->DBGrid1);
         QVERIFY(grid);
+        // The grid holds the rows on screen; its bar spans every person.
+        QCOMPARE(grid->totalRows(), n);
+        QCOMPARE(grid->verticalScrollBar()->maximum(), n - grid->visibleRows());
         grid->setCurrentRow(199, 2);
         QCOMPARE(grid->currentRow(), 199);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->currentIndex()).center());
