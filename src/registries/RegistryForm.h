@@ -36,8 +36,9 @@ namespace registries {
 //   - gives the column that the search looks for (setSearchField) or overrides search();
 //   - says how a new row starts (setNewRowAppended) and whether Enter in the search edit searches
 //     (setSearchOnEnter);
-//   - puts a model on `DBGrid1` and, when the list is not the cursor itself, overrides
-//     selectedKey() and openList()/reopenList().
+//   - puts a model on `DBGrid1` (a list of many rows: useWindowedGrid first, then a
+//     WindowedModel) and, when the list is not the cursor itself, overrides selectedKey() and
+//     openList()/reopenList().
 // The buttons sbNew, sbEdit, sbDel, sbundo, sbsave, sbExit carry the actions acnNew, acnModify,
 // acnDelete, acnUndo, acnSave, acnClose (captions "Nuovo" ... "&Uscita"); a registry may recaption
 // them (acnClose "&Close") or give acnSearch a caption. Window placement and sizes are the
