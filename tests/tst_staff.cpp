@@ -471,6 +471,10 @@ private slots:
         form->show();
         QCOMPARE(form->tot->text(), QString::number(n));
         QCOMPARE(scalar("SELECT SUM(righe) FROM gestvol_blocchi").toInt(), n);
+        // Rebuilt by the blocks the triggers keep, so that later changes elsewhere are counted.
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol_blocchi b WHERE righe <> "
+                        "(SELECT COUNT(*) FROM gestvol g WHERE g.id DIV 128 = b.blocco)").toInt(), 0);
+        QVERIFY(scalar("SELECT COUNT(*) FROM gestvol_blocchi").toInt() > 1);
         admin("UPDATE gestvol_blocchi SET righe = righe + 5 WHERE blocco = (SELECT MAX(id) DIV 128 FROM gestvol);");
         reshow();
         QCOMPARE(m->rowCount(), n);

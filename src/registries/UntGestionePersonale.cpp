@@ -58,9 +58,10 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
         listModel_->setTitles({QStringLiteral("id"), QStringLiteral("tessera"), QStringLiteral("cognome"),
                                QStringLiteral("grado")});
         listModel_->setOrderField(QStringLiteral("cognome"));
-        // The count from the server's counts per block of ids: opening reads as much with 20,000
-        // people as with 20.
-        listModel_->setKeyBlocks(QStringLiteral("gestvol_blocchi"), 1024);
+        // The count from the server's counts per block of 128 ids (db/gestvol_blocchi.sql), and
+        // pages of about two screens: opening reads nearly as much with 20,000 people as with 20.
+        listModel_->setKeyBlocks(QStringLiteral("gestvol_blocchi"), 128);
+        listModel_->setPageSize(50);
         listModel_->setReadOnly(true);
         listModel_->attachView(DBGrid1);
         ColumnFitter::install(DBGrid1); // the columns as wide as the names in sight, within the page
