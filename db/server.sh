@@ -424,7 +424,6 @@ load_tables() {
     local db=$1 init=${SIRPALO_INIT_PASSWORD:-sirpalo}
     client "$db" <"$HERE/schema.sql"
     client "$db" <"$HERE/servizi_blocchi.sql"
-    client "$db" <"$HERE/gestvol_blocchi.sql"
     client "$db" <"$HERE/gestvol_versione.sql"
     client "$db" <"$HERE/sequence.sql"
     { printf 'SET @init_password = %s;\n' "$(sql_quote "$init")"; cat "$HERE/lookups.sql"; } | client "$db"
@@ -482,7 +481,6 @@ cmd_createdb() {
         add_missing_tables "$db" "$missing"
         client "$db" <"$HERE/upgrade.sql"
         client "$db" <"$HERE/servizi_blocchi.sql"
-        client "$db" <"$HERE/gestvol_blocchi.sql"
         client "$db" <"$HERE/gestvol_versione.sql"
         client "$db" <"$HERE/sequence.sql"
         grant_app_user "$db"
@@ -544,8 +542,7 @@ cmd_genstaff() {
     [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -ge 1 ] || die "invalid number of people '$n'"
     require_running
     has_schema "$db" || die "database $db has no schema (server.sh createdb $DIR $db)"
-    # The counts per block again after it: the staff were emptied by TRUNCATE, which fires no trigger.
-    { printf 'SET @gen_staff = %d;\n' "$n"; cat "$HERE/gen_staff.sql" "$HERE/gestvol_blocchi.sql"; } | client "$db"
+    { printf 'SET @gen_staff = %d;\n' "$n"; cat "$HERE/gen_staff.sql"; } | client "$db"
 }
 
 cmd_password() {

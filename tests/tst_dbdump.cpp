@@ -683,14 +683,11 @@ private slots:
         const QString triggers = "SELECT GROUP_CONCAT(TRIGGER_NAME ORDER BY TRIGGER_NAME) FROM "
                                  "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '%1';";
         QCOMPARE(testdb::adminSql(kRestore, triggers.arg(kRestore)).trimmed(),
-                 QString("gestvol_blocchi_del,gestvol_blocchi_ins,gestvol_blocchi_upd,gestvol_versione_del,"
-                         "gestvol_versione_ins,gestvol_versione_upd,servizi_blocchi_del,servizi_blocchi_ins,"
-                         "servizi_blocchi_upd"));
+                 QString("gestvol_versione_del,gestvol_versione_ins,gestvol_versione_upd,servizi_blocchi_del,"
+                         "servizi_blocchi_ins,servizi_blocchi_upd"));
         QCOMPARE(testdb::adminSql(kDemo, triggers.arg(kDemo)).trimmed(), testdb::adminSql(kRestore, triggers.arg(kRestore)).trimmed());
         QCOMPARE(testdb::scalar(kRestore, "SELECT SUM(righe) FROM servizi_blocchi"),
                  testdb::scalar(kRestore, "SELECT COUNT(*) FROM servizi"));
-        QCOMPARE(testdb::scalar(kRestore, "SELECT IFNULL(SUM(righe), 0) FROM gestvol_blocchi").toInt(),
-                 testdb::scalar(kRestore, "SELECT COUNT(*) FROM gestvol").toInt());
         for (const char *host : {"localhost", "127.0.0.1"}) {
             const QStringList grants = testdb::adminSql(kDb, QString("SHOW GRANTS FOR '%1'@'%2';").arg(testdb::user(), host))
                                            .split('\n')

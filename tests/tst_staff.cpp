@@ -428,10 +428,8 @@ private slots:
         QCOMPARE(child<QLineEdit>("COGNOME")->text(), m->index(199, 2).data().toString());
     }
 
-    // The count comes from the server's counts per block of ids: another workstation's additions
-    // and deletions are counted at the next showing (the open list keeps its rows and position)
-    // and listed in name order when the list is read again; counts that missed rows stored
-    // without the triggers are rebuilt; a database without the counts is counted as before.
+    // Another workstation's additions and deletions are counted at the next showing (the open
+    // list keeps its rows and position) and listed in name order when the list is read again.
     void countFollowsOtherWorkstations()
     {
         reshow();
@@ -443,7 +441,7 @@ private slots:
         addPerson("ZZZ AGGIUNTO ALTROVE");
         const int removed = addPerson("ZZZ TOLTO ALTROVE");
         admin(QString("DELETE FROM gestvol WHERE id = %1;").arg(removed));
-        int n = scalar("SELECT COUNT(*) FROM gestvol").toInt();
+        const int n = scalar("SELECT COUNT(*) FROM gestvol").toInt();
         QCOMPARE(n, before + 2);
 
         form->hide();
@@ -464,35 +462,6 @@ private slots:
         QVERIFY(at >= 0);
         QCOMPARE(m->index(at, 2).data().toString(), QString("AAA AGGIUNTO ALTROVE"));
         QVERIFY(!ids.contains(QString::number(removed)));
-
-        // Rows stored where the triggers did not count them (a restored table): counted anyway.
-        admin("UPDATE gestvol_blocchi SET righe = righe - 2 WHERE blocco = (SELECT MAX(id) DIV 128 FROM gestvol);");
-        form->hide();
-        form->show();
-        QCOMPARE(form->tot->text(), QString::number(n));
-        QCOMPARE(scalar("SELECT SUM(righe) FROM gestvol_blocchi").toInt(), n);
-        // Rebuilt by the blocks the triggers keep, so that later changes elsewhere are counted.
-        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol_blocchi b WHERE righe <> "
-                        "(SELECT COUNT(*) FROM gestvol g WHERE g.id DIV 128 = b.blocco)").toInt(), 0);
-        QVERIFY(scalar("SELECT COUNT(*) FROM gestvol_blocchi").toInt() > 1);
-        admin("UPDATE gestvol_blocchi SET righe = righe + 5 WHERE blocco = (SELECT MAX(id) DIV 128 FROM gestvol);");
-        reshow();
-        QCOMPARE(m->rowCount(), n);
-        QCOMPARE(form->tot->text(), QString::number(n));
-
-        // A database of an earlier version, without the counts: the rows are counted.
-        admin("DROP TRIGGER gestvol_blocchi_ins; DROP TRIGGER gestvol_blocchi_del; DROP TRIGGER gestvol_blocchi_upd;"
-              "DROP TABLE gestvol_blocchi;");
-        addPerson("AAB SENZA CONTEGGI");
-        ++n;
-        reshow();
-        QCOMPARE(m->rowCount(), n);
-        QCOMPARE(form->tot->text(), QString::number(n));
-        QCOMPARE(m->index(at + 1, 2).data().toString(), QString("AAB SENZA CONTEGGI"));
-        testdb::serverScript({"createdb", SIRPALO_TEST_DB_DIR, kDb}); // the counts back
-        QCOMPARE(scalar("SELECT SUM(righe) FROM gestvol_blocchi").toInt(), n);
-        reshow();
-        QCOMPARE(m->rowCount(), n);
     }
 
     // With the registry's window far from its start, a search still shows the first match in

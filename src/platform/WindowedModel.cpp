@@ -72,35 +72,6 @@ int WindowedModel::countServer() const
     return countOf(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(table_->tableDef().name)));
 }
 
-// The rows the counts hold in all; false when the database lacks the counts (an older one).
-bool WindowedModel::sumOfBlocks(int *rows) const
-{
-    try {
-        QSqlQuery q = run(QStringLiteral("SELECT IFNULL(SUM(righe), 0) FROM %1").arg(quoteIdentifier(blocksTable_)));
-        if (!q.next())
-            return false;
-        *rows = q.value(0).toInt();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
-}
-
-int WindowedModel::countOnServer()
-{
-    if (!table_ || !table_->isActive())
-        return 0;
-    int rows = 0;
-    if (!blocksTable_.isEmpty() && blockSize_ > 0 && sumOfBlocks(&rows)) {
-        if (lastBlockRight(rows > 0))
-            return rows;
-        rebuildBlocks();
-        if (sumOfBlocks(&rows))
-            return rows;
-    }
-    return countServer();
-}
-
 void WindowedModel::setKeyBlocks(const QString &table, int blockSize)
 {
     blocksTable_ = table;
@@ -113,18 +84,9 @@ bool WindowedModel::readBlocks()
 {
     blocks_.clear();
     useBlocks_ = false;
-    anyCounted_ = false;
-    if (blocksTable_.isEmpty() || blockSize_ <= 0)
+    // The counts place rows in key order only.
+    if (blocksTable_.isEmpty() || blockSize_ <= 0 || orderIndex_ >= 0 || descending_)
         return false;
-    if (orderIndex_ >= 0 || descending_) {
-        // The counts place rows in key order only; in another order they give the count alone.
-        int counted = 0;
-        if (!sumOfBlocks(&counted))
-            return false;
-        anyCounted_ = counted > 0;
-        serverRows_ = std::max(0, counted - int(deletedKeys_.size()));
-        return true;
-    }
     QSqlQuery q;
     try {
         q = run(QStringLiteral("SELECT blocco, righe FROM %1 WHERE righe <> 0 ORDER BY blocco").arg(quoteIdentifier(blocksTable_)));
@@ -146,7 +108,6 @@ bool WindowedModel::readBlocks()
         total += b.rows;
     }
     serverRows_ = total;
-    anyCounted_ = !blocks_.isEmpty();
     useBlocks_ = true;
     return true;
 }
@@ -221,7 +182,7 @@ void WindowedModel::rebuildBlocks()
 
 // Whether the count of the block holding the last key matches its rows: rows stored without the
 // triggers (a table restored from a dump) are found at once where new services appear.
-bool WindowedModel::lastBlockRight(bool anyCounted)
+bool WindowedModel::lastBlockRight()
 {
     const QString t = quoteIdentifier(table_->tableDef().name);
     const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
@@ -232,11 +193,11 @@ bool WindowedModel::lastBlockRight(bool anyCounted)
                             .arg(blockSize_);
     QSqlQuery q = run(sql);
     if (!q.next())
-        return !anyCounted; // an empty table (emptied by TRUNCATE, which fires no trigger)
+        return blocks_.isEmpty(); // an empty table (emptied by TRUNCATE, which fires no trigger)
     return q.value(0).toInt() == q.value(1).toInt();
 }
 
-void WindowedModel::refresh()
+void WindowedModel::refresh(std::optional<int> serverCount)
 {
     beginResetModel();
     placedAt_ = -1;
@@ -250,13 +211,12 @@ void WindowedModel::refresh()
         counted_ = false;
         if (table_ && table_->isActive()) {
             rebuildIndex();
-            bool byBlocks = readBlocks();
-            if (byBlocks && !lastBlockRight(anyCounted_)) {
+            if (readBlocks() && !lastBlockRight()) {
                 rebuildBlocks();
-                byBlocks = readBlocks();
+                readBlocks();
             }
-            if (!byBlocks)
-                serverRows_ = std::max(0, countServer() - int(deletedKeys_.size()));
+            if (!useBlocks_)
+                serverRows_ = std::max(0, (serverCount ? *serverCount : countServer()) - int(deletedKeys_.size()));
             counted_ = true;
         }
     } catch (...) {

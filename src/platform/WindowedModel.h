@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <list>
+#include <optional>
 
 class QTableView;
 
@@ -33,14 +34,15 @@ public:
     void setOrderField(const QString &field, bool descending = false);
     // Places rows by the counts of `table` (columns blocco, righe: the rows whose key divided by
     // `blockSize` is blocco, kept by the server) instead of counting the whole table: a refresh and
-    // a jump to any position then read a few rows whatever the table's size. In another order
-    // than the key's the counts give the number of rows alone (a refresh reads a few rows; rows
-    // are placed as without them). Without the table (an older database) the model counts as before.
+    // a jump to any position then read a few rows whatever the table's size. Without the table
+    // (an older database), or in another order than the key's, the model counts as before.
     void setKeyBlocks(const QString &table, int blockSize);
     Table *table() const { return table_; }
 
-    // Counts again and forgets the pages read (after the server's rows changed).
-    void refresh();
+    // Counts again and forgets the pages read (after the server's rows changed). `serverCount`:
+    // the table's rows on the server as the caller counted them just before (ahead of the need,
+    // on a link of its own), taken in place of a count of the model's own.
+    void refresh(std::optional<int> serverCount = std::nullopt);
     // Makes `row` the table's current row (locating it by key); false when it is not there.
     bool moveTableTo(int row);
     // The view's row of the table's current row, -1 when none.
@@ -50,9 +52,6 @@ public:
     int pagesRead() const { return pagesRead_; }
     // The table's rows on the server as the last refresh() counted them, less the cached deletions.
     int serverRows() const { return serverRows_; }
-    // The table's rows on the server now, by the counts when the model has them; the rows shown
-    // and the pages read stay as they are.
-    int countOnServer();
     // A windowed grid shows the model through a window of rows; any other view shows it whole.
     void attachView(QTableView *view) override;
 
@@ -86,15 +85,13 @@ private:
     QString withoutDeleted(const QString &sql, QVariantList &vals) const;
     int countServer() const;
     bool readBlocks();
-    bool sumOfBlocks(int *rows) const;
     int blockAt(int row) const;
     qint64 blockStart(int b) const { return qint64(blocks_[b].block) * blockSize_; }
     int countInBlock(const QVariant &key, qint64 from);
     void checkBlock(int b);
     void recountBlocks();
     void rebuildBlocks();
-    // `anyCounted`: the counts hold some rows.
-    bool lastBlockRight(bool anyCounted);
+    bool lastBlockRight();
 
     QPointer<Table> table_;
     int pageSize_ = 100;
@@ -118,7 +115,6 @@ private:
     QString blocksTable_;
     int blockSize_ = 0;
     bool useBlocks_ = false;
-    bool anyCounted_ = false; // the counts last read hold some rows
     bool recountPending_ = false;
     QList<Block> blocks_;
     // The position last found for the table's current row, until the rows change.

@@ -58,10 +58,7 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
         listModel_->setTitles({QStringLiteral("id"), QStringLiteral("tessera"), QStringLiteral("cognome"),
                                QStringLiteral("grado")});
         listModel_->setOrderField(QStringLiteral("cognome"));
-        // The count from the server's counts per block of 128 ids (db/gestvol_blocchi.sql), and
-        // pages of about two screens: opening reads nearly as much with 20,000 people as with 20.
-        listModel_->setKeyBlocks(QStringLiteral("gestvol_blocchi"), 128);
-        listModel_->setPageSize(50);
+        listModel_->setPageSize(50); // about two screens: the first page is read at each opening
         listModel_->setReadOnly(true);
         listModel_->attachView(DBGrid1);
         ColumnFitter::install(DBGrid1); // the columns as wide as the names in sight, within the page
@@ -112,13 +109,8 @@ void TFrmInsertVol::openList()
 {
     Table *list = frame::ModServ->qryVolunteerList;
     Table *staff = table();
-    if (list->isActive()) {
-        // Already open: not read again, the list keeps its position; the count shown is the
-        // server's now (people added elsewhere since the last showing are counted).
-        if (staff && staff->isActive())
-            staff->setServerCount(listModel_->countOnServer());
-        return;
-    }
+    if (list->isActive())
+        return; // already open: not read again, the list keeps its position
     list->open();
     listModel_->refresh();
     // The registry table holds the same rows: it takes the list's count rather than counting again.
