@@ -197,7 +197,7 @@ bool WindowedModel::lastBlockRight()
     return q.value(0).toInt() == q.value(1).toInt();
 }
 
-void WindowedModel::refresh(std::optional<int> serverCount)
+void WindowedModel::refresh()
 {
     beginResetModel();
     placedAt_ = -1;
@@ -216,7 +216,7 @@ void WindowedModel::refresh(std::optional<int> serverCount)
                 readBlocks();
             }
             if (!useBlocks_)
-                serverRows_ = std::max(0, (serverCount ? *serverCount : countServer()) - int(deletedKeys_.size()));
+                serverRows_ = std::max(0, countServer() - int(deletedKeys_.size()));
             counted_ = true;
         }
     } catch (...) {

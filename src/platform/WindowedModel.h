@@ -10,7 +10,6 @@
 #include <QStringList>
 
 #include <list>
-#include <optional>
 
 class QTableView;
 
@@ -39,10 +38,8 @@ public:
     void setKeyBlocks(const QString &table, int blockSize);
     Table *table() const { return table_; }
 
-    // Counts again and forgets the pages read (after the server's rows changed). `serverCount`:
-    // the table's rows on the server as the caller counted them just before (ahead of the need,
-    // on a link of its own), taken in place of a count of the model's own.
-    void refresh(std::optional<int> serverCount = std::nullopt);
+    // Counts again and forgets the pages read (after the server's rows changed).
+    void refresh();
     // Makes `row` the table's current row (locating it by key); false when it is not there.
     bool moveTableTo(int row);
     // The view's row of the table's current row, -1 when none.
