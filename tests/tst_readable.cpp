@@ -11,6 +11,7 @@
 #include "frame/dmMod.h"
 #include "frame/untAuto.h"
 #include "platform/Dataset.h"
+#include "platform/WindowedGrid.h"
 #include "platform/WindowedModel.h"
 #include "register/UntElServ.h"
 #include "register/UntReport.h"
@@ -193,8 +194,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form));
         checkOnScreen(form);
         form->PAGESOCI->setCurrentWidget(form->tablista);
-        QTableView *grid = form->DBGrid1;
-        QTRY_VERIFY(grid->isVisible() && grid->model()->rowCount() > 20);
+        // A windowed grid: its model holds the rows on screen, of every person.
+        auto *grid = qobject_cast<platform::WindowedGrid *>(form->DBGrid1);
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->isVisible() && grid->totalRows() > 20 && grid->model()->rowCount() > 0);
         const int bottom = grid->rowAt(grid->viewport()->height() - 1);
         checkColumnsFit(grid, grid->rowAt(0), bottom < 0 ? grid->model()->rowCount() - 1 : bottom);
         grab(form, "staff_list");

@@ -7,6 +7,7 @@
 #include "frame/dmMod.h"
 #include "frame/untAuto.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowedGrid.h"
 #include "platform/WindowedModel.h"
 #include "registries/UntGestionePersonale.h"
 
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -414,11 +416,52 @@ private slots:
         // Choose the 200th person by name: the registry shows exactly that person.
         const QString id200 = expected.section(',', 199, 199);
         form->PAGESOCI->setCurrentWidget(form->tablista);
-        form->DBGrid1->setCurrentIndex(m->index(199, 2));
-        QTest::mouseDClick(form->DBGrid1->viewport(), Qt::LeftButton, {},
-                           form->DBGrid1->visualRect(m->index(199, 2)).center());
+        auto *grid = qobject_cast<WindowedGrid *>(form->DBGrid1);
+        QVERIFY(grid);
+        // The grid holds the rows on screen; its bar spans every person.
+        QCOMPARE(grid->totalRows(), n);
+        QCOMPARE(grid->verticalScrollBar()->maximum(), n - grid->visibleRows());
+        grid->setCurrentRow(199, 2);
+        QCOMPARE(grid->currentRow(), 199);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->currentIndex()).center());
         QCOMPARE(staff()->value("id").toString(), id200);
         QCOMPARE(child<QLineEdit>("COGNOME")->text(), m->index(199, 2).data().toString());
+    }
+
+    // Another workstation's additions and deletions are counted at the next showing (the open
+    // list keeps its rows and position) and listed in name order when the list is read again.
+    void countFollowsOtherWorkstations()
+    {
+        reshow();
+        WindowedModel *m = form->listModel();
+        const int before = m->rowCount();
+        const QString firstShown = m->index(0, 0).data().toString();
+
+        const int added = addPerson("AAA AGGIUNTO ALTROVE");
+        addPerson("ZZZ AGGIUNTO ALTROVE");
+        const int removed = addPerson("ZZZ TOLTO ALTROVE");
+        admin(QString("DELETE FROM gestvol WHERE id = %1;").arg(removed));
+        const int n = scalar("SELECT COUNT(*) FROM gestvol").toInt();
+        QCOMPARE(n, before + 2);
+
+        form->hide();
+        form->show(); // the list stays open
+        QCOMPARE(form->tot->text(), QString::number(n));
+        QCOMPARE(m->rowCount(), before);
+        QCOMPARE(m->index(0, 0).data().toString(), firstShown);
+
+        reshow(); // the list read again
+        QCOMPARE(m->rowCount(), n);
+        QCOMPARE(form->tot->text(), QString::number(n));
+        const QString byName = scalar("SELECT GROUP_CONCAT(id ORDER BY cognome, id SEPARATOR ',') FROM gestvol").toString();
+        QStringList ids;
+        for (int i = 0; i < n; ++i)
+            ids << m->index(i, 0).data().toString();
+        QCOMPARE(ids.join(','), byName);
+        const int at = ids.indexOf(QString::number(added));
+        QVERIFY(at >= 0);
+        QCOMPARE(m->index(at, 2).data().toString(), QString("AAA AGGIUNTO ALTROVE"));
+        QVERIFY(!ids.contains(QString::number(removed)));
     }
 
     // With the registry's window far from its start, a search still shows the first match in
@@ -429,6 +472,17 @@ private slots:
         QVERIFY(staff()->locate("id", last.toInt()));
         search("p4");
         QCOMPARE(staff()->value("id").toString(), scalar("SELECT MIN(id) FROM gestvol WHERE cognome LIKE 'P4%'").toString());
+
+        // A person stored elsewhere, far beyond the registry's window: found on the server and
+        // shown; a name nobody has leaves the person shown.
+        QVERIFY(staff()->locate("id", scalar("SELECT MIN(id) FROM gestvol").toInt()));
+        const int far = addPerson("ZZ LONTANO");
+        search("zz lont");
+        QCOMPARE(staff()->value("id").toInt(), far);
+        QCOMPARE(child<QLineEdit>("COGNOME")->text(), QString("ZZ LONTANO"));
+        search("NESSUNO COSI");
+        QCOMPARE(staff()->value("id").toInt(), far);
+        QCOMPARE(child<QLineEdit>("COGNOME")->text(), QString("ZZ LONTANO"));
     }
 
     // "Gestione Personale" asks the GESTVOL password and then shows this form modally.

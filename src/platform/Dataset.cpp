@@ -366,9 +366,10 @@ void Dataset::mergePending(QList<RowPtr> &rows, bool includeInserted) const
     }
 }
 
-void Dataset::load(const Fetch &f)
+void Dataset::load(const Fetch &f) { loadRows(f, fetch(f)); }
+
+void Dataset::loadRows(const Fetch &f, QList<RowPtr> got)
 {
-    QList<RowPtr> got = fetch(f);
     const int n = got.size();
     switch (f.kind) {
     case Fetch::All:
@@ -616,9 +617,21 @@ bool Dataset::locate(const QStringList &names, const QVariantList &values, Locat
             hit = i;
     // A window that does not start at the first row may have a match before it; and a row stored
     // elsewhere since the window was read is found on the server.
-    if (windowed() && (hit < 0 || !bofLoaded_)) {
+    if (windowed() && hit < 0) {
+        // Found and read in one go: the window from the match.
+        QList<RowPtr> got = fetchFromFirstMatch(names, values, opt);
+        if (got.isEmpty())
+            return false;
+        const QVariant key = got.first()->orig[keyIndex()];
+        loadRows(Fetch{Fetch::AtOrAfter, key, windowSize()}, std::move(got));
+        return !rows_.isEmpty();
+    }
+    // A row's own key found among the loaded rows is that row: no other can come before it.
+    const int ki = keyIndex();
+    const bool ownKey = hit >= 0 && idx.size() == 1 && idx[0] == ki && !opt.partialKey
+                        && rows_[hit]->status != RowStatus::Inserted && sameValue(rows_[hit]->orig[ki], values.value(0));
+    if (windowed() && !bofLoaded_ && !ownKey) {
         const QVariant key = locateOnServer(names, values, opt);
-        const int ki = keyIndex();
         const bool serverFirst = key.isValid()
                                  && (hit < 0 || rows_[hit]->status == RowStatus::Inserted
                                      || QVariant::compare(key, rows_[hit]->orig[ki]) == QPartialOrdering::Less);
@@ -635,6 +648,14 @@ bool Dataset::locate(const QStringList &names, const QVariantList &values, Locat
         currentMoved();
     }
     return true;
+}
+
+QList<RowPtr> Dataset::fetchFromFirstMatch(const QStringList &fields, const QVariantList &values, const LocateOptions &o)
+{
+    const QVariant key = locateOnServer(fields, values, o);
+    if (!key.isValid())
+        return {};
+    return fetch(Fetch{Fetch::AtOrAfter, key, windowSize()});
 }
 
 bool Dataset::locate(const QString &field, const QVariant &value, LocateOptions opt)

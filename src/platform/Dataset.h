@@ -233,6 +233,10 @@ protected:
     virtual bool fetchOnOpen() const { return true; }
     virtual int serverCount() const { return rows_.size(); }
     virtual QVariant locateOnServer(const QStringList &, const QVariantList &, const LocateOptions &) { return {}; }
+    // A window of rows from the first row on the server that matches, in key order; none when no
+    // row matches. By default its key is located, then the window read.
+    virtual QList<RowPtr> fetchFromFirstMatch(const QStringList &fields, const QVariantList &values,
+                                              const LocateOptions &o);
     virtual QString updateTableName() const = 0;
     // Statements for one cached change; the default builds them for updateTableName().
     virtual void applyRow(const RowPtr &row);
@@ -249,6 +253,7 @@ protected:
 private:
     friend class Field;
     void load(const Fetch &f);
+    void loadRows(const Fetch &f, QList<RowPtr> got); // rows fetched for `f` become the loaded rows
     void mergePending(QList<RowPtr> &rows, bool includeInserted) const;
     void setState(DsState s);
     void checkActive() const;

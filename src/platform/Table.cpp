@@ -103,11 +103,10 @@ int Table::serverCount() const
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-QVariant Table::locateOnServer(const QStringList &names, const QVariantList &values, const LocateOptions &o)
+QString Table::matchCondition(const QStringList &names, const QVariantList &values, const LocateOptions &o,
+                              QVariantList &vals) const
 {
-    const int ki = keyIndex();
     QStringList where;
-    QVariantList vals;
     for (int i = 0; i < names.size(); ++i) {
         const Field *f = fieldByName(names[i]);
         const QString col = quoteIdentifier(f->name());
@@ -134,11 +133,31 @@ QVariant Table::locateOnServer(const QStringList &names, const QVariantList &val
             }
         }
     }
-    const QString key = quoteIdentifier(fields()[ki]->name());
-    QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1 LIMIT 1")
-                           .arg(key, quoteIdentifier(def_.name), where.join(QStringLiteral(" AND "))),
+    return where.join(QStringLiteral(" AND "));
+}
+
+QVariant Table::locateOnServer(const QStringList &names, const QVariantList &values, const LocateOptions &o)
+{
+    QVariantList vals;
+    const QString match = matchCondition(names, values, o, vals);
+    const QString key = quoteIdentifier(fields()[keyIndex()]->name());
+    QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1 LIMIT 1").arg(key, quoteIdentifier(def_.name), match),
                        vals);
     return q.next() ? q.value(0) : QVariant();
+}
+
+// One statement: the first match's key found inside it, then its window, in one round trip.
+QList<RowPtr> Table::fetchFromFirstMatch(const QStringList &names, const QVariantList &values, const LocateOptions &o)
+{
+    QVariantList vals;
+    const QString match = matchCondition(names, values, o, vals);
+    const QString key = quoteIdentifier(fields()[keyIndex()]->name());
+    const QString table = quoteIdentifier(def_.name);
+    QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= (SELECT %3 FROM %2 WHERE %4 ORDER BY %3 LIMIT 1)%5 LIMIT %6")
+                           .arg(columnList(), table, key, match, orderClause(false))
+                           .arg(windowSize()),
+                       vals);
+    return readRows(q);
 }
 
 Table::ReadAgain Table::readCurrentAgain()

@@ -31,10 +31,15 @@ protected:
     int serverCount() const override;
     void prepareOpen() override;
     QVariant locateOnServer(const QStringList &fields, const QVariantList &values, const LocateOptions &o) override;
+    QList<RowPtr> fetchFromFirstMatch(const QStringList &fields, const QVariantList &values,
+                                      const LocateOptions &o) override;
     QString updateTableName() const override { return def_.name; }
 
 private:
     QString columnList() const;
+    // The condition of a locate on `names`, its values appended to `vals`.
+    QString matchCondition(const QStringList &names, const QVariantList &values, const LocateOptions &o,
+                           QVariantList &vals) const;
     QString orderClause(bool descending) const;
     TableDef def_;
     QStringList orderBy_;

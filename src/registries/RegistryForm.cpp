@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/PendingEdits.h"
+#include "platform/WindowedGrid.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -91,14 +92,7 @@ RegistryForm::RegistryForm(Table *table, const QString &dataSourceName, UpdateMo
     edSearch->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('W')) * 20);
     edSearch->installEventFilter(this);
 
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid1->installEventFilter(this);
-    DBGrid1->viewport()->installEventFilter(this); // a double-click counts also where there is no row
+    setUpGrid();
     connect(PAGESOCI, &QTabWidget::currentChanged, this, [this](int index) {
         if (index != PAGESOCI->indexOf(TabSoci))
             guard([this] { detailsPageLeft(); });
@@ -117,6 +111,28 @@ RegistryForm::RegistryForm(Table *table, const QString &dataSourceName, UpdateMo
 }
 
 RegistryForm::~RegistryForm() { delete ui; }
+
+void RegistryForm::setUpGrid()
+{
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGrid1->installEventFilter(this);
+    DBGrid1->viewport()->installEventFilter(this); // a double-click counts also where there is no row
+}
+
+void RegistryForm::useWindowedGrid()
+{
+    auto *grid = new WindowedGrid(DBGrid1->parentWidget());
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    delete DBGrid1->parentWidget()->layout()->replaceWidget(DBGrid1, grid);
+    delete DBGrid1;
+    DBGrid1 = ui->DBGrid1 = grid;
+    setUpGrid();
+}
 
 void RegistryForm::setCaptions(const QString &windowTitle, const QString &registryName, const QString &searchLabel)
 {

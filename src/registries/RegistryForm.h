@@ -36,8 +36,9 @@ namespace registries {
 //   - gives the column that the search looks for (setSearchField) or overrides search();
 //   - says how a new row starts (setNewRowAppended) and whether Enter in the search edit searches
 //     (setSearchOnEnter);
-//   - puts a model on `DBGrid1` and, when the list is not the cursor itself, overrides
-//     selectedKey() and openList()/reopenList().
+//   - puts a model on `DBGrid1` (a list of many rows: useWindowedGrid first, then a
+//     WindowedModel) and, when the list is not the cursor itself, overrides selectedKey() and
+//     openList()/reopenList().
 // The buttons sbNew, sbEdit, sbDel, sbundo, sbsave, sbExit carry the actions acnNew, acnModify,
 // acnDelete, acnUndo, acnSave, acnClose (captions "Nuovo" ... "&Uscita"); a registry may recaption
 // them (acnClose "&Close") or give acnSearch a caption. Window placement and sizes are the
@@ -122,6 +123,10 @@ protected:
     void setSearchOnEnter(bool on) { searchOnEnter_ = on; }
     QHBoxLayout *searchLine() const; // the search line, for a registry that adds its own controls
     QLabel *searchLabel() const;
+    // Puts a windowed grid (platform::WindowedGrid) in place of `DBGrid1`, set up alike, before a
+    // registry attaches a WindowedModel of many rows to it: the view then holds only the rows on
+    // screen, so that showing the list costs as much whatever the number of rows.
+    void useWindowedGrid();
     // Gives every line edit of `details` room for its column's width in characters (8 to 40 of
     // them; a masked edit, a date, ten digits). A registry then widens or narrows its own edits.
     void fitEditsToColumns(QWidget *details);
@@ -165,6 +170,7 @@ protected:
     QList<platform::RefusedChange> writeCache(bool *othersWritten);
 
 private:
+    void setUpGrid();
     void readCurrentAgain(); // before Modifica
     void showWaiting();
     Ui::RegistryForm *ui;

@@ -51,12 +51,14 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
 
     // The list of every person by name, read a page at a time.
     if (frame::ModServ) {
+        useWindowedGrid();
         listModel_ = new WindowedModel(frame::ModServ->qryVolunteerList, this);
         listModel_->setColumns({QStringLiteral("id"), QStringLiteral("tessera"), QStringLiteral("cognome"),
                                 QStringLiteral("grado")});
         listModel_->setTitles({QStringLiteral("id"), QStringLiteral("tessera"), QStringLiteral("cognome"),
                                QStringLiteral("grado")});
         listModel_->setOrderField(QStringLiteral("cognome"));
+        listModel_->setPageSize(50); // about two screens: the first page is read at each opening
         listModel_->setReadOnly(true);
         listModel_->attachView(DBGrid1);
         ColumnFitter::install(DBGrid1); // the columns as wide as the names in sight, within the page
@@ -106,10 +108,14 @@ QVariant TFrmInsertVol::selectedKey() const
 void TFrmInsertVol::openList()
 {
     Table *list = frame::ModServ->qryVolunteerList;
+    Table *staff = table();
     if (list->isActive())
         return; // already open: not read again, the list keeps its position
     list->open();
     listModel_->refresh();
+    // The registry table holds the same rows: it takes the list's count rather than counting again.
+    if (staff && staff->isActive())
+        staff->setServerCount(listModel_->serverRows());
     listModel_->moveTableTo(0); // the first person by name, as a list read afresh starts
 }
 
