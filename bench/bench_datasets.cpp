@@ -48,7 +48,7 @@ Run measure(int services)
         std::fprintf(stderr, "unexpected row: %d\n", mod->TblServizi->value("num").toInt());
         ++r.failures;
     }
-    int next = 2000000;
+    int next = 2 * std::max(services, benchdb::kServices); // above every number of the register
     r.insert = benchdb::measure([&] {
         QObject form;
         form.setObjectName("frmServizi");

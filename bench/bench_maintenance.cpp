@@ -247,7 +247,8 @@ void searchWithMessage(frame::TFrmFind &find, const QString &sql, const QString 
     find.grab();
     expectedMessage.clear();
     if (messagesShown.size() != 1)
-        fail(QStringLiteral("the search of \"%1\" did not end with \"%2\"").arg(sql, message));
+        fail(QStringLiteral("the search of \"%1\" did not end with \"%2\" but with: %3")
+                 .arg(sql, message, messagesShown.join(QStringLiteral(" / "))));
 }
 
 // Returns false when a target is missed.
@@ -380,7 +381,7 @@ bool run()
     if (!failure.contains(QStringLiteral("more than 1 row")))
         fail(QStringLiteral("the failing search failed otherwise: ") + failure);
     for (int i = 0; i < kFaultRuns; ++i) {
-        searchWithMessage(find, kSearchSql, QStringLiteral("Ricerca interrotta"), int(search.medianMs / 2));
+        searchWithMessage(find, kSearchSql, QStringLiteral("Ricerca interrotta"), int(search.medianMs / 4));
         platform::ReadOnlyLink::waitClosed();
         stoppedKb = std::max(stoppedKb, benchdb::rssKb() - before);
     }
@@ -437,7 +438,7 @@ bool run()
                 kKeptTargetKb, failedGiven ? "OK" : "OVER TARGET");
     std::printf("  after a statement stopped with Esc at %.0f ms, worst of %d runs +%ld KB, then closing +%ld KB"
                 "   target < %ld KB   %s\n",
-                search.medianMs / 2, kFaultRuns, stoppedKb, closedAfterFaults, kKeptTargetKb,
+                search.medianMs / 4, kFaultRuns, stoppedKb, closedAfterFaults, kKeptTargetKb,
                 stoppedGiven ? "OK" : "OVER TARGET");
     return ok && answering && given && failedGiven && stoppedGiven;
 }

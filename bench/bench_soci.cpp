@@ -52,6 +52,7 @@ const char *const kDatabase = "db_bench_soci";
 const char *const kSmallDatabase = "db_bench_soci_small";
 constexpr int kMembers = 100000;
 constexpr int kFewMembers = 300; // the register the growth is measured from
+constexpr int kFirstSessions = 5;
 
 void processEvents()
 {
@@ -245,16 +246,30 @@ int main(int argc, char **argv)
     bool ok = true;
     // 1. "Elenco Soci" to the first member shown with its lists, opened from the main window,
     // which makes a fresh form for each opening and frees it when it closes.
-    auto mainOwned = std::make_unique<frame::TFrmAuto>();
-    frame::TFrmAuto &mainWindow = *mainOwned;
-    frame::FrmAuto = &mainWindow;
-    mainWindow.show();
-    for (int i = 0; i < 10; ++i)
-        processEvents();
     // The session's first opening, apart: it also reads the member's whole row into the main
-    // module's table, which later openings find there. Timed with the server's log on.
-    double firstMs = -1;
-    const QStringList firstSql = benchdb::captureStatements([&] { firstMs = openFromMain(&mainWindow); });
+    // module's table, which later openings find there. Timed in several sessions (a module and a
+    // main window of their own each, as after the program's start), the process's first included,
+    // without the server's log; its statements read from the log in one more session.
+    std::unique_ptr<frame::TFrmAuto> mainOwned;
+    const auto newSession = [&] {
+        mainOwned.reset();
+        mod.reset();
+        mod = openModule(dir.path(), kDatabase);
+        mainOwned = std::make_unique<frame::TFrmAuto>();
+        frame::FrmAuto = mainOwned.get();
+        mainOwned->show();
+        for (int i = 0; i < 10; ++i)
+            processEvents();
+    };
+    QList<double> firstRuns;
+    for (int session = 0; session < kFirstSessions; ++session) {
+        newSession();
+        firstRuns << openFromMain(mainOwned.get());
+    }
+    const double processFirstMs = firstRuns.first();
+    newSession();
+    const QStringList firstSql = benchdb::captureStatements([&] { openFromMain(mainOwned.get()); });
+    frame::TFrmAuto &mainWindow = *mainOwned;
     const benchdb::Figures open = openingsFromMain(&mainWindow, 8);
     QString shownCard;
     openFromMain(&mainWindow, nullptr, [&shownCard](registries::TFrmSoci *form) {
@@ -269,11 +284,13 @@ int main(int argc, char **argv)
     QSqlDatabase rawDb = benchdb::rawConnection(QString::fromLatin1(kDatabase));
     const benchdb::Figures openRaw = benchdb::measure([&] { benchdb::rawRun(rawDb, openSql); }, 8, true);
     benchdb::Figures first;
-    first.medianMs = first.minMs = firstMs;
-    const bool firstOk = first.medianMs <= benchdb::kActionMs;
-    std::printf("%-56s %8.2f ms (one run, server's log on)   target <= %.0f ms   %s\n",
-                "the session's first opening, to the paint", first.medianMs, benchdb::kActionMs,
-                firstOk ? "OK" : "OVER TARGET");
+    const Stats firstStats = stats(firstRuns);
+    first.medianMs = firstStats.median;
+    first.minMs = firstStats.min;
+    const bool firstOk = first.medianMs <= benchdb::kActionMs && processFirstMs <= benchdb::kActionMs;
+    std::printf("%-56s median %8.2f ms  min %8.2f ms, the process's first %.2f ms (%d sessions)   target <= %.0f ms   %s\n",
+                "the session's first opening, to the paint", first.medianMs, first.minMs, processFirstMs,
+                kFirstSessions, benchdb::kActionMs, firstOk ? "OK" : "OVER TARGET");
     ok &= firstOk;
     const benchdb::Figures firstRaw = benchdb::measure([&] { benchdb::rawRun(rawDb, firstSql); }, 8, true);
     benchdb::reportRaw(benchdb::statements(int(firstSql.size())), firstRaw, first);
