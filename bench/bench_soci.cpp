@@ -100,18 +100,6 @@ std::unique_ptr<frame::TModServ> openModule(const QString &folder, const char *d
     return mod;
 }
 
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // "Elenco Soci" triggered in the main window, as the operator opens it: the time to the first
 // paint of the form (modal, so timed from inside its own event loop), and the growth of resident
 // memory to its peak meanwhile. `look` sees the painted form, which its exit button then closes
@@ -152,7 +140,7 @@ double openFromMain(frame::TFrmAuto *main, long *peakKb = nullptr,
     });
     guard.start(30000);
     processEvents();
-    const long base = statusKb("VmRSS");
+    const long base = benchdb::statusKb("VmRSS");
     QFile clear(QStringLiteral("/proc/self/clear_refs")); // the peak of what follows
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
@@ -162,7 +150,7 @@ double openFromMain(frame::TFrmAuto *main, long *peakKb = nullptr,
     main->acnAssociates->trigger();
     qApp->removeEventFilter(&watch);
     if (peakKb)
-        *peakKb = std::max(*peakKb, statusKb("VmHWM") - base);
+        *peakKb = std::max(*peakKb, benchdb::statusKb("VmHWM") - base);
     return watch.ms < 0 ? 1e9 : watch.ms;
 }
 
