@@ -191,20 +191,9 @@ static void waitForTheServer()
     }
 }
 
-void chooseDisplay()
+void settleProcess()
 {
-    platform::setAllocatorLimits();
-    // Buttons answer their Alt+letter at once, as in the program.
-    platform::InstantMnemonics::install();
-    restartUnderXvfb();
     waitForTheServer();
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        std::printf("display: offscreen (no X server and no xvfb-run): times are lower than on a screen\n");
-    } else {
-        std::printf("display: X server %s\n", qgetenv("DISPLAY").constData());
-    }
-    std::fflush(stdout);
     // A runtime folder in the build tree when the session has none (Qt would pick a fixed one in /tmp).
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString runtime = dir() + QStringLiteral("/run");
@@ -212,6 +201,22 @@ void chooseDisplay()
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
+}
+
+void chooseDisplay()
+{
+    platform::setAllocatorLimits();
+    // Buttons answer their Alt+letter at once, as in the program.
+    platform::InstantMnemonics::install();
+    restartUnderXvfb();
+    settleProcess();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::printf("display: offscreen (no X server and no xvfb-run): times are lower than on a screen\n");
+    } else {
+        std::printf("display: X server %s\n", qgetenv("DISPLAY").constData());
+    }
+    std::fflush(stdout);
     // A message box would wait for an operator that a benchmark does not have.
     platform::setMessageResponder([](const platform::MsgRequest &req) -> platform::MsgButton {
         std::fprintf(stderr, "benchmark ended by a message box: %s\n", qPrintable(req.text));

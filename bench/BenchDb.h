@@ -76,6 +76,11 @@ void writeSettings(const QString &folder, const QString &extraIni = {}, int serv
 // a screen. Returns when there is a display or no xvfb-run. Call it first in main.
 void restartUnderXvfb();
 
+// Waits until no other benchmark uses the benchmark server (they take turns: each reads the
+// server's general log) and gives the process a runtime folder in the build tree when the session
+// has none. chooseDisplay() does it; call it after restartUnderXvfb() otherwise.
+void settleProcess();
+
 // Sets the allocator's limits as the program's main does (so memory figures are the program's),
 // starts the benchmark again under xvfb-run when there is no display (restartUnderXvfb), runs
 // offscreen only when there is neither, says which, with a runtime folder in the build tree when the

@@ -1,4 +1,4 @@
-// Opening the register's datasets on a register of 1,000,000 services: the shared TblServizi
+// Opening the register's datasets on the large register (1,000,000 services unless set otherwise): the shared TblServizi
 // reading its first 50 rows, and a service form's own TblServizi inserting one row.
 #include "BenchDb.h"
 
@@ -48,7 +48,11 @@ Run measure(int services)
         std::fprintf(stderr, "unexpected row: %d\n", mod->TblServizi->value("num").toInt());
         ++r.failures;
     }
-    int next = 2 * std::max(services, benchdb::kServices); // above every number of the register
+    // The services added here are numbered above every number of the register, and taken away
+    // again after each part.
+    const int base = 2 * std::max(services, benchdb::kServices);
+    const QString takeAway = QStringLiteral("DELETE FROM servizi WHERE num > %1").arg(base);
+    int next = base;
     r.insert = benchdb::measure([&] {
         QObject form;
         form.setObjectName("frmServizi");
@@ -59,14 +63,14 @@ Run measure(int services)
         dm.TblServizi->post();
         mod->Database->applyUpdates({dm.TblServizi});
     }, 7, true);
-    mod->Database->execute("DELETE FROM servizi WHERE num > 1000000");
+    mod->Database->execute(takeAway);
     QString cols;
     for (const platform::Field *f : mod->TblServizi->fields())
         cols += (cols.isEmpty() ? "" : ",") + f->name();
     r.rawShared = benchdb::rawMeasure({QString("SELECT %1 FROM servizi ORDER BY id LIMIT 50").arg(cols)}, services);
     // The insert raw: the same row in one transaction, then taken away again.
     QSqlDatabase raw = benchdb::rawConnection(services);
-    int rawNext = 3000000;
+    int rawNext = base;
     r.rawInsert = benchdb::measure([&] {
         benchdb::rawRun(raw, {"START TRANSACTION",
                               QString("INSERT INTO servizi (num,tipo,cliente,stato,luogo,luogo_citta,motivo,autista,"
@@ -77,7 +81,7 @@ Run measure(int services)
                                   .arg(++rawNext),
                               "COMMIT"});
     });
-    benchdb::rawRun(raw, {"DELETE FROM servizi WHERE num > 1000000"});
+    benchdb::rawRun(raw, {takeAway});
     return r;
 }
 

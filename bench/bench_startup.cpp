@@ -138,6 +138,7 @@ QStringList startupStatements(const QString &program, const QProcessEnvironment 
 int main(int argc, char *argv[])
 {
     benchdb::restartUnderXvfb();
+    benchdb::settleProcess();
     const long services = argc > 1 ? std::atol(argv[1]) : benchdb::kServices;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     // On a display this process holds a connection to it all along, so that the X server does not
