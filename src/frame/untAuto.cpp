@@ -212,14 +212,16 @@ void TFrmAuto::FormDestroy()
 
 bool TFrmAuto::event(QEvent *e)
 {
-    // Once the window is on the screen, the active staff are read for the first service form
-    // (thousands of people), while the operator is still looking at the home page.
+    // Once the window is on the screen, what the first forms would wait for is made ready while the
+    // operator still looks at the home page: the active staff for the first service form
+    // (thousands of people), the pictures of the registries' commands.
     if (e->type() == QEvent::Paint && !paintedOnce_) {
         paintedOnce_ = true;
         QTimer::singleShot(0, this, [] {
             if (ModServ)
                 ModServ->ReadActiveStaffAhead();
         });
+        QTimer::singleShot(0, this, [this] { registries::RegistryForm::drawPicturesAhead(style()); });
     }
     return QMainWindow::event(e);
 }

@@ -2,6 +2,8 @@
 
 #include "ui_RegistryForm.h"
 
+#include <QIcon>
+
 #include "frame/UntCommon.h"
 #include "frame/UntException.h"
 #include "frame/dmMod.h"
@@ -492,6 +494,20 @@ bool RegistryForm::eventFilter(QObject *watched, QEvent *e)
         }
     }
     return QDialog::eventFilter(watched, e);
+}
+
+void RegistryForm::drawPicturesAhead(QStyle *style)
+{
+    // The commands' pictures as the constructor gives them, at the buttons' size.
+    const QStyle::StandardPixmap pictures[] = {QStyle::SP_DialogCloseButton,  QStyle::SP_FileIcon,
+                                               QStyle::SP_FileDialogDetailedView, QStyle::SP_TrashIcon,
+                                               QStyle::SP_DialogCancelButton, QStyle::SP_DialogSaveButton,
+                                               QStyle::SP_FileDialogContentsView};
+    for (const QStyle::StandardPixmap picture : pictures) {
+        const QIcon icon = style->standardIcon(picture);
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active})
+            icon.pixmap(QSize(32, 32), mode);
+    }
 }
 
 } // namespace registries

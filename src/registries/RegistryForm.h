@@ -68,6 +68,11 @@ public:
 
     platform::Table *table() const { return table_; }
 
+    // Draws once, in `style`, the pictures of the registries' commands as their buttons show them
+    // (enabled and not): a picture is read from its files when first drawn, which would otherwise
+    // fall on the first registry the operator opens.
+    static void drawPicturesAhead(QStyle *style);
+
     // The commands; each runs as one action of the operator (its failure reported, never thrown).
     virtual void newRecord();    // Nuovo
     virtual void modifyRecord(); // Modifica
