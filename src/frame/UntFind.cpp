@@ -65,9 +65,7 @@ TFrmFind::TFrmFind(QWidget *parent)
     grdResult->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     // Columns are sized on the rows in sight: a result may hold a million rows.
     grdResult->horizontalHeader()->setResizeContentsPrecision(0);
-    grdResult->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grdResult->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    grdResult->verticalHeader()->setFixedWidth(14); // the row indicator
+    newRowHeader();
     ui->Splitter1->setSizes({140, 380});
 
     ui->SQL->setByteLimit([this] { return statementLimit(); });
@@ -96,13 +94,13 @@ void TFrmFind::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     // The last result was closed with the query by the opening: the grid starts empty.
-    result_->clear();
+    clearResult();
     centreOnScreen(this);
 }
 
 void TFrmFind::done(int r)
 {
-    result_->clear();
+    clearResult();
     tot->clear(); // the next opening shows an empty grid
     QDialog::done(r);
 }
@@ -137,7 +135,7 @@ qint64 TFrmFind::statementLimit()
 void TFrmFind::btnExecuteClick()
 {
     // The count goes with the rows it counts.
-    result_->clear();
+    clearResult();
     tot->clear();
     if (!searchAccountNamed()) {
         messageDlg(QStringLiteral("Ricerche SQL non disponibili: l'origine dati del database non indica l'utente "
@@ -178,7 +176,7 @@ void TFrmFind::runStatement()
             grdResult->resizeColumnsToContents();
         }
     } catch (const std::exception &e) {
-        result_->clear();
+        clearResult();
         messageDlg(QStringLiteral("Codice SQL non corretto: ") + messageOf(e), MsgKind::Error, mbOK);
         return;
     }
@@ -186,11 +184,28 @@ void TFrmFind::runStatement()
         messageDlg(QStringLiteral("Ricerca interrotta: l'istruzione SQL è stata fermata."), MsgKind::Information, mbOK);
 }
 
+void TFrmFind::clearResult()
+{
+    const bool held = result_->rowCount() > 0;
+    result_->clear();
+    if (held)
+        newRowHeader();
+}
+
+void TFrmFind::newRowHeader()
+{
+    auto *header = new QHeaderView(Qt::Vertical, grdResult);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setDefaultSectionSize(fontMetrics().height() + 6);
+    header->setFixedWidth(14); // the row indicator
+    grdResult->setVerticalHeader(header); // the one before is deleted
+}
+
 void TFrmFind::btnClearClick()
 {
     SQL->clear();
     ModServ->QryFind->close();
-    result_->clear();
+    clearResult();
 }
 
 void TFrmFind::btnExitClick() { close(); }

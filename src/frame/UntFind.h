@@ -53,6 +53,10 @@ private:
     // The longest statement the server takes, in bytes.
     qint64 statementLimit();
     void runStatement();
+    // Empties the grid and gives it a new row header: a header keeps room for every row it has
+    // shown (some bytes a row, tens of megabytes after millions of rows) until it is replaced.
+    void clearResult();
+    void newRowHeader();
 
     Ui::TFrmFind *ui;
     platform::ResultSetModel *result_;
