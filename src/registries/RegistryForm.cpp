@@ -24,6 +24,14 @@
 
 namespace registries {
 
+namespace {
+// The commands' pictures: Uscita, Nuovo, Modifica, Elimina, Annulla, Salva, the search.
+constexpr QStyle::StandardPixmap kPictures[] = {
+    QStyle::SP_DialogCloseButton,  QStyle::SP_FileIcon,         QStyle::SP_FileDialogDetailedView,
+    QStyle::SP_TrashIcon,          QStyle::SP_DialogCancelButton, QStyle::SP_DialogSaveButton,
+    QStyle::SP_FileDialogContentsView};
+} // namespace
+
 using namespace platform;
 
 RegistryForm::RegistryForm(Table *table, const QString &dataSourceName, UpdateMode keyMode, QWidget *parent)
@@ -63,13 +71,13 @@ RegistryForm::RegistryForm(Table *table, const QString &dataSourceName, UpdateMo
         button->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Modifica")) + 24);
         return a;
     };
-    acnClose = command(sbExit, "acnClose", QStringLiteral("&Uscita"), QStyle::SP_DialogCloseButton);
-    acnNew = command(sbNew, "acnNew", QStringLiteral("Nuovo"), QStyle::SP_FileIcon);
-    acnModify = command(sbEdit, "acnModify", QStringLiteral("Modifica"), QStyle::SP_FileDialogDetailedView);
-    acnDelete = command(sbDel, "acnDelete", QStringLiteral("Elimina"), QStyle::SP_TrashIcon);
-    acnUndo = command(sbundo, "acnUndo", QStringLiteral("Annulla"), QStyle::SP_DialogCancelButton);
-    acnSave = command(sbsave, "acnSave", QStringLiteral("Salva"), QStyle::SP_DialogSaveButton);
-    acnSearch = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QString(), this);
+    acnClose = command(sbExit, "acnClose", QStringLiteral("&Uscita"), kPictures[0]);
+    acnNew = command(sbNew, "acnNew", QStringLiteral("Nuovo"), kPictures[1]);
+    acnModify = command(sbEdit, "acnModify", QStringLiteral("Modifica"), kPictures[2]);
+    acnDelete = command(sbDel, "acnDelete", QStringLiteral("Elimina"), kPictures[3]);
+    acnUndo = command(sbundo, "acnUndo", QStringLiteral("Annulla"), kPictures[4]);
+    acnSave = command(sbsave, "acnSave", QStringLiteral("Salva"), kPictures[5]);
+    acnSearch = new QAction(style()->standardIcon(kPictures[6]), QString(), this);
     acnSearch->setObjectName(QStringLiteral("acnSearch"));
     ui->btnSearch->setDefaultAction(acnSearch);
     ui->btnSearch->setAutoRaise(true);
@@ -498,12 +506,8 @@ bool RegistryForm::eventFilter(QObject *watched, QEvent *e)
 
 void RegistryForm::drawPicturesAhead(QStyle *style)
 {
-    // The commands' pictures as the constructor gives them, at the buttons' size.
-    const QStyle::StandardPixmap pictures[] = {QStyle::SP_DialogCloseButton,  QStyle::SP_FileIcon,
-                                               QStyle::SP_FileDialogDetailedView, QStyle::SP_TrashIcon,
-                                               QStyle::SP_DialogCancelButton, QStyle::SP_DialogSaveButton,
-                                               QStyle::SP_FileDialogContentsView};
-    for (const QStyle::StandardPixmap picture : pictures) {
+    // At the buttons' size.
+    for (const QStyle::StandardPixmap picture : kPictures) {
         const QIcon icon = style->standardIcon(picture);
         for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active})
             icon.pixmap(QSize(32, 32), mode);
