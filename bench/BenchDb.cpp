@@ -179,6 +179,9 @@ void restartUnderXvfb()
 // until the process ends.
 static void waitForTheServer()
 {
+    // A benchmark's own child runs within its parent's turn.
+    if (qEnvironmentVariableIsSet("SIRPALO_BENCH_TURN_HELD"))
+        return;
     QDir().mkpath(dir());
     const QByteArray path = QFile::encodeName(dir() + QStringLiteral("/bench.lock"));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

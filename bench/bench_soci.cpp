@@ -3,7 +3,8 @@
 // - "Elenco Soci" from the main window's action, as the operator opens it in the program (the
 //   application set up with the program's own style, the main window shown), to the first paint
 //   of the form with the first member and its lists (target <= 50 ms): the session's first
-//   opening and later ones, each next to every statement it sent (from the server's general log,
+//   opening and later ones, and the process's very first opening (the median of five processes:
+//   one sample each), each next to every statement it sent (from the server's general log,
 //   until the form is painted and its events are run) run raw in one connection of this process;
 //   the same later openings on a register of 300 members, against which the real one may take at
 //   most 1.5 times as long;
@@ -53,6 +54,8 @@ const char *const kSmallDatabase = "db_bench_soci_small";
 constexpr int kMembers = 100000;
 constexpr int kFewMembers = 300; // the register the growth is measured from
 constexpr int kFirstSessions = 5;
+constexpr int kFirstProcesses = 5; // this one and four more
+const char *const kProcessFirstArg = "--process-first";
 
 void processEvents()
 {
@@ -213,6 +216,30 @@ int rawExport(const QString &path, const QStringList &statements)
     return rows;
 }
 
+// The process's very first opening in processes of their own, run within this one's turn on the
+// server, on the same display: what each printed.
+QList<double> processFirstsElsewhere(int processes)
+{
+    QList<double> ms;
+    for (int i = 0; i < processes; ++i) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SIRPALO_BENCH_TURN_HELD"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kProcessFirstArg)});
+        bool read = false;
+        if (p.waitForFinished(120000) && p.exitCode() == 0) {
+            const double v = QString::fromUtf8(p.readAllStandardOutput()).trimmed().section(u'\n', -1).toDouble(&read);
+            if (read)
+                ms << v;
+        }
+        if (!read)
+            ms << 1e9; // a process that did not open the form counts as missed
+    }
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -222,6 +249,19 @@ int main(int argc, char **argv)
     // Set up as the program's own main does it.
     QApplication::setStyle(new platform::LazyIconStyle(QStyleFactory::create(QApplication::style()->name())));
     platform::InstantMnemonics::install();
+    if (argc > 1 && qstrcmp(argv[1], kProcessFirstArg) == 0) {
+        // One sample of the process's first opening, for the parent to read.
+        QTemporaryDir dir;
+        std::unique_ptr<frame::TModServ> mod = openModule(dir.path(), kDatabase);
+        frame::TFrmAuto main;
+        frame::FrmAuto = &main;
+        main.show();
+        for (int i = 0; i < 10; ++i)
+            processEvents();
+        std::printf("%.3f\n", openFromMain(&main));
+        frame::FrmAuto = nullptr;
+        return 0;
+    }
     benchdb::ensureRegister();
     ensureMembers(kDatabase, kMembers);
     ensureMembers(kSmallDatabase, kFewMembers);
@@ -254,7 +294,10 @@ int main(int argc, char **argv)
         newSession();
         firstRuns << openFromMain(mainOwned.get());
     }
-    const double processFirstMs = firstRuns.first();
+    // The process's very first opening: this one's and four more processes'.
+    QList<double> processFirsts = processFirstsElsewhere(kFirstProcesses - 1);
+    processFirsts.prepend(firstRuns.first());
+    const double processFirstMs = stats(processFirsts).median;
     newSession();
     const QStringList firstSql = benchdb::captureStatements([&] { openFromMain(mainOwned.get()); });
     frame::TFrmAuto &mainWindow = *mainOwned;
@@ -276,9 +319,14 @@ int main(int argc, char **argv)
     first.medianMs = firstStats.median;
     first.minMs = firstStats.min;
     const bool firstOk = first.medianMs <= benchdb::kActionMs && processFirstMs <= benchdb::kActionMs;
-    std::printf("%-56s median %8.2f ms  min %8.2f ms, the process's first %.2f ms (%d sessions)   target <= %.0f ms   %s\n",
-                "the session's first opening, to the paint", first.medianMs, first.minMs, processFirstMs,
-                kFirstSessions, benchdb::kActionMs, firstOk ? "OK" : "OVER TARGET");
+    QStringList eachFirst;
+    for (double v : processFirsts)
+        eachFirst << QString::number(v, 'f', 1);
+    std::printf("%-56s median %8.2f ms  min %8.2f ms (%d sessions); the process's first: median %.2f ms of %d "
+                "processes (%s)   target <= %.0f ms   %s\n",
+                "the session's first opening, to the paint", first.medianMs, first.minMs, kFirstSessions,
+                processFirstMs, int(processFirsts.size()), qPrintable(eachFirst.join(QStringLiteral(", "))),
+                benchdb::kActionMs, firstOk ? "OK" : "OVER TARGET");
     ok &= firstOk;
     const benchdb::Figures firstRaw = benchdb::measure([&] { benchdb::rawRun(rawDb, firstSql); }, 8, true);
     benchdb::reportRaw(benchdb::statements(int(firstSql.size())), firstRaw, first);

@@ -1154,6 +1154,60 @@ private slots:
         QVERIFY(messages.isEmpty());
         QVERIFY(w.findChildren<TFrmSoci *>().isEmpty()); // freed when it closed
     }
+
+    // Once the main window has painted, a members' registry is laid out and painted off the screen
+    // and freed: never shown, nothing left behind, the shared members cursor untouched; the
+    // operator's first opening then reads the members as always, one added meanwhile included.
+    void rehearsedUnseenAfterTheMainWindowPaints()
+    {
+        class Seen : public QObject {
+        public:
+            int polished = 0, shown = 0;
+
+        protected:
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (qobject_cast<TFrmSoci *>(o)) {
+                    polished += e->type() == QEvent::Polish;
+                    shown += e->type() == QEvent::Show;
+                }
+                return false;
+            }
+        } seen;
+        qApp->installEventFilter(&seen);
+        {
+            frame::TFrmAuto w; // opens the shared cursors
+            Table *shared = members();
+            const bool active = shared->isActive();
+            const int current = shared->currentIndex();
+            const QVariant currentKey = active ? shared->value("ID_SOCIO") : QVariant();
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTRY_VERIFY(seen.polished > 0);
+            QApplication::processEvents();
+            QCOMPARE(seen.shown, 0);
+            QVERIFY(w.findChildren<TFrmSoci *>().isEmpty());
+            QCOMPARE(shared->isActive(), active);
+            QCOMPARE(shared->currentIndex(), current);
+            if (active)
+                QCOMPARE(shared->value("ID_SOCIO"), currentKey);
+            QVERIFY(!shared->isEditing() && !shared->updatesPending());
+
+            const int card = scalar("SELECT MAX(TESSERA) + 1 FROM soci").toInt();
+            addMember(card, "DOPO LA PROVA");
+            QString shown;
+            testdb::whenModal<TFrmSoci>([&shown](TFrmSoci *dlg) {
+                shown = dlg->findChild<QLineEdit *>("TESSERA")->text() + "|" +
+                        dlg->findChild<QLineEdit *>("NOMINATIVO")->text() + "|" + dlg->tot->text();
+                dlg->sbExit->click();
+            });
+            w.acnAssociates->trigger();
+            QCOMPARE(shown, QString::number(card) + "|DOPO LA PROVA|" + scalar("SELECT COUNT(*) FROM soci").toString());
+        }
+        qApp->removeEventFilter(&seen);
+        QCOMPARE(seen.shown, 1); // the operator's opening only
+        QVERIFY(messages.isEmpty());
+    }
 };
 
 QTEST_MAIN(TstSoci)

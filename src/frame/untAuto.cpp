@@ -214,7 +214,8 @@ bool TFrmAuto::event(QEvent *e)
 {
     // Once the window is on the screen, what the first forms would wait for is made ready while the
     // operator still looks at the home page: the active staff for the first service form
-    // (thousands of people), the pictures of the registries' commands.
+    // (thousands of people), the pictures of the registries' commands, and a members' registry
+    // laid out and painted off the screen (the registries' frame, tabs and grids done once).
     if (e->type() == QEvent::Paint && !paintedOnce_) {
         paintedOnce_ = true;
         QTimer::singleShot(0, this, [] {
@@ -222,6 +223,9 @@ bool TFrmAuto::event(QEvent *e)
                 ModServ->ReadActiveStaffAhead();
         });
         QTimer::singleShot(0, this, [this] { registries::RegistryForm::drawPicturesAhead(style()); });
+        QTimer::singleShot(0, this, [this] {
+            guard([this] { registries::RegistryForm::rehearse(std::make_unique<registries::TFrmSoci>(this)); });
+        });
     }
     return QMainWindow::event(e);
 }

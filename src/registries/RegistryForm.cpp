@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
@@ -502,6 +503,16 @@ bool RegistryForm::eventFilter(QObject *watched, QEvent *e)
         }
     }
     return QDialog::eventFilter(watched, e);
+}
+
+void RegistryForm::rehearse(std::unique_ptr<RegistryForm> form)
+{
+    form->ensurePolished();
+    for (QWidget *w : form->findChildren<QWidget *>())
+        w->ensurePolished();
+    form->adjustSize();
+    QImage canvas(form->size(), QImage::Format_ARGB32_Premultiplied);
+    form->render(&canvas);
 }
 
 void RegistryForm::drawPicturesAhead(QStyle *style)

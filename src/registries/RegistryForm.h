@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QHBoxLayout;
@@ -72,6 +73,10 @@ public:
     // (enabled and not): a picture is read from its files when first drawn, which would otherwise
     // fall on the first registry the operator opens.
     static void drawPicturesAhead(QStyle *style);
+    // Lays out and paints `form` once off the screen, then frees it: the first window of its kind
+    // pays for its widgets' styles, glyphs and code, which would otherwise fall on the operator's
+    // first opening. Nothing is read from the server, nothing is shown.
+    static void rehearse(std::unique_ptr<RegistryForm> form);
 
     // The commands; each runs as one action of the operator (its failure reported, never thrown).
     virtual void newRecord();    // Nuovo
