@@ -122,7 +122,7 @@ private:
     // `target` when given. A link that is not `owned` is left out of ofDriver(): its failures say
     // nothing of this connection's links.
     QSqlDatabase openLink(const QString &linkName, int readTimeout, bool owned = true, const Target *target = nullptr);
-    // The same to `target`, on any thread; the link is counted as `owner`'s when given.
+    // The same to `target`, from any thread; with an `owner`, ofDriver() gives it for the link.
     static QSqlDatabase openLinkTo(const QString &linkName, const Target &target, int readTimeout,
                                    Connection *owner = nullptr);
     // The ODBC data source the settings name (the alias, or the parameter "ODBC DSN"); may be empty.
