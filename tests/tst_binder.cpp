@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -315,6 +316,100 @@ private slots:
             servizi.cancel();
         }
         servizi.cancelUpdates();
+    }
+
+    // Each showing of a dataset's row shows every control on it once and none on another dataset:
+    // a row moved to, and each signal that shows the whole row. A blank masked edit is cleared
+    // again at each showing, so its text changes count them. What is shown stays as before: the
+    // row's values, the lookup's choice, the form's read-only edit, and the operator's text still
+    // pending in the focused edit.
+    void eachControlShownOncePerShowing_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("current row") << "currentChanged";
+        QTest::newRow("state") << "stateChanged";
+        QTest::newRow("rows") << "rowsReset";
+    }
+    void eachControlShownOncePerShowing()
+    {
+        QFETCH(QString, signal);
+        testdb::MessageRecorder messages;
+        testdb::adminSql(kDb, "DELETE FROM servizi; INSERT INTO servizi (num, tipo, centralino, bolla, motivo, km)"
+                              " VALUES (1, '118', 'A', '0', 'CADUTA', 10), (2, 'TRASPORTO', 'B', '0', 'MALORE', 20);");
+        QObject module;
+        Table servizi(conn.get(), "TblServizi", schema::table("servizi"), &module);
+        servizi.setOrderBy({"num"});
+        new DataSource("DsrServizi", &servizi, &module);
+        servizi.open();
+        auto *tipi = new Table(conn.get(), "TblTipo_serv", schema::table("tipo_serv"), &module);
+        tipi->setOrderBy({"tiposerv"});
+        new DataSource("DsrTipo_serv", tipi, &module);
+        tipi->open();
+        // Another row, on a dataset of its own.
+        Table other(conn.get(), "TblAltro", schema::table("servizi"), &module);
+        other.setCachedUpdates(true);
+        other.setFetchOnOpen(false);
+        new DataSource("DsrAltro", &other, &module);
+        other.open();
+        other.append();
+
+        QWidget form;
+        form.setLayout(new QVBoxLayout);
+        auto *motivo = bound<QLineEdit>(&form, "MOTIVO", "DsrServizi", "motivo");
+        auto *km = bound<QLineEdit>(&form, "KM", "DsrServizi", "km");
+        auto *num = bound<QLineEdit>(&form, "NUM", "DsrServizi", "num");
+        num->setReadOnly(true);
+        auto *tipo = bound<QComboBox>(&form, "TIPO", "DsrServizi", "tipo");
+        tipo->setProperty("listSource", "DsrTipo_serv");
+        tipo->setProperty("keyField", "tiposerv");
+        tipo->setProperty("listField", "tiposerv");
+        auto *ora = bound<QLineEdit>(&form, "ORA_SERV", "DsrServizi", "ora_serv");
+        ora->setProperty("editMask", "!90:00;1;_");
+        auto *oraAltro = bound<QLineEdit>(&form, "ORA_ALTRO", "DsrAltro", "ora_serv");
+        oraAltro->setProperty("editMask", "!90:00;1;_");
+        Binder::bind(&form, &module);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        QSignalSpy oraShown(ora, &QLineEdit::textChanged);
+        QSignalSpy oraAltroShown(oraAltro, &QLineEdit::textChanged);
+        QSignalSpy motivoShown(motivo, &QLineEdit::textChanged);
+        servizi.next();
+        QCOMPARE(oraShown.size(), 1);
+        QCOMPARE(motivoShown.size(), 1);
+        QCOMPARE(oraAltroShown.size(), 0);
+        QCOMPARE(motivo->text(), QString("MALORE"));
+        QCOMPARE(tipo->currentText(), QString("TRASPORTO"));
+        QVERIFY(num->isReadOnly());
+
+        // The operator types a number that does not read as one yet: it stays pending in the edit.
+        km->setFocus();
+        km->selectAll();
+        QTest::keyClicks(km, "12x");
+        QCOMPARE(servizi.state(), DsState::Edit);
+        QVERIFY(servizi.fieldByName("km")->isRefused());
+        oraShown.clear();
+        oraAltroShown.clear();
+        QVERIFY(QMetaObject::invokeMethod(&servizi, signal.toLatin1().constData()));
+        QCOMPARE(oraShown.size(), 1);
+        QCOMPARE(oraAltroShown.size(), 0);
+        QCOMPARE(km->text(), QString("12x"));
+        QVERIFY(km->hasFocus());
+        QCOMPARE(motivo->text(), QString("MALORE"));
+        QCOMPARE(tipo->currentText(), QString("TRASPORTO"));
+        QVERIFY(num->isReadOnly());
+        QVERIFY(!motivo->isReadOnly());
+
+        // A column set by the program shows in its own control only.
+        servizi.setValue("motivo", "ALTRO");
+        QCOMPARE(motivo->text(), QString("ALTRO"));
+        QCOMPARE(oraShown.size(), 1);
+        QCOMPARE(km->text(), QString("12x"));
+        servizi.cancel();
+        QCOMPARE(km->text(), QString("20"));
+        QCOMPARE(motivo->text(), QString("MALORE"));
+        QVERIFY(messages.isEmpty());
     }
 
     void typingIntoABrowsedRowStartsAnEdit()

@@ -1,58 +1,36 @@
 #include "platform/AheadCount.h"
 
 #include "platform/Connection.h"
+#include "platform/LinkThread.h"
 #include "platform/SqlText.h"
 
-#include <QSqlDatabase>
+#include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlQuery>
-#include <QThreadPool>
 
-#include <exception>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
-// Where the counts run: always the same thread, which owns the link (a link belongs to the thread
-// that made it). Never deleted: a count may still run while the program ends.
-QThreadPool &countingThread()
+LinkThread *&countingSlot()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return *pool;
+    static LinkThread *link = nullptr;
+    return link;
 }
 
-struct LinkSettings {
-    QString host, database, user, password, options;
-    int port = -1;
-    bool operator==(const LinkSettings &) const = default;
-};
-
-// On the counting thread: the link with `s`, opened or opened again as needed.
-QSqlDatabase countingLink(const LinkSettings &s)
+// Where the counts run, one after the other: one link for the program, kept open between counts
+// and closed as the program ends, after a count still running.
+LinkThread &countingLink()
 {
-    static LinkSettings current;
-    const QString name = QStringLiteral("aheadCount");
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-    if (!(current == s)) {
-        db.close();
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setDatabaseName(s.database);
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setConnectOptions(s.options);
-        current = s;
+    LinkThread *&link = countingSlot();
+    if (!link) {
+        link = new LinkThread(QStringLiteral("aheadCount"));
+        qAddPostRoutine([] { delete std::exchange(countingSlot(), nullptr); });
     }
-    if (!db.isOpen())
-        db.open();
-    return db;
+    return *link;
 }
 
 } // namespace
@@ -61,30 +39,27 @@ AheadCount::AheadCount(Connection *c, const QString &table)
 {
     if (!c || !c->isOpen())
         return;
-    QSqlDatabase main;
-    try {
-        main = c->db();
-    } catch (const std::exception &) {
-        return; // the caller's own count reports the failure
-    }
-    // The open link's own settings: the data source is not read again.
-    const LinkSettings s{main.hostName(), main.databaseName(), main.userName(), main.password(), main.connectOptions(),
-                         main.port()};
+    // The open connection's own server, database and account: the program's account reads every
+    // table (the search's does not), and the data source is not read again.
+    const Connection::Target target = c->linkTarget();
+    const int readTimeout = c->readTimeout();
     const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table);
     auto done = std::make_shared<std::promise<std::optional<int>>>();
     result_ = done->get_future();
-    countingThread().start([s, sql, done] {
+    LinkThread *link = &countingLink();
+    link->post([link, target, readTimeout, sql, done] {
         std::optional<int> rows;
-        {
-            QSqlDatabase db = countingLink(s);
-            if (db.isOpen()) {
-                QSqlQuery q(db);
-                q.setForwardOnly(true);
-                if (q.exec(sql) && q.next())
-                    rows = q.value(0).toInt();
-                else
-                    db.close(); // a broken link is opened again by the next count
+        try {
+            QSqlQuery q(link->open(target, readTimeout));
+            q.setForwardOnly(true);
+            if (q.exec(sql) && q.next()) {
+                rows = q.value(0).toInt();
+            } else if (Connection::isLinkError(q.lastError())) {
+                q = QSqlQuery();
+                link->close(); // the server closed it: the next count makes a new one
             }
+        } catch (...) {
+            // No link: the caller counts on its own connection, which reports the failure.
         }
         done->set_value(rows);
     });

@@ -9,11 +9,12 @@ namespace platform {
 
 class Connection;
 
-// A count of a table's rows started before a window needs it: it runs on a link of its own (the
-// connection's server, database and account, kept open between counts) on a thread of its own,
-// while the caller goes on making and showing its window; take() gives it, waiting for it when it
-// has not ended yet. A count that could not be made (no link, a failure) gives nothing: the
-// caller then counts on its own connection as it would have without this.
+// A count of a table's rows started before a window needs it: it runs on a link of its own (a
+// LinkThread to the open connection's server and database with its account, kept open between
+// counts and made again when the server closed it), while the caller goes on making and showing
+// its window; take() gives it, waiting for it when it has not ended yet. A count that could not be
+// made (no link, a failure) gives nothing: the caller then counts on its own connection as it
+// would have without this.
 class AheadCount {
 public:
     AheadCount(Connection *c, const QString &table);

@@ -24,6 +24,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -146,31 +147,24 @@ LookupModel *Binder::sharedList(const Binding &b) const
                            b.listField.isEmpty() ? b.keyField : b.listField);
 }
 
-void Binder::refresh(const QWidget *w)
-{
-    for (int i = 0; w && i < bindings_.size(); ++i)
-        if (bindings_[i].widget == w)
-            show(bindings_[i]);
-}
-
 void Binder::watch(Dataset *ds)
 {
     if (watched_.contains(ds))
         return;
     watched_.append(ds);
-    auto refreshAllOn = [this, ds] {
-        for (int i = 0; i < bindings_.size(); ++i)
-            if (bindings_[i].source && bindings_[i].source->dataset() == ds)
-                refresh(bindings_[i].widget);
+    // Each binding shown once, straight from this list: a control is shown by its own binding.
+    auto showAllOn = [this, ds] {
+        for (const Binding &b : std::as_const(bindings_))
+            if (b.source && b.source->dataset() == ds)
+                show(b);
     };
-    connect(ds, &Dataset::currentChanged, this, refreshAllOn);
-    connect(ds, &Dataset::stateChanged, this, refreshAllOn);
-    connect(ds, &Dataset::rowsReset, this, refreshAllOn);
+    connect(ds, &Dataset::currentChanged, this, showAllOn);
+    connect(ds, &Dataset::stateChanged, this, showAllOn);
+    connect(ds, &Dataset::rowsReset, this, showAllOn);
     connect(ds, &Dataset::fieldChanged, this, [this, ds](const QString &f) {
-        for (int i = 0; i < bindings_.size(); ++i)
-            if (bindings_[i].source && bindings_[i].source->dataset() == ds
-                && bindings_[i].field.compare(f, Qt::CaseInsensitive) == 0)
-                refresh(bindings_[i].widget);
+        for (const Binding &b : std::as_const(bindings_))
+            if (b.source && b.source->dataset() == ds && b.field.compare(f, Qt::CaseInsensitive) == 0)
+                show(b);
     });
 }
 
@@ -180,16 +174,11 @@ void Binder::watchList(Dataset *list)
         return;
     watchedLists_.append(list);
     auto refill = [this, list] {
-        for (int i = 0; i < bindings_.size(); ++i) {
-            if (!bindings_[i].list || bindings_[i].list->dataset() != list || !bindings_[i].widget)
-                continue;
-            const QWidget *w = bindings_[i].widget;
-            for (int j = 0; j < bindings_.size(); ++j)
-                if (bindings_[j].widget == w) {
-                    fillList(bindings_[j]);
-                    show(bindings_[j]);
-                }
-        }
+        for (const Binding &b : std::as_const(bindings_))
+            if (b.widget && b.list && b.list->dataset() == list) {
+                fillList(b);
+                show(b);
+            }
     };
     connect(list, &Dataset::rowsReset, this, refill);
     // A row posted to the list (a client added from a service) is offered at once.

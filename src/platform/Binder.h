@@ -60,11 +60,10 @@ private:
     };
     void attach(Binding &b);
     // One connection per dataset for all the controls on it, not one per control: a frame binds
-    // about a hundred controls to the service's row. Each signal shows again, in their order, the
-    // controls bound to `ds` (watch) or listing its rows (watchList).
+    // about a hundred controls to the service's row. Each signal shows again, in their order and
+    // each once, the bindings on `ds` (watch) or listing its rows (watchList).
     void watch(Dataset *ds);
     void watchList(Dataset *list);
-    void refresh(const QWidget *w);
     void show(const Binding &b);
     void fillList(const Binding &b);
     // Writes `v` into the bound column. A value the column refuses is held as the operator's

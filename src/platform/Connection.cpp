@@ -266,6 +266,15 @@ QSqlDatabase Connection::openLink(const QString &linkName, int readTimeout, bool
     if (alias_.isEmpty() && driver_.isEmpty())
         throw DbError(QStringLiteral("Alias o driver per il database non impostati."));
     const Target t = target ? *target : resolve();
+    QSqlDatabase db = openLinkTo(linkName, t, readTimeout, owned ? this : nullptr);
+    if (linkName == name_)
+        linkTarget_ = t;
+    return db;
+}
+
+QSqlDatabase Connection::openLinkTo(const QString &linkName, const Target &t, int readTimeout, Connection *owner)
+{
+    waitForDriver();
     QSqlDatabase db;
     if (QSqlDatabase::contains(linkName)) {
         db = QSqlDatabase::database(linkName, false);
@@ -277,9 +286,9 @@ QSqlDatabase Connection::openLink(const QString &linkName, int readTimeout, bool
             QSqlDatabase::removeDatabase(linkName);
             throw DbError(QStringLiteral("Driver QMYSQL non disponibile"));
         }
-        if (owned) {
+        if (owner) {
             const QMutexLocker locked(&driverOwnersLock());
-            driverOwners().insert(db.driver(), this);
+            driverOwners().insert(db.driver(), owner);
         }
     }
     db.setHostName(t.host);

@@ -101,9 +101,13 @@ public:
     struct Target {
         QString host, socket, database, user, password;
         int port = 0;
+        bool operator==(const Target &) const = default;
     };
     // Where the connection would go with its current alias, driver and parameters.
     Target resolve() const;
+    // Where its link went when it was last opened: the server, database and account the open
+    // connection uses, without reading the data source again.
+    const Target &linkTarget() const { return linkTarget_; }
     // The same server and database with the account of the SQL search, named by the keys
     // SEARCH_USER and SEARCH_PASSWORD of the same data source: an account that reads the tables
     // but not the section passwords, and nothing of the server's accounts. Its user is empty when
@@ -112,11 +116,15 @@ public:
 
 private:
     friend class LongStatement;
+    friend class LinkThread;
     friend class ReadOnlyLink;
     // Opens (or opens again) the link `linkName` with this connection's settings, or with
     // `target` when given. A link that is not `owned` is left out of ofDriver(): its failures say
     // nothing of this connection's links.
     QSqlDatabase openLink(const QString &linkName, int readTimeout, bool owned = true, const Target *target = nullptr);
+    // The same to `target`, from any thread; with an `owner`, ofDriver() gives it for the link.
+    static QSqlDatabase openLinkTo(const QString &linkName, const Target &target, int readTimeout,
+                                   Connection *owner = nullptr);
     // The ODBC data source the settings name (the alias, or the parameter "ODBC DSN"); may be empty.
     QString dataSourceName() const;
     static void closeLink(const QString &linkName);
@@ -133,6 +141,7 @@ private:
     QString alias_;
     QString driver_;
     QStringList params_;
+    Target linkTarget_;
     bool inTransaction_ = false;
     bool lost_ = false;
     int generation_ = 0;

@@ -3,6 +3,7 @@
 #include "platform/Allocator.h"
 #include "platform/Connection.h"
 #include "platform/Errors.h"
+#include "platform/LinkThread.h"
 #include "platform/SqlText.h"
 
 #include <QEventLoop>
@@ -12,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -72,32 +72,22 @@ QThreadPool &closingPool()
 
 } // namespace
 
-ReadOnlyLink::ReadOnlyLink(Connection *c) : conn_(c), thread_(std::make_unique<QThread>())
+ReadOnlyLink::ReadOnlyLink(Connection *c) : conn_(c)
 {
     static int serial = 0;
     name_ = c->name() + QStringLiteral("#readonly%1").arg(++serial);
-    context_ = new QObject;
-    context_->moveToThread(thread_.get());
-    QObject::connect(thread_.get(), &QThread::finished, context_, &QObject::deleteLater);
-    thread_->start();
-    try {
-        onLinkThread([this] { open(); });
-    } catch (...) {
-        thread_->quit();
-        thread_->wait();
-        throw;
-    }
+    link_ = std::make_unique<LinkThread>(name_);
+    link_->call([this] { open(); }); // a failure ends the link's thread with link_
 }
 
 ReadOnlyLink::~ReadOnlyLink()
 {
     try {
-        onLinkThread([this] { close(); });
+        link_->call([this] { close(); });
     } catch (...) {
         // Closing a link reports nothing.
     }
-    thread_->quit();
-    thread_->wait();
+    link_.reset();
     Connection::closeLink(stopName()); // opened by sendInterrupt() on this thread
     // The rows were freed on the link's thread, in its own arena.
     giveMemoryBack();
@@ -114,42 +104,25 @@ void ReadOnlyLink::closeLater(std::unique_ptr<ReadOnlyLink> link)
 
 void ReadOnlyLink::waitClosed() { closingPool().waitForDone(); }
 
-void ReadOnlyLink::onLinkThread(const std::function<void()> &fn) const
-{
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        context_,
-        [&] {
-            try {
-                fn();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 void ReadOnlyLink::open()
 {
     target_ = conn_->searchTarget();
     if (target_.user.isEmpty())
         throw DbError(QStringLiteral("l'origine dati non indica l'utente del database per le ricerche"));
+    QSqlDatabase db;
     try {
-        conn_->openLink(name_, conn_->longReadTimeout(), false, &target_);
+        db = link_->open(target_, conn_->longReadTimeout());
     } catch (const DbError &e) {
-        Connection::closeLink(name_);
         throw Connection::noServer(e);
     }
-    const QSqlDatabase db = QSqlDatabase::database(name_, false);
     void *mysql = clientHandle(db);
     serverId_ = sessionId(mysql);
     QSqlQuery mode(db);
     if (!singleStatements(mysql) || serverId_ == 0 || !mode.exec(QStringLiteral("SELECT @@SESSION.sql_mode"))
         || !mode.next()) {
         mode = QSqlQuery();
-        Connection::closeLink(name_);
+        db = QSqlDatabase();
+        link_->close();
         throw DbError(QStringLiteral("il collegamento per le sole letture non si è potuto preparare"));
     }
     const QStringList modes = mode.value(0).toString().split(u',');
@@ -160,7 +133,7 @@ void ReadOnlyLink::open()
 void ReadOnlyLink::close()
 {
     q_.reset();
-    Connection::closeLink(name_);
+    link_->close();
 }
 
 bool ReadOnlyLink::isQuery(const QString &sql)
@@ -220,23 +193,20 @@ void ReadOnlyLink::run(const QString &sql)
     std::exception_ptr failure;
     bool done = false;
     QEventLoop wait;
-    QMetaObject::invokeMethod(
-        context_,
-        [&] {
-            try {
-                exec(sql);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                &wait,
-                [&] {
-                    done = true;
-                    wait.quit();
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    link_->post([&] {
+        try {
+            exec(sql);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            &wait,
+            [&] {
+                done = true;
+                wait.quit();
+            },
+            Qt::QueuedConnection);
+    });
     QTimer again;
     again.setInterval(250);
     QObject::connect(&again, &QTimer::timeout, &wait, [this] { sendInterrupt(); });
@@ -250,7 +220,7 @@ void ReadOnlyLink::run(const QString &sql)
 QList<QVariantList> ReadOnlyLink::rows(int first, int count) const
 {
     QList<QVariantList> out;
-    onLinkThread([&] {
+    link_->call([&] {
         if (!q_ || !hasRows_)
             return;
         const int last = std::min(rows_, first + count);

@@ -10,11 +10,11 @@
 
 #include "platform/Connection.h"
 
-class QObject;
 class QSqlQuery;
-class QThread;
 
 namespace platform {
+
+class LinkThread;
 
 // A link of its own to a connection's server, with its settings but the account of the SQL
 // search (Connection::searchTarget, which cannot read the section passwords nor the server's
@@ -29,9 +29,9 @@ namespace platform {
 // result shown for long blocks no other workstation. The session dies with the link: nothing the
 // operator set stays for a later link.
 //
-// The link is made, used and closed on a thread of its own (a database connection belongs to
-// the thread that made it): the caller's thread goes on processing its events while a statement
-// runs, and reads the held rows through the link's thread.
+// The link is made, used and closed on a thread of its own (a LinkThread): the caller's thread
+// goes on processing its events while a statement runs, and reads the held rows through the
+// link's thread.
 class ReadOnlyLink {
 public:
     // Opens the link; ConnectionLostError when the server cannot be reached, DbError when the data
@@ -74,8 +74,6 @@ public:
     static QStringList statementsFor(const QString &sql);
 
 private:
-    // Runs `fn` on the link's thread and waits for it; its exception is thrown here.
-    void onLinkThread(const std::function<void()> &fn) const;
     void open();
     void exec(const QString &sql);
     void close();
@@ -86,9 +84,8 @@ private:
     Connection *conn_;
     QString name_;
     Connection::Target target_; // the search account's
-    std::unique_ptr<QThread> thread_;
-    QObject *context_ = nullptr;     // lives on thread_
-    std::unique_ptr<QSqlQuery> q_;   // made, used and dropped on thread_
+    std::unique_ptr<LinkThread> link_;
+    std::unique_ptr<QSqlQuery> q_;   // made, used and dropped on the link's thread
     unsigned long serverId_ = 0;     // the server's number for the link's session
     bool backslashEscapes_ = true;   // how the session reads quotes (its sql_mode)
     bool ansiQuotes_ = false;
