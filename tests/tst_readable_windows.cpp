@@ -201,6 +201,8 @@ void checkMarks(QWidget *frame, const QString &state)
         const QColor want = required ? QColor(208, 0, 0) : QColor(128, 128, 128);
         const QPalette::ColorGroup group = l->isEnabled() ? QPalette::Active : QPalette::Disabled;
         QVERIFY2(l->palette().color(group, l->foregroundRole()) == want, qPrintable(what));
+        // Also while another window is active.
+        QVERIFY2(!l->isEnabled() || l->palette().color(QPalette::Inactive, l->foregroundRole()) == want, qPrintable(what));
         QVERIFY2(!required || l->font().bold(), qPrintable(what));
         const QImage drawn = l->grab().toImage();
         bool red = false;
@@ -644,6 +646,14 @@ private slots:
         QTRY_COMPARE(page->horizontalScrollBar()->maximum(), 0);
         checkWindow(main, name + "_outcome");
         checkMarks(frame, "with an outcome");
+        // The 118 frame's second patient shows a second receipt with its own mark.
+        if (auto *two = frame->findChild<QAbstractButton *>("nPz2"); two && two->isVisible() && two->isEnabled()) {
+            two->click();
+            QVERIFY(frame->findChild<QLabel *>("reqBolla2pz")->isVisibleTo(frame));
+            QTRY_COMPARE(page->horizontalScrollBar()->maximum(), 0);
+            checkWindow(main, name + "_two_patients");
+            checkMarks(frame, "with two patients");
+        }
         frame->setEnabled(false);
         checkMarks(frame, "with an outcome");
         QVERIFY(main->grab().save(pictures.filePath(name + "_disabled.png")));
