@@ -212,8 +212,10 @@ private slots:
         form->PAGESOCI->setCurrentWidget(form->tablista);
         auto *grid = qobject_cast<WindowedGrid *>(form->DBGrid1);
         QVERIFY(grid);
-        QTRY_VERIFY(listRowOf(second) >= 0);
+        QTRY_VERIFY(grid->isVisible() && listRowOf(second) >= 0);
         const int row = listRowOf(second);
+        // Laid out on its page, the row in sight.
+        QTRY_VERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 2))));
         if (mouse) {
             const QRect cell = grid->visualRect(grid->model()->index(row, 2));
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -232,6 +234,8 @@ private slots:
             QVERIFY2(form->lblPending->isVisible() && form->lblPending->text().contains(tag + " PRIMO"),
                      qPrintable(form->lblPending->text()));
         QVERIFY(!form->sbNew->isEnabled());
+        if (!staff()->isEditing()) // the change waits: the person chosen is shown
+            QCOMPARE(staff()->value("id").toInt(), second);
 
         form->sbsave->click();
         QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages[0].text));
