@@ -51,11 +51,15 @@ inline QFont cellFont(const QTableView *grid, const QModelIndex &i)
     return f.isValid() ? f.value<QFont>().resolve(grid->font()) : grid->font();
 }
 
-// The text a cell shows: its value as the grid's delegate writes it (dates in the locale's form).
+// The text a cell shows: its value as the grid's delegate writes it (dates in the locale's form;
+// numbers without group separators, as a view draws them).
 inline QString shownText(const QAbstractItemView *view, const QModelIndex &i)
 {
-    if (const auto *d = qobject_cast<const QStyledItemDelegate *>(view->itemDelegateForIndex(i)))
-        return d->displayText(i.data(), view->locale());
+    if (const auto *d = qobject_cast<const QStyledItemDelegate *>(view->itemDelegateForIndex(i))) {
+        QLocale drawn = view->locale();
+        drawn.setNumberOptions(QLocale::OmitGroupSeparator);
+        return d->displayText(i.data(), drawn);
+    }
     return i.data().toString();
 }
 

@@ -17,6 +17,8 @@
 #include "frame/untAuto.h"
 #include "frame/untChangePassword.h"
 #include "platform/Dataset.h"
+#include "platform/Field.h"
+#include "platform/WindowedGrid.h"
 #include "register/UntAnnulla.h"
 #include "register/UntCliente.h"
 #include "register/UntElServ.h"
@@ -32,6 +34,7 @@
 #include "registries/untRicercaPersonale.h"
 
 #include <QAbstractSpinBox>
+#include <QImage>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -129,6 +132,94 @@ void checkGrids(QWidget *w)
             return;
     }
 }
+
+// The widest real text of `n` characters: the capitals of long names of people and places, as
+// the operators type them, running to the column's end.
+QString widest(int n)
+{
+    static const QString words = QStringLiteral("MONTEMAGGIORE WALTER MAMMUCARI DI SAN MARTINO IN PENSILIS ");
+    QString s;
+    while (s.size() < n)
+        s += words;
+    s.truncate(n);
+    if (s.endsWith(u' '))
+        s[n - 1] = u'M';
+    return s;
+}
+
+// The widest staff and members the columns hold, first in their lists (the staff by name, the
+// members by card number, highest first), with every detail at its widest.
+void addWidestRegistryRows(const QString &db)
+{
+    QStringList people;
+    for (const char *name : {"ABBRACCIAVENTO MONTEMAGGIORE W", "ABBRACCIAVENTO MAMMUCARI WALTE", "ABBRACCIAVENTO WALTER MAMMUCAR"})
+        people << QString("(1, 8888888, '%1', 'SO', 1, 0, '%2', 0, 1, 0, '%3', '1988-08-28', '%4', '%4', 'MMMWWW88M28H501W', '%5', "
+                          "'1', '%6', '2008-08-28', '2018-08-28', 'M', 'DIPLOMA DI SCUOLA SUPERIORE', 'ME', 'D1')")
+                      .arg(QString::fromLatin1(name), QString(20, u'8'), widest(50), widest(50), QString(20, u'M'), widest(20));
+    testdb::adminSql(db, "INSERT INTO gestvol (id_posizione, tessera, cognome, grado, servizio, aspett, dae, dimiss, "
+                         "serv_int, indisposto, nato_a, nato_il, residenza, abitazione, cf, ci, patente, "
+                         "profession, data_pres, data_acc, sesso, studio, sq_fer, sq_fes) VALUES "
+                         + people.join(", ") + ";");
+    for (int card : {8888888, 8888887})
+        testdb::adminSql(db, QString("INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CAP, CITTA, PROV, LUOGO_DI_NASCITA, "
+                                     "DATA_DI_NASCITA, CF, DATA_TESSERAMENTO, TRATTAMENTO_DATI, TELEFONO, PROFESSIONE, "
+                                     "ZONA) VALUES (%1, '%2', '%3', 88888, '%4', 'MM', '%4', '1988-08-28', '%5', "
+                                     "'2008-08-28', 1, '%6', '%7', 88888888);"
+                                     "INSERT INTO soci_familiari (ID_SOCIO, FAMILIARE) VALUES (LAST_INSERT_ID(), '%8');"
+                                     "INSERT INTO soci_rinnovi (ID_SOCIO, ANNO, QUOTA, DATA_RINNOVO) "
+                                     "SELECT ID_SOCIO, 2028, 8888.88, '2028-08-28 18:58:58' FROM soci WHERE TESSERA = %1;")
+                                 .arg(card)
+                                 .arg(widest(40), widest(50), widest(40), QStringLiteral("MMMWWW88M28H501W"), QString(40, u'8'),
+                                      widest(20), widest(60)));
+}
+
+// Every value in sight of the registry list `grid` whole, none elided: the list's columns fit
+// its width, so the widest name has room.
+void checkListWhole(QTableView *grid)
+{
+    QTRY_VERIFY(grid->model() && grid->model()->rowCount() > 0);
+    QCoreApplication::processEvents();
+    const int last = grid->rowAt(grid->viewport()->height() - 1);
+    checkColumns(grid, 0, grid->model()->columnCount() - 1, std::max(0, grid->rowAt(0)),
+                 last < 0 ? grid->model()->rowCount() - 1 : last);
+    QTRY_COMPARE(grid->horizontalScrollBar()->maximum(), 0);
+}
+
+// The required marks (red, bold "*") and function-key labels (grey) of a service frame show
+// their colour as drawn, in the state the frame is in: enabled or disabled.
+void checkMarks(QWidget *frame, const QString &state)
+{
+    int marks = 0;
+    for (QLabel *l : frame->findChildren<QLabel *>()) {
+        const QString name = l->objectName();
+        const bool required = name.startsWith("req");
+        const bool key = QRegularExpression("^lblF\\d+$").match(name).hasMatch();
+        if ((!required && !key) || !l->isVisibleTo(frame))
+            continue;
+        ++marks;
+        const QString what = QString("%1 %2 (%3)").arg(name, state, l->isEnabled() ? "enabled" : "disabled");
+        const QColor want = required ? QColor(208, 0, 0) : QColor(128, 128, 128);
+        const QPalette::ColorGroup group = l->isEnabled() ? QPalette::Active : QPalette::Disabled;
+        QVERIFY2(l->palette().color(group, l->foregroundRole()) == want, qPrintable(what));
+        // Also while another window is active.
+        QVERIFY2(!l->isEnabled() || l->palette().color(QPalette::Inactive, l->foregroundRole()) == want, qPrintable(what));
+        QVERIFY2(!required || l->font().bold(), qPrintable(what));
+        const QImage drawn = l->grab().toImage();
+        bool red = false;
+        int darkest = 255;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                red = red || (c.red() >= 150 && c.green() <= 80 && c.blue() <= 80);
+                darkest = std::min(darkest, std::min({c.red(), c.green(), c.blue()}));
+            }
+        if (required)
+            QVERIFY2(red, qPrintable(what + ": no red drawn"));
+        else
+            QVERIFY2(darkest >= 100 && darkest <= 170, qPrintable(what + QString(": darkest %1, not grey").arg(darkest)));
+    }
+    QVERIFY2(marks > 5, qPrintable(state));
+}
 } // namespace
 
 class TstReadableWindows : public QObject {
@@ -212,6 +303,52 @@ class TstReadableWindows : public QObject {
         return testdb::childOf<B>(w, name);
     }
 
+    // Every field of the service frame `frame` of `form` at the widest value its column holds:
+    // text to the column's width, numbers of many digits, the widest person in every crew list.
+    void fillWidest(reg::TfrmServizi *form, QWidget *frame)
+    {
+        platform::Dataset *row = form->dmServizio()->TblServizi;
+        for (QLineEdit *e : frame->findChildren<QLineEdit *>()) {
+            if (!e->isVisibleTo(frame) || e->isReadOnly() || qobject_cast<const QComboBox *>(e->parentWidget()))
+                continue;
+            const QString column = e->property("dataField").toString();
+            if (column.isEmpty()) { // the street, house number and crossing the place is made of
+                e->setText(e->objectName() == "CIVICO" ? QStringLiteral("888/B") : widest(40));
+                e->setCursorPosition(e->text().size()); // as after typing it
+                continue;
+            }
+            platform::Field *f = row->findField(column);
+            if (!f || f->readOnly())
+                continue;
+            QVariant v;
+            if (!e->property("editMask").toString().isEmpty())
+                v = QStringLiteral("23.58");
+            else if (f->type() == platform::FieldType::Integer)
+                v = 888888; // kilometres of six digits, as the frames make room for
+            else if (f->type() == platform::FieldType::Float)
+                v = 8888.88;
+            else if (column == "num118" || column.startsWith("bolla"))
+                v = QString(f->size(), u'8');
+            else
+                v = widest(std::min(f->size(), e->maxLength()));
+            row->setValue(column, v);
+        }
+        for (const char *crew : {"CS", "AUTISTA", "MILITE", "MILITE2", "CENTRALINO"}) {
+            auto *c = frame->findChild<QComboBox *>(crew);
+            if (!c || !c->isVisibleTo(frame))
+                continue;
+            const int at = c->findText("ABBRACCIAVENTO MONTEMAGGIORE W");
+            QVERIFY2(at >= 0, crew);
+            testdb::choose(c, c->itemText(at));
+        }
+        QCoreApplication::processEvents();
+        for (const char *crew : {"CS", "AUTISTA", "MILITE", "MILITE2", "CENTRALINO"})
+            if (auto *c = frame->findChild<QComboBox *>(crew); c && c->isVisibleTo(frame)) {
+                const QString cut = valueCut(c);
+                QVERIFY2(cut.isEmpty(), qPrintable(cut));
+            }
+    }
+
 public:
     static void initMain() { useSmallestScreen(); }
 
@@ -227,6 +364,8 @@ private slots:
         QVERIFY(demo.open(QIODevice::ReadOnly) && reg.open(QIODevice::ReadOnly));
         testdb::adminSql(kDb, QString::fromUtf8(demo.readAll() + "\n" + reg.readAll()));
         testdb::adminSql(kDb, "UPDATE password SET password = MD5('" + kPassword + "');");
+        addWidestRegistryRows(kDb);
+        frame::installProgramStyle(); // as the program draws its windows
         QVERIFY(testdb::writeSettings(settings.path(), kDb,
                                       "[FEED]\nFEEDRSS=False\n[OPTIONS]\nSIGLA ASSOCIAZIONE=PA\n"
                                       "NOME ASSOCIAZIONE=Pubblica Assistenza Lormezzo\n"));
@@ -432,6 +571,93 @@ private slots:
         QVERIFY(standby && standby->FrameServizio());
         checkModal<reg::TFrmCliente>([&] { in<QAbstractButton>(standby->FrameServizio(), "SpeedButton15")->click(); },
                                      [this](reg::TFrmCliente *d) { checkWindow(d, "client"); });
+    }
+    // The staff registry and "Elenco Soci" with the widest staff and members first in their
+    // lists: on "Elenco" every value in sight whole, on "Dettagli" every detail of the widest.
+    void registriesAtTheirWidest()
+    {
+        checkModal<registries::TFrmInsertVol>(
+            [this] { main->acnVolunteerMgmt->trigger(); },
+            [this](registries::TFrmInsertVol *d) {
+                d->PAGESOCI->setCurrentWidget(d->tablista);
+                QTableView *grid = d->DBGrid1;
+                QTRY_VERIFY(grid->isVisible() && grid->model()->rowCount() > 0);
+                grid->scrollToTop();
+                checkListWhole(grid);
+                int widestRow = -1;
+                for (int r = 0; r < grid->model()->rowCount() && widestRow < 0; ++r)
+                    if (grid->model()->index(r, 2).data().toString().startsWith("ABBRACCIAVENTO"))
+                        widestRow = r;
+                QVERIFY(widestRow >= 0 && grid->visualRect(grid->model()->index(widestRow, 2)).isValid());
+                checkWindow(d, "widest_staff_list");
+                if (QTest::currentTestFailed())
+                    return;
+                // Chosen in the list with a double click: its details.
+                const QRect cell = grid->visualRect(grid->model()->index(widestRow, 2));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                QTRY_COMPARE(d->PAGESOCI->currentWidget(), d->TabSoci);
+                QVERIFY(d->table()->value("cognome").toString().startsWith("ABBRACCIAVENTO"));
+                checkPages(d, d->PageVol, "widest_staff");
+            },
+            true);
+        if (QTest::currentTestFailed())
+            return;
+        checkModal<registries::TFrmSoci>([this] { main->acnAssociates->trigger(); },
+                                         [this](registries::TFrmSoci *d) {
+                                             // It opens on the highest card number: the widest member.
+                                             QCOMPARE(d->table()->value("TESSERA").toInt(), 8888888);
+                                             checkPages(d, d->PageDettagli, "widest_member");
+                                             if (QTest::currentTestFailed())
+                                                 return;
+                                             d->PAGESOCI->setCurrentWidget(d->tablista);
+                                             checkListWhole(d->DBGrid1);
+                                             QCOMPARE(d->DBGrid1->model()->index(0, 1).data().toInt(), 8888888);
+                                             checkWindow(d, "widest_members_list");
+                                         });
+    }
+
+    // The medical-car, medical-guard and 118 frames with every field at its widest, in the
+    // program's style: on the screen, nothing cut or scrolled, every required mark red and every
+    // function-key label grey as drawn, with no outcome, with one, and with the frame disabled.
+    void serviceFramesAtTheirWidest_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const char *type : {"118", "AUTOMEDICA", "GUARDIA MEDICA"})
+            QTest::newRow(type) << QString(type);
+    }
+    void serviceFramesAtTheirWidest()
+    {
+        QFETCH(QString, type);
+        main->showMaximized();
+        reg::TfrmServizi *form = newService(type);
+        QVERIFY(form && form->FrameServizio());
+        QWidget *frame = form->FrameServizio();
+        QTRY_VERIFY(frame->isVisible());
+        const QString name = "widest_" + QString(type).replace(' ', '_');
+        fillWidest(form, frame);
+        // The layouts settle after the values' first showing.
+        QScrollArea *page = main->pageOf(form);
+        QTRY_COMPARE(page->horizontalScrollBar()->maximum(), 0);
+        checkWindow(main, name);
+        checkMarks(frame, "with no outcome");
+        testdb::choose(in<QComboBox>(frame, "STATO"), "REGOLARE");
+        fillWidest(form, frame); // and what the outcome shows
+        QTRY_COMPARE(page->horizontalScrollBar()->maximum(), 0);
+        checkWindow(main, name + "_outcome");
+        checkMarks(frame, "with an outcome");
+        // The 118 frame's second patient shows a second receipt with its own mark.
+        if (auto *two = frame->findChild<QAbstractButton *>("nPz2"); two && two->isVisible() && two->isEnabled()) {
+            two->click();
+            QVERIFY(frame->findChild<QLabel *>("reqBolla2pz")->isVisibleTo(frame));
+            QTRY_COMPARE(page->horizontalScrollBar()->maximum(), 0);
+            checkWindow(main, name + "_two_patients");
+            checkMarks(frame, "with two patients");
+        }
+        frame->setEnabled(false);
+        checkMarks(frame, "with an outcome");
+        QVERIFY(main->grab().save(pictures.filePath(name + "_disabled.png")));
+        frame->setEnabled(true);
     }
 };
 

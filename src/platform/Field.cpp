@@ -22,17 +22,23 @@ bool isLineBreak(QChar c)
 }
 
 // Text for a one-line column, as pasted from a document or a mail: a line break (CR LF is one) or
-// a tab becomes a blank, any other control character is dropped.
+// a tab becomes a blank, any other control character is dropped. Line breaks before the first
+// and after the last line (a copied line or cell brings one along) are dropped, not left as blanks.
 QString singleLine(const QString &s)
 {
     const auto special = [](QChar c) { return c.category() == QChar::Other_Control || isLineBreak(c); };
     if (std::none_of(s.cbegin(), s.cend(), special))
         return s;
+    qsizetype from = 0, to = s.size();
+    while (from < to && isLineBreak(s[from]))
+        ++from;
+    while (to > from && isLineBreak(s[to - 1]))
+        --to;
     QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
+    out.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
         const QChar c = s[i];
-        if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
+        if (c == u'\r' && i + 1 < to && s[i + 1] == u'\n')
             continue;
         if (isLineBreak(c) || c == u'\t')
             out += u' ';

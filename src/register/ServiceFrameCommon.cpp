@@ -5,6 +5,7 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/Field.h"
 #include "register/FrameMetrics.h"
 #include "register/UntCliente.h"
 #include "register/UntOspedale.h"
@@ -147,8 +148,33 @@ void ServiceFrameCommon::genLuogo(const QString &column, QLineEdit *street, QLin
                                   QLineEdit *crossing)
 {
     const bool ticked = crossingBox && crossingBox->isChecked();
-    setColumn(column, placeText(street ? street->text() : QString(), number ? number->text() : QString(), ticked,
-                                crossing ? crossing->text() : QString()));
+    const QString place = placeText(street ? street->text() : QString(), number ? number->text() : QString(), ticked,
+                                    crossing ? crossing->text() : QString());
+    const platform::Field *f = servizi()->findField(column);
+    if (f && f->size() > 0 && platform::leftChars(place, f->size()) != place)
+        overlong_.insert(column, place);
+    else
+        overlong_.remove(column);
+    setColumn(column, place);
+}
+
+void ServiceFrameCommon::refuseOverlongPlace() const
+{
+    for (auto it = overlong_.cbegin(); it != overlong_.cend(); ++it) {
+        const platform::Field *f = servizi()->findField(it.key());
+        // Not if the place was replaced since (a hospital picked, a template copied).
+        if (!f || f->asString() != platform::leftChars(it.value(), f->size()))
+            continue;
+        const QString what = it.key() == QLatin1String("destinaz") ? QStringLiteral("La destinazione")
+                                                                   : QStringLiteral("Il luogo dell'intervento");
+        messageDlg(QStringLiteral("%1 \"%2\" ha %3 caratteri: se ne possono registrare al massimo %4.\n"
+                                  "Abbreviare la via, il numero civico o l'incrocio, poi registrare di nuovo.")
+                       .arg(what, it.value())
+                       .arg(it.value().size())
+                       .arg(f->size()),
+                   MsgKind::Warning, mbOK);
+        abortSilently();
+    }
 }
 
 void ServiceFrameCommon::chkIncrocioClick(QCheckBox *box, QLineEdit *street, QLineEdit *number, QLineEdit *crossing,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -59,6 +60,9 @@ public:
     // Composes `column` (luogo or destinaz) from the edits; `crossingBox` null: no crossing.
     void genLuogo(const QString &column, QLineEdit *street, QLineEdit *number, QCheckBox *crossingBox = nullptr,
                   QLineEdit *crossing = nullptr);
+    // Refuses, with a warning, a save while a place composed from the address edits is longer than
+    // its column, which would store it cut: the operator shortens the street, number or crossing.
+    void refuseOverlongPlace() const;
     // Shows the crossing edit or the house number by the tick box, then recomposes luogo.
     void chkIncrocioClick(QCheckBox *box, QLineEdit *street, QLineEdit *number, QLineEdit *crossing,
                           QWidget *numberLabel);
@@ -122,6 +126,7 @@ private:
     QPointer<TdmdServizi> dm_;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> leave_;
     QList<QPointer<QComboBox>> cleaners_;
+    QHash<QString, QString> overlong_; // column -> the whole place composed, longer than the column
     bool vehicleList_ = false;
     bool fitted_ = false;
 };

@@ -523,7 +523,10 @@ void TfrmServizi::Registra2Click()
             platform::abortSilently();
         }
     }
-    data_serv->setFocus();
+    data_serv->setFocus(); // the address edit left last composes its place
+    if (QWidget *frame = FrameServizio())
+        if (auto *common = frame->findChild<ServiceFrameCommon *>(QString(), Qt::FindDirectChildrenOnly))
+            common->refuseOverlongPlace();
     // A failed save keeps the service pending (not posted, or posted but not stored), so the form
     // stays open for another attempt; only a stored service closes it.
     if (Save())

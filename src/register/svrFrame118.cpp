@@ -112,6 +112,7 @@ void TFrame118::wire()
 
     for (QLineEdit *e : {ui->INDIRIZZO, ui->CIVICO, ui->INCROCIO}) {
         ServiceFrameCommon::upperCase(e);
+        ElidedValue::install(e); // a long street shown from its start once the focus leaves it
         c->onLeave(e, [this] {
             common->genLuogo(QStringLiteral("luogo"), ui->INDIRIZZO, ui->CIVICO, ui->chkIncrocio, ui->INCROCIO);
         });

@@ -3,6 +3,7 @@
 #include "ui_svrFrameAutoMed.h"
 
 #include "platform/Binder.h"
+#include "platform/ElidedValue.h"
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "register/FrameMetrics.h"
@@ -57,6 +58,7 @@ void TFrameAutoMed::wire()
 
     for (QLineEdit *e : {ui->INDIRIZZO, ui->CIVICO, ui->INCROCIO}) {
         ServiceFrameCommon::upperCase(e);
+        ElidedValue::install(e); // a long street shown from its start once the focus leaves it
         c->onLeave(e, [this] {
             common->genLuogo(QStringLiteral("luogo"), ui->INDIRIZZO, ui->CIVICO, ui->chkIncrocio, ui->INCROCIO);
         });

@@ -3,6 +3,7 @@
 #include "ui_svrFrameGuardiaMed.h"
 
 #include "platform/Binder.h"
+#include "platform/ElidedValue.h"
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "register/FrameMetrics.h"
@@ -41,6 +42,7 @@ void TFrameGuardiaMedica::wire()
     c->onChoice(ui->MEZZO, [this] { common->MEZZOClick(ui->MEZZO); });
     for (QLineEdit *e : {ui->INDIRIZZO, ui->CIVICO}) {
         ServiceFrameCommon::upperCase(e);
+        ElidedValue::install(e); // a long street shown from its start once the focus leaves it
         c->onLeave(e, [this] { common->genLuogo(QStringLiteral("luogo"), ui->INDIRIZZO, ui->CIVICO); });
     }
     onClicked(ui->GetMap, [this] { common->GetMapClick(ui->luogo_citta, ui->INDIRIZZO, ui->CIVICO); });

@@ -7,6 +7,7 @@
 #include "frame/UntException.h"
 #include "frame/dmMod.h"
 #include "platform/AheadCount.h"
+#include "platform/ColumnFitter.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -156,6 +157,10 @@ TFrmSoci::TFrmSoci(std::unique_ptr<AheadCount> count, QWidget *parent)
     ui->PROVINCIA->setMaximumWidth(width(4, QLatin1Char('N')));
     for (QLineEdit *e : {ui->NATOIL, ui->DATA_TESSERAMENTO})
         e->setMinimumWidth(width(10, QLatin1Char('0')));
+    // A town as long as its column (40 capitals and spaces) shows whole beside the province, zone
+    // and postcode, or the date of birth.
+    for (QLineEdit *e : {ui->CITTA, ui->NATOA})
+        e->setMinimumWidth(width(36, QLatin1Char('N')));
     setDetails(details, {ui->TabGen, ui->TabFamiliari, ui->TabRinnovi}, ui->NOMINATIVO);
 
     showList(FamList, qryFamiliari, {QStringLiteral("FAMILIARE")}, {QStringLiteral("Familiare")});
@@ -199,10 +204,9 @@ void TFrmSoci::showListGrid()
     listModel_->attachView(DBGrid1);
     const QFontMetrics fm = fontMetrics();
     auto width = [&fm](int chars, QChar c) { return fm.horizontalAdvance(QString(chars, c)) + 14; };
-    DBGrid1->setColumnWidth(0, width(7, QLatin1Char('0')));
-    DBGrid1->setColumnWidth(1, width(8, QLatin1Char('0')));
-    DBGrid1->setColumnWidth(2, width(30, QLatin1Char('N')));
-    DBGrid1->setColumnWidth(3, fm.horizontalAdvance(QStringLiteral("Data di nascita")) + 24);
+    // The columns as wide as the values in sight need, as designed where there is more room.
+    ColumnFitter::install(DBGrid1, {width(7, QLatin1Char('0')), width(8, QLatin1Char('0')), width(30, QLatin1Char('N')),
+                                    fm.horizontalAdvance(QStringLiteral("Data di nascita")) + 24});
     // The list's current member, current in the grid as it would be had the grid shown it all along.
     const int row = listModel_->rowOfCurrent();
     if (row >= 0)
@@ -392,8 +396,13 @@ bool TFrmSoci::holdsPendingEdits() const
 
 void TFrmSoci::detailsPageLeft()
 {
-    if (table() && table()->isEditing())
+    if (!table() || !table()->isEditing())
+        return;
+    // What was typed is not dropped unseen: the operator discards it, or stays with it.
+    if (frame::AskConfirmation(QStringLiteral("Il socio in modifica non è stato salvato.\nAnnullare le modifiche ?")))
         discardEdits();
+    else
+        PAGESOCI->setCurrentWidget(TabSoci);
 }
 
 void TFrmSoci::saveChanges()
@@ -533,6 +542,7 @@ void TFrmSoci::removeDetailRow(Query *list)
 void TFrmSoci::showEvent(QShowEvent *e)
 {
     if (!e->spontaneous()) {
+        resize(size().expandedTo(minimumSizeHint())); // every value whole, as its layout asks
         if (QWidget *owner = parentWidget())
             move(owner->window()->geometry().center() - rect().center());
         else
