@@ -1010,7 +1010,7 @@ private slots:
         QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("SENZA TELEFONO"));
     }
 
-    // Leaving "Dettagli" during an edit asks first; answered Yes, it discards the edit.
+    // Leaving "Dettagli" during an edit discards it without a question.
     void leavingDetailsDiscards()
     {
         const int id = addMember(901, "PAGINA");
@@ -1021,9 +1021,7 @@ private slots:
         form->sbEdit->click();
         type("INDIRIZZO", "VIA PERSA");
         form->PAGESOCI->setCurrentWidget(form->tablista);
-        QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].kind, MsgKind::Confirmation);
-        QCOMPARE(form->PAGESOCI->currentWidget(), form->tablista);
+        QVERIFY(messages.isEmpty());
         QCOMPARE(members()->state(), DsState::Browse);
         QVERIFY(!members()->updatesPending());
         QCOMPARE(scalar(QString("SELECT INDIRIZZO FROM soci WHERE ID_SOCIO = %1").arg(id)).toString(), QString("VIA ROMA 1"));

@@ -185,49 +185,35 @@ private slots:
         admin(QString("DELETE FROM soci WHERE ID_SOCIO = %1;").arg(id));
     }
 
-    // A move to "Elenco" with an edit pending, by a click on its tab or the arrow key on the tabs:
-    // the operator is asked. No keeps the edit on "Dettagli" and Salva stores it; Yes discards it
-    // (nothing stored) and shows the list, where another member is then chosen.
+    // A move to "Elenco" with an edit pending, by a click on its tab or the arrow key on the tabs,
+    // discards the edit without a question, as Annulla answered Yes does: nothing stored, the
+    // list shown, where another member is then chosen with nothing else asked.
     void movingToTheListWithAnEditPending_data()
     {
         QTest::addColumn<bool>("keyboard");
-        QTest::addColumn<bool>("discard");
-        QTest::newRow("tab clicked, kept") << false << false;
-        QTest::newRow("arrow key, kept") << true << false;
-        QTest::newRow("tab clicked, discarded") << false << true;
+        QTest::newRow("tab clicked") << false;
+        QTest::newRow("arrow key") << true;
     }
     void movingToTheListWithAnEditPending()
     {
         QFETCH(bool, keyboard);
-        QFETCH(bool, discard);
         const int card = 800 + 10 * int(qstrlen(QTest::currentDataTag())); // one pair of members a row
         const int id = addMember(card, "IN MODIFICA");
         addMember(card + 1, "UN ALTRO");
         open();
         modify(card);
         testdb::typeInto(edit("INDIRIZZO"), "VIA CAMBIATA 5");
-        answer = discard ? mbYes : mbNo;
         if (keyboard) {
             form->PAGESOCI->tabBar()->setFocus();
             QTest::keyClick(form->PAGESOCI->tabBar(), Qt::Key_Right);
         } else
             clickPage(form->tablista);
-        QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].kind, MsgKind::Confirmation);
-        QVERIFY2(messages[0].text.contains("Annullare le modifiche"), qPrintable(messages[0].text));
-        if (!discard) {
-            QCOMPARE(form->PAGESOCI->currentWidget(), form->TabSoci);
-            QCOMPARE(members()->state(), DsState::Edit);
-            QCOMPARE(edit("INDIRIZZO")->text(), QString("VIA CAMBIATA 5"));
-            form->sbsave->click();
-            QVERIFY2(messages.size() == 1, qPrintable(messages.last().text));
-            QCOMPARE(stored(id, "INDIRIZZO"), QString("VIA CAMBIATA 5"));
-            return;
-        }
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
         QCOMPARE(form->PAGESOCI->currentWidget(), form->tablista);
         QCOMPARE(members()->state(), DsState::Browse);
+        QVERIFY(!members()->updatesPending());
         QCOMPARE(stored(id, "INDIRIZZO"), QString("VIA ROMA 1"));
-        // Another member chosen in the list with Enter: shown, and nothing else asked.
+        // Another member chosen in the list with Enter: shown, and nothing asked.
         QTableView *grid = form->DBGrid1;
         QTRY_VERIFY(grid->model() && grid->model()->rowCount() >= 2);
         int row = -1;
@@ -240,7 +226,7 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Return);
         QCOMPARE(form->PAGESOCI->currentWidget(), form->TabSoci);
         QCOMPARE(edit("NOMINATIVO")->text(), QString("UN ALTRO"));
-        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.isEmpty());
     }
 
     // Another workstation changes or deletes the member while it is edited here: Salva stores

@@ -396,13 +396,8 @@ bool TFrmSoci::holdsPendingEdits() const
 
 void TFrmSoci::detailsPageLeft()
 {
-    if (!table() || !table()->isEditing())
-        return;
-    // What was typed is not dropped unseen: the operator discards it, or stays with it.
-    if (frame::AskConfirmation(QStringLiteral("Il socio in modifica non è stato salvato.\nAnnullare le modifiche ?")))
+    if (table() && table()->isEditing())
         discardEdits();
-    else
-        PAGESOCI->setCurrentWidget(TabSoci);
 }
 
 void TFrmSoci::saveChanges()
