@@ -89,10 +89,10 @@ bool WindowedModel::readTotal(bool &lastRight)
     // The counts place rows in key order only.
     if (blocksTable_.isEmpty() || blockSize_ <= 0 || orderIndex_ >= 0 || descending_)
         return false;
-    // Summed by the server: a few thousand counts at 5,000,000 rows would cost the client more
-    // than everything else an opening reads. The block holding the last key is checked against its
-    // rows, so that rows stored without the triggers (a table restored from a dump) are found at
-    // once where new services appear.
+    // Summed by the server: read one by one, the few thousand counts of 5,000,000 rows cost each
+    // opening milliseconds. The block holding the last key is checked against its rows, so that
+    // rows stored without the triggers (a table restored from a dump) are found at once where new
+    // services appear.
     const QString t = quoteIdentifier(table_->tableDef().name);
     const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
     const QString sql = QStringLiteral("SELECT (SELECT IFNULL(SUM(righe), 0) FROM %1), m.b,"
