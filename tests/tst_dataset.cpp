@@ -518,6 +518,99 @@ private slots:
         QCOMPARE(grid.rowCount(), 0);
     }
 
+    // An opening places the current row and the rows around it, the first and the last rows from
+    // the sum of the counts and the counts of the current row's side; a jump far from them reads
+    // every count. Each position shows the row that many rows into the table in key order, after
+    // another workstation's additions, deletions and corrections too, and with rows deleted in
+    // the cache; a count left wrong in a block reached by a far jump is rebuilt.
+    void windowedGridFarJumpsAfterOtherChanges_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::newRow("current in the first half") << 2500;
+        QTest::newRow("current in the later half") << 11000;
+    }
+    void windowedGridFarJumpsAfterOtherChanges()
+    {
+        QFETCH(int, current);
+        auto insertIds = [](const QString &ids) {
+            testdb::adminSql(kDb, QStringLiteral("INSERT INTO servizi (id,num,tipo,cliente,stato,luogo,luogo_citta,motivo,"
+                                                 "autista,centralino,km,mezzo,bolla,data_serv,ora_serv,ora_fine) SELECT seq,"
+                                                 "seq,'TRASPORTO','PRIVATO','REGOLARE','VIA','LORMEZZO (LZ)','MOTIVO','A','C',"
+                                                 "1,'AMB1','0','2026-12-01','10.00','11.00' FROM %1;")
+                                      .arg(ids));
+        };
+        // 9,000 services over thirteen blocks of ids, every third id missing.
+        insertIds("seq_1_to_13500 WHERE seq % 3 <> 0");
+        auto t = servizi();
+        t->setWindow(10);
+        t->open();
+        WindowedModel grid(t.get());
+        grid.setKeyBlocks("servizi_blocchi", 1024);
+        grid.setPageSize(7);
+        // The list opened as the operator opens it: on the current service, then jumps.
+        auto expectSame = [&](const char *when) {
+            QList<int> nums;
+            for (const QString &n : testdb::adminSql(kDb, "SELECT num FROM servizi ORDER BY id;").split('\n', Qt::SkipEmptyParts))
+                nums << n.toInt();
+            for (const RowPtr &p : t->pendingRows())
+                if (p->status == RowStatus::Deleted)
+                    nums.removeOne(p->orig[1].toInt());
+            QVERIFY2(t->locate("num", current), when);
+            grid.refresh();
+            QCOMPARE(grid.rowCount(), nums.size());
+            const int cur = int(nums.indexOf(current));
+            QCOMPARE(grid.rowOfCurrent(), cur);
+            // The rows about the current one's block (read across its start and end), the first
+            // and the last, then far ones.
+            const int blockFirst = int(std::lower_bound(nums.begin(), nums.end(), current / 1024 * 1024) - nums.begin());
+            const int blockEnd = int(std::lower_bound(nums.begin(), nums.end(), (current / 1024 + 1) * 1024) - nums.begin());
+            QList<int> rows{cur, cur - 4, cur + 4, blockFirst - 3, blockFirst, blockEnd - 3, blockEnd + 2, 0, 5,
+                            int(nums.size()) - 1, int(nums.size()) - 9};
+            for (int r = 137; r < nums.size(); r += 611)
+                rows << r;
+            for (int row : rows) {
+                if (row < 0 || row >= nums.size())
+                    continue;
+                QVERIFY2(grid.data(grid.index(row, 1)).toInt() == nums[row],
+                         qPrintable(QStringLiteral("%1: row %2 shows %3, not %4").arg(when).arg(row)
+                                        .arg(grid.data(grid.index(row, 1)).toInt()).arg(nums[row])));
+            }
+            for (int row : {int(nums.size()) / 3, 0, int(nums.size()) - 1}) {
+                QVERIFY(grid.moveTableTo(row));
+                QCOMPARE(grid.rowOfCurrent(), row);
+                QCOMPARE(t->value("num").toInt(), nums[row]);
+            }
+        };
+        expectSame("at first");
+
+        // Another workstation deletes across a block's boundary, adds rows into gaps and at the
+        // end, and corrects a service's id (moved to the end) and another's values.
+        testdb::adminSql(kDb, "DELETE FROM servizi WHERE id BETWEEN 5100 AND 5200 OR id = 12001;");
+        insertIds("seq_6000_to_6300 WHERE seq % 3 = 0");
+        insertIds("seq_20000_to_20100");
+        testdb::adminSql(kDb, "UPDATE servizi SET id = 30000, num = 30000 WHERE id = 7001;"
+                              "UPDATE servizi SET luogo = 'VIA NUOVA' WHERE id = 8002;");
+        expectSame("after another workstation's changes");
+
+        // Rows deleted in the cache leave their places.
+        for (int num : {4001, 9001}) {
+            QVERIFY(t->locate("num", num));
+            t->deleteRecord();
+        }
+        expectSame("with deletions in the cache");
+        t->cancelUpdates();
+
+        // A far block's count left wrong is rebuilt once a jump lands in it.
+        testdb::adminSql(kDb, "UPDATE servizi_blocchi SET righe = righe - 40 WHERE blocco = 6;");
+        grid.refresh();
+        QCOMPARE(grid.rowCount(), count("1") - 40);
+        grid.data(grid.index(count("id < 6144") + 10, 1));
+        QTRY_COMPARE(grid.rowCount(), count("1"));
+        QCOMPARE(testdb::scalar(kDb, "SELECT righe FROM servizi_blocchi WHERE blocco = 6").toInt(),
+                 count("id >= 6144 AND id < 7168"));
+        expectSame("after the counts were rebuilt");
+    }
+
     // Without the counts table the grid counts the table as before.
     void windowedGridWithoutBlockCounts()
     {

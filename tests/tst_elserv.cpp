@@ -682,6 +682,49 @@ private slots:
         QVERIFY(dialogText.startsWith("Impossibile visualizzare questa scheda a causa di un errore sconosciuto."));
         QVERIFY(cardShown); // the card carries on with the current rows
     }
+
+    // Opened again on a register of several thousand services over many blocks of ids, after
+    // another workstation deleted, added and corrected services: the list stands on the shared
+    // cursor's service and the bar dragged far from it shows the rows there.
+    void openedAgainAfterChangesElsewhereShowsFarRows()
+    {
+        testdb::adminSql(kDb, serviceInsert("100000 + seq", "TRASPORTO", "id", "100000 + seq * 2")
+                                  + " FROM seq_1_to_6000;");
+        auto numAt = [](int position) {
+            return scalar(QString("SELECT num FROM servizi ORDER BY id LIMIT 1 OFFSET %1").arg(position)).toString();
+        };
+        auto openOn = [&](int num) {
+            list->hide();
+            QVERIFY(mod->TblServizi->locate("num", num));
+            list->show();
+            QCoreApplication::processEvents();
+            WindowedGrid *g = services();
+            const int total = scalar("SELECT COUNT(*) FROM servizi").toInt();
+            QCOMPARE(g->totalRows(), total);
+            QCOMPARE(g->verticalScrollBar()->maximum(), total - g->visibleRows());
+            QCOMPARE(g->currentRow(),
+                     scalar(QString("SELECT COUNT(*) FROM servizi WHERE id < (SELECT id FROM servizi WHERE num = %1)")
+                                .arg(num))
+                         .toInt());
+            QCOMPARE(g->currentIndex().siblingAtColumn(0).data().toString(), QString::number(num));
+            for (const int first : {total / 2, total / 5, total - 900}) {
+                g->verticalScrollBar()->setValue(first);
+                QCOMPARE(g->firstRow(), first);
+                for (int r = 0; r < g->visibleRows(); r += 5)
+                    QCOMPARE(g->model()->index(r, 0).data().toString(), numAt(first + r));
+            }
+        };
+        openOn(104500);
+        testdb::adminSql(kDb, "DELETE FROM servizi WHERE num BETWEEN 101000 AND 101300;"
+                              "UPDATE servizi SET num = 999999 WHERE num = 103000;"
+                              + serviceInsert("200000 + seq", "TRASPORTO", "id", "120000 + seq") + " FROM seq_1_to_50;");
+        openOn(104500);
+        openOn(200);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        testdb::adminSql(kDb, "DELETE FROM servizi WHERE id >= 100000;");
+        list->hide();
+        list->show();
+    }
 };
 
 QTEST_MAIN(TstElServ)

@@ -392,6 +392,51 @@ private slots:
         fresh.reset();
     }
 
+    // The bar dragged far from every row an opening placed (the first, the last, the current
+    // one's) shows the rows there, also after another workstation deleted rows before and after
+    // them, added some at the end and corrected one; the bar spans the whole register.
+    void farScrollAfterAnotherWorkstationsChanges()
+    {
+        constexpr int rows = 6000; // several blocks of ids
+        open(rows);
+        grid->setCurrentRow(rows - 1, 0); // as after a new service
+        auto numAtOnServer = [](int position) {
+            return testdb::scalar(kDb, QStringLiteral("SELECT num FROM servizi ORDER BY id LIMIT 1 OFFSET %1").arg(position))
+                .toInt();
+        };
+        auto expectFar = [&](const char *when) {
+            const int total = testdb::scalar(kDb, "SELECT COUNT(*) FROM servizi").toInt();
+            QCOMPARE(grid->totalRows(), total);
+            QCOMPARE(bar()->maximum(), total - grid->visibleRows());
+            for (const int first : {total / 2, total / 4, 3 * total / 4, total / 4 + 3}) {
+                bar()->setValue(first);
+                QCOMPARE(grid->firstRow(), first);
+                for (int r = 0; r < grid->visibleRows(); r += 4)
+                    QVERIFY2(grid->model()->index(r, 0).data().toInt() == numAtOnServer(first + r),
+                             qPrintable(QStringLiteral("%1: position %2").arg(when).arg(first + r)));
+            }
+            QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(grid->currentRow(), total - 1);
+            QCOMPARE(tableNum(), numAtOnServer(total - 1));
+        };
+        expectFar("at first");
+        testdb::adminSql(kDb, QStringLiteral("DELETE FROM servizi WHERE num BETWEEN %1 AND %2 OR num BETWEEN %3 AND %4;")
+                                  .arg(numAt(1000))
+                                  .arg(numAt(1099))
+                                  .arg(numAt(4500))
+                                  .arg(numAt(4549)));
+        testdb::adminSql(kDb, "INSERT INTO servizi (num,tipo,cliente,stato,luogo,luogo_citta,motivo,autista,centralino,km,"
+                              "mezzo,bolla,data_serv,ora_serv,ora_fine) SELECT 90000 + seq,'TRASPORTO','PRIVATO','REGOLARE',"
+                              "'VIA','LORMEZZO (LZ)','MOTIVO','B','C',1,'AMB1','0','2026-12-01','10.00','11.00' "
+                              "FROM seq_1_to_30;");
+        testdb::adminSql(kDb, QStringLiteral("UPDATE servizi SET num = 1 WHERE num = %1;").arg(numAt(2000)));
+        // Shown again, as the list is at its next opening.
+        model->refresh();
+        expectFar("after another workstation's changes");
+        bar()->setValue(2000 - 100);
+        QCOMPARE(grid->model()->index(0, 0).data().toInt(), 1);
+    }
+
     void registerShorterThanTheScreen_data()
     {
         QTest::addColumn<int>("rows");

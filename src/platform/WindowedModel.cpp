@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace platform {
 
@@ -78,24 +79,56 @@ void WindowedModel::setKeyBlocks(const QString &table, int blockSize)
     blockSize_ = blockSize;
 }
 
-// The counts per block as the server has them now, less the cached deletions. False when the
-// model has no counts table, or the database lacks it.
-bool WindowedModel::readBlocks()
+bool WindowedModel::readTotal(bool &lastRight)
 {
     blocks_.clear();
-    useBlocks_ = false;
+    anchors_.clear();
+    useBlocks_ = blocksRead_ = false;
+    lastBlock_ = -1;
+    lastRight = true;
     // The counts place rows in key order only.
     if (blocksTable_.isEmpty() || blockSize_ <= 0 || orderIndex_ >= 0 || descending_)
         return false;
+    // Summed by the server: read one by one, the few thousand counts of 5,000,000 rows cost each
+    // opening milliseconds. The block holding the last key is checked against its rows, so that
+    // rows stored without the triggers (a table restored from a dump) are found at once where new
+    // services appear.
+    const QString t = quoteIdentifier(table_->tableDef().name);
+    const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
+    const QString sql = QStringLiteral("SELECT (SELECT IFNULL(SUM(righe), 0) FROM %1), m.b,"
+                                       " IFNULL((SELECT righe FROM %1 WHERE blocco = m.b), 0),"
+                                       " (SELECT COUNT(*) FROM %2 WHERE %3 >= m.b * %4)"
+                                       " FROM (SELECT MAX(%3) DIV %4 AS b FROM %2) m")
+                            .arg(quoteIdentifier(blocksTable_), t, k)
+                            .arg(blockSize_);
     QSqlQuery q;
     try {
-        q = run(QStringLiteral("SELECT blocco, righe FROM %1 WHERE righe <> 0 ORDER BY blocco").arg(quoteIdentifier(blocksTable_)));
+        q = run(sql);
     } catch (const DbError &) {
         return false;
     }
+    if (!q.next())
+        throw DbError(sqlErrorMessage(q));
+    const qint64 total = q.value(0).toLongLong();
+    if (q.value(1).isNull()) {
+        lastRight = total == 0; // an empty table (emptied by TRUNCATE, which fires no trigger)
+    } else {
+        lastBlock_ = q.value(1).toLongLong();
+        lastRight = q.value(2).toLongLong() == q.value(3).toLongLong();
+    }
+    serverRows_ = int(std::max<qint64>(0, total - deletedKeys_.size()));
+    useBlocks_ = true;
+    return true;
+}
+
+// Every count as the server has it now, less the cached deletions.
+void WindowedModel::readBlocks()
+{
+    QSqlQuery q = run(QStringLiteral("SELECT blocco, righe FROM %1 WHERE righe <> 0 ORDER BY blocco").arg(quoteIdentifier(blocksTable_)));
     QHash<qint64, int> deleted;
     for (const QVariant &k : deletedKeys_)
         ++deleted[k.toLongLong() / blockSize_];
+    blocks_.clear();
     int total = 0;
     while (q.next()) {
         Block b;
@@ -107,9 +140,7 @@ bool WindowedModel::readBlocks()
         blocks_.append(b);
         total += b.rows;
     }
-    serverRows_ = total;
-    useBlocks_ = true;
-    return true;
+    blocksRead_ = true;
 }
 
 // The block holding position `row`: the last whose first position is not after it.
@@ -120,28 +151,110 @@ int WindowedModel::blockAt(int row) const
     return int(it - blocks_.begin()) - 1;
 }
 
-// Rows of the table from key `from` up to `key` excluded, less the cached deletions: a range
+// The cached deletions in blocks `from` up to `to` excluded.
+int WindowedModel::deletedInBlocks(qint64 from, qint64 to) const
+{
+    return int(std::count_if(deletedKeys_.begin(), deletedKeys_.end(), [&](const QVariant &k) {
+        const qint64 b = k.toLongLong() / blockSize_;
+        return b >= from && b < to;
+    }));
+}
+
+// Rows of the table from key `from` up to `to` excluded, less the cached deletions: a range
 // within one block.
-int WindowedModel::countInBlock(const QVariant &key, qint64 from)
+int WindowedModel::countInRange(const QVariant &from, const QVariant &to)
 {
     const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
-    QVariantList vals{from, key};
+    QVariantList vals{from, to};
     const QString sql = withoutDeleted(
         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 >= ? AND %2 < ?").arg(quoteIdentifier(table_->tableDef().name), k),
         vals);
     return countOf(sql, vals);
 }
 
-// A page placed by the counts: the server's count of block `b` must match its rows (a table
-// emptied or restored without its triggers leaves them wrong), else they are rebuilt.
-void WindowedModel::checkBlock(int b)
+// The position of the row with `key`, not read yet: the rows of the blocks before its own, and
+// those before it in its own.
+int WindowedModel::findByBlocks(const QVariant &key)
 {
-    const qint64 from = blockStart(b);
-    QSqlQuery q = run(QStringLiteral("SELECT (SELECT righe FROM %1 WHERE blocco = ?),"
+    const qint64 kb = key.toLongLong() / blockSize_;
+    int pos = 0;
+    if (blocksRead_) {
+        auto it = std::lower_bound(blocks_.begin(), blocks_.end(), kb,
+                                   [](const Block &b, qint64 v) { return b.block < v; });
+        pos = (it == blocks_.end() ? serverRows_ : it->before) + countInRange(kb * blockSize_, key);
+    } else if (kb > lastBlock_ / 2) {
+        // In the later half the server sums the blocks after the row's own, fewer: the row is that
+        // many rows, and those after it in its block, before the end. The end of its block is kept
+        // as a place the pages around it are read from.
+        const qint64 next = (kb + 1) * blockSize_;
+        const int after = countOf(QStringLiteral("SELECT IFNULL(SUM(righe), 0) FROM %1 WHERE blocco > ?")
+                                      .arg(quoteIdentifier(blocksTable_)),
+                                  {kb})
+                          - deletedInBlocks(kb + 1, std::numeric_limits<qint64>::max());
+        const Anchor a{next, serverRows_ - after};
+        keepAnchor(a);
+        pos = a.before - countInRange(key, next);
+    } else {
+        const int before = countOf(QStringLiteral("SELECT IFNULL(SUM(righe), 0) FROM %1 WHERE blocco < ?")
+                                       .arg(quoteIdentifier(blocksTable_)),
+                                   {kb})
+                           - deletedInBlocks(std::numeric_limits<qint64>::min(), kb);
+        const Anchor a{kb * blockSize_, before};
+        keepAnchor(a);
+        pos = a.before + countInRange(kb * blockSize_, key);
+    }
+    return pos >= 0 && pos < serverRows_ ? pos : -1;
+}
+
+// A few places are kept, the latest first: the rows the operator looks at are around them.
+void WindowedModel::keepAnchor(const Anchor &a)
+{
+    anchors_.removeIf([&a](const Anchor &k) { return k.key == a.key; });
+    anchors_.prepend(a);
+    if (anchors_.size() > 8)
+        anchors_.removeLast();
+}
+
+// The page of `n` rows at `start`, read by offset from the nearest place known without the whole
+// counts (the first row, the end, the block of a row placed): none when all are more than a
+// block away, as offsets cost the server a row each.
+std::optional<QList<RowPtr>> WindowedModel::readNearAnchor(int start, int n)
+{
+    QList<Anchor> places = anchors_;
+    places << Anchor{std::numeric_limits<qint64>::min(), 0} << Anchor{std::numeric_limits<qint64>::max(), serverRows_};
+    auto distance = [&](const Anchor &a) {
+        return start >= a.before ? start - a.before : std::max(0, a.before - (start + n));
+    };
+    const Anchor a = *std::min_element(places.begin(), places.end(),
+                                       [&](const Anchor &x, const Anchor &y) { return distance(x) < distance(y); });
+    if (distance(a) > blockSize_)
+        return std::nullopt;
+    const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
+    const bool first = a.key == std::numeric_limits<qint64>::min(), end = a.key == std::numeric_limits<qint64>::max();
+    const QString below = first || end ? QString() : k + QStringLiteral(" < ?");
+    const QString from = first || end ? QString() : k + QStringLiteral(" >= ?");
+    const QVariantList key = first || end ? QVariantList() : QVariantList{a.key};
+    if (start >= a.before)
+        return runSelect(from, key, false, n, start - a.before);
+    if (start + n <= a.before)
+        return runSelect(below, key, true, n, a.before - (start + n));
+    // Across it: the rows before it, then those after.
+    QList<RowPtr> rows = runSelect(below, key, true, a.before - start, 0);
+    rows += runSelect(from, key, false, start + n - a.before, 0);
+    return rows;
+}
+
+// A page placed by the counts: the server's count of the block holding its first row must match
+// its rows (a table emptied or restored without its triggers leaves them wrong), else they are
+// rebuilt.
+void WindowedModel::checkBlock(qint64 block)
+{
+    const qint64 from = block * blockSize_;
+    QSqlQuery q = run(QStringLiteral("SELECT IFNULL((SELECT righe FROM %1 WHERE blocco = ?), 0),"
                                      " (SELECT COUNT(*) FROM %2 WHERE %3 >= ? AND %3 < ?)")
                           .arg(quoteIdentifier(blocksTable_), quoteIdentifier(table_->tableDef().name),
                                quoteIdentifier(table_->fields()[table_->keyIndex()]->name())),
-                      {blocks_[b].block, from, from + blockSize_});
+                      {block, from, from + blockSize_});
     if (!q.next())
         throw DbError(sqlErrorMessage(q));
     if (q.value(0).toInt() == q.value(1).toInt() || recountPending_)
@@ -180,23 +293,6 @@ void WindowedModel::rebuildBlocks()
     }
 }
 
-// Whether the count of the block holding the last key matches its rows: rows stored without the
-// triggers (a table restored from a dump) are found at once where new services appear.
-bool WindowedModel::lastBlockRight()
-{
-    const QString t = quoteIdentifier(table_->tableDef().name);
-    const QString k = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
-    const QString sql = QStringLiteral("SELECT IFNULL((SELECT righe FROM %1 WHERE blocco = m.b), 0),"
-                                       " (SELECT COUNT(*) FROM %2 WHERE %3 >= m.b * %4)"
-                                       " FROM (SELECT MAX(%3) DIV %4 AS b FROM %2) m WHERE m.b IS NOT NULL")
-                            .arg(quoteIdentifier(blocksTable_), t, k)
-                            .arg(blockSize_);
-    QSqlQuery q = run(sql);
-    if (!q.next())
-        return blocks_.isEmpty(); // an empty table (emptied by TRUNCATE, which fires no trigger)
-    return q.value(0).toInt() == q.value(1).toInt();
-}
-
 void WindowedModel::refresh(std::optional<int> serverCount)
 {
     beginResetModel();
@@ -211,9 +307,10 @@ void WindowedModel::refresh(std::optional<int> serverCount)
         counted_ = false;
         if (table_ && table_->isActive()) {
             rebuildIndex();
-            if (readBlocks() && !lastBlockRight()) {
+            bool lastRight = true;
+            if (readTotal(lastRight) && !lastRight) {
                 rebuildBlocks();
-                readBlocks();
+                readTotal(lastRight);
             }
             if (!useBlocks_)
                 serverRows_ = std::max(0, (serverCount ? *serverCount : countServer()) - int(deletedKeys_.size()));
@@ -389,6 +486,14 @@ QList<RowPtr> WindowedModel::readPage(int number)
         }
     }
     if (useBlocks_) {
+        if (!blocksRead_) {
+            if (std::optional<QList<RowPtr>> rows = readNearAnchor(start, n)) {
+                if (!rows->isEmpty())
+                    checkBlock(rows->first()->orig[table_->keyIndex()].toLongLong() / blockSize_);
+                return *rows;
+            }
+            readBlocks(); // a jump far from every place known: every count is needed
+        }
         // By the counts: from the first key of the block holding the page, a few rows in.
         const int b = blockAt(start);
         if (b < 0)
@@ -396,7 +501,7 @@ QList<RowPtr> WindowedModel::readPage(int number)
         const int offset = start - blocks_[b].before;
         const QString key = quoteIdentifier(table_->fields()[table_->keyIndex()]->name());
         QList<RowPtr> rows = runSelect(key + QStringLiteral(" >= ?"), {blockStart(b)}, false, n, offset);
-        checkBlock(b);
+        checkBlock(blocks_[b].block);
         return rows;
     }
     if (start <= serverRows_ / 2)
@@ -529,15 +634,8 @@ int WindowedModel::findRow(const RowPtr &cur)
         for (int i = 0; i < p.rows.size(); ++i)
             if (p.rows[i]->orig[ki] == key)
                 return p.number * pageSize_ + i;
-    if (useBlocks_) {
-        // Not read yet: the rows of the blocks before its own, and those before it in its own.
-        const qint64 kb = key.toLongLong() / blockSize_;
-        auto it = std::lower_bound(blocks_.begin(), blocks_.end(), kb,
-                                   [](const Block &b, qint64 v) { return b.block < v; });
-        const int before = it == blocks_.end() ? serverRows_ : it->before;
-        const int pos = before + countInBlock(key, kb * blockSize_);
-        return pos < serverRows_ ? pos : -1;
-    }
+    if (useBlocks_)
+        return findByBlocks(key);
     // Not read yet: its position is the number of rows before it.
     QVariantList vals;
     QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(quoteIdentifier(table_->tableDef().name))

@@ -34,7 +34,9 @@ public:
     void setOrderField(const QString &field, bool descending = false);
     // Places rows by the counts of `table` (columns blocco, righe: the rows whose key divided by
     // `blockSize` is blocco, kept by the server) instead of counting the whole table: a refresh and
-    // a jump to any position then read a few rows whatever the table's size. Without the table
+    // a jump to any position then read a few rows whatever the table's size. A refresh asks the
+    // server for their sum only; the position of the current row is summed by the server too, and
+    // every count is read once a jump lands far from the rows placed so far. Without the table
     // (an older database), or in another order than the key's, the model counts as before.
     void setKeyBlocks(const QString &table, int blockSize);
     Table *table() const { return table_; }
@@ -84,14 +86,19 @@ private:
     // `sql` (a condition already in place) restricted to rows not deleted in the cache.
     QString withoutDeleted(const QString &sql, QVariantList &vals) const;
     int countServer() const;
-    bool readBlocks();
+    // The sum of the counts (the server's rows, less the cached deletions), with the last block's
+    // count checked against its rows. False when the database lacks the counts table.
+    bool readTotal(bool &lastRight);
+    void readBlocks();
     int blockAt(int row) const;
     qint64 blockStart(int b) const { return qint64(blocks_[b].block) * blockSize_; }
-    int countInBlock(const QVariant &key, qint64 from);
-    void checkBlock(int b);
+    int deletedInBlocks(qint64 from, qint64 to) const;
+    int countInRange(const QVariant &from, const QVariant &to);
+    int findByBlocks(const QVariant &key);
+    std::optional<QList<RowPtr>> readNearAnchor(int start, int n);
+    void checkBlock(qint64 block);
     void recountBlocks();
     void rebuildBlocks();
-    bool lastBlockRight();
 
     QPointer<Table> table_;
     int pageSize_ = 100;
@@ -106,17 +113,27 @@ private:
     QHash<QString, int> loadedByKey_; // key -> row of the table's loaded rows
     QHash<QString, RowPtr> pendingByKey_;
     int pagesRead_ = 0;
-    // The counts per block of keys, as of the last refresh, less the cached deletions.
+    // The counts per block of keys, less the cached deletions: read whole at the first jump that
+    // needs them after a refresh.
     struct Block {
         int block = 0;
         int rows = 0;
         int before = 0; // rows in the blocks before it
     };
+    // A place known without the whole counts: `before` rows have a key below `key`.
+    struct Anchor {
+        qint64 key = 0;
+        int before = 0;
+    };
+    void keepAnchor(const Anchor &a);
     QString blocksTable_;
     int blockSize_ = 0;
-    bool useBlocks_ = false;
+    bool useBlocks_ = false; // the rows are placed by the counts
+    bool blocksRead_ = false; // blocks_ holds every count
     bool recountPending_ = false;
+    qint64 lastBlock_ = -1; // the block of the highest key at the last refresh
     QList<Block> blocks_;
+    QList<Anchor> anchors_;
     // The position last found for the table's current row, until the rows change.
     std::weak_ptr<RowData> placedRow_;
     int placedAt_ = -1;
