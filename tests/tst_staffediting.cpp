@@ -281,6 +281,46 @@ private slots:
         QCOMPARE(staff()->pendingCount(), 0);
         QVERIFY(!form->lblPending->isVisible());
     }
+
+    // A person another workstation deleted after the list was read, chosen in the list by a click
+    // and a double click: the operator is told who is gone, the list is read again without them,
+    // and no other person is chosen in their place.
+    void chosenInTheListAfterDeletedElsewhere()
+    {
+        const int shown = addPerson("CCA PRIMO");
+        // Far from the person shown in the order of the registry's cursor (its key), which then
+        // does not hold the deleted person; next to them in the list's order (the name).
+        admin("INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) SELECT CONCAT('ZZC ', seq), 'SO', 'M', 1, 0, 0 "
+              "FROM seq_1_to_60;");
+        const int gone = addPerson("CCB ELIMINATO");
+        reshow();
+        search("CCA PRIMO");
+        QCOMPARE(staff()->value("id").toInt(), shown);
+        form->PAGESOCI->setCurrentWidget(form->tablista);
+        auto *grid = qobject_cast<WindowedGrid *>(form->DBGrid1);
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->isVisible() && listRowOf(gone) >= 0);
+        const int row = listRowOf(gone);
+        QTRY_VERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 2))));
+        auto other = testdb::connect(kDb, QStringLiteral("ALTRA"));
+        other->execute(QString("DELETE FROM gestvol WHERE id = %1").arg(gone));
+
+        const QRect cell = grid->visualRect(grid->model()->index(row, 2));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].kind, MsgKind::Warning);
+        QVERIFY2(messages[0].text.contains("CCB ELIMINATO") && messages[0].text.contains("eliminato"),
+                 qPrintable(messages[0].text));
+        QTRY_COMPARE(listRowOf(gone), -1);
+        QCOMPARE(grid->totalRows(), scalar("SELECT COUNT(*) FROM gestvol").toInt());
+        // Nothing chosen: the list stays in sight, the person shown before is still the one shown.
+        QCOMPARE(form->PAGESOCI->currentWidget(), form->tablista);
+        QCOMPARE(staff()->value("id").toInt(), shown);
+        QCOMPARE(name()->text(), QString("CCA PRIMO"));
+        QVERIFY(!staff()->isEditing() && !staff()->updatesPending());
+        admin("DELETE FROM gestvol WHERE cognome LIKE 'ZZC %';");
+    }
 };
 
 QTEST_MAIN(TstStaffEditing)

@@ -591,6 +591,7 @@ bool WindowedModel::moveTableTo(int row)
         return false;
     const int ki = table_->keyIndex();
     const QVariant key = (*r)->orig[ki];
+    const QVariantList shown = (*r)->values;
     if (auto it = loadedByKey_.constFind(keyText(key)); it != loadedByKey_.constEnd()) {
         table_->moveTo(*it);
         return true;
@@ -601,7 +602,19 @@ bool WindowedModel::moveTableTo(int row)
         return true;
     // A row stored after the table read its window: read it again around its current row.
     table_->refresh();
-    return table_->locate(keyName, key);
+    if (table_->locate(keyName, key))
+        return true;
+    // Deleted elsewhere: the list is read again without it once the view is done refusing it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown] {
+            if (!table_->isActive())
+                return;
+            refresh();
+            emit rowGone(shown);
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 int WindowedModel::rowOfCurrent()

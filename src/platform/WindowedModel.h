@@ -59,6 +59,11 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
 
+signals:
+    // A row chosen in a view that another workstation had deleted since it was read: the model
+    // has then read the list again without it. `values`: the row as the view showed it.
+    void rowGone(const QVariantList &values);
+
 protected:
     bool moveToRow(int row) override { return moveTableTo(row); }
     QVariant valueAt(int row, int fi) const override;

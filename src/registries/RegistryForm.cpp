@@ -12,11 +12,13 @@
 #include "platform/Errors.h"
 #include "platform/PendingEdits.h"
 #include "platform/WindowedGrid.h"
+#include "platform/WindowedModel.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QStyle>
@@ -143,6 +145,17 @@ void RegistryForm::useWindowedGrid()
     delete DBGrid1;
     DBGrid1 = ui->DBGrid1 = grid;
     setUpGrid();
+}
+
+void RegistryForm::setListModel(WindowedModel *list)
+{
+    connect(list, &WindowedModel::rowGone, this, [this, list](const QVariantList &values) {
+        RefusedChange gone;
+        gone.dataset = list->table();
+        gone.values = values;
+        messageDlg(QStringLiteral("Un'altra postazione ha eliminato %1: l'elenco è stato letto di nuovo.").arg(rowName(gone)),
+                   MsgKind::Warning, mbOK);
+    });
 }
 
 void RegistryForm::setCaptions(const QString &windowTitle, const QString &registryName, const QString &searchLabel)
@@ -487,7 +500,11 @@ void RegistryForm::done(int r)
 bool RegistryForm::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::MouseButtonDblClick && watched == DBGrid1->viewport()) {
-        guard([this] { chooseFromList(); });
+        // On a row the list refused to move to (gone elsewhere), there is nothing to choose: the
+        // current row is another one.
+        const QModelIndex at = DBGrid1->indexAt(static_cast<QMouseEvent *>(e)->position().toPoint());
+        if (!at.isValid() || at.row() == DBGrid1->currentIndex().row())
+            guard([this] { chooseFromList(); });
         return true;
     }
     if (e->type() == QEvent::KeyPress) {

@@ -16,6 +16,10 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 
+namespace platform {
+class WindowedModel;
+}
+
 namespace Ui {
 class RegistryForm;
 }
@@ -137,6 +141,9 @@ protected:
     // registry attaches a WindowedModel of many rows to it: the view then holds only the rows on
     // screen, so that showing the list costs as much whatever the number of rows.
     void useWindowedGrid();
+    // The list of `DBGrid1` when it is not the cursor itself: a row chosen there that another
+    // workstation has deleted is named to the operator (the list reads itself again).
+    void setListModel(platform::WindowedModel *list);
     // Gives every line edit of `details` room for its column's width in characters (8 to 40 of
     // them; a masked edit, a date, ten digits). A registry then widens or narrows its own edits.
     void fitEditsToColumns(QWidget *details);

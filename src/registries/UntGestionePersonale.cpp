@@ -60,6 +60,7 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
         listModel_->setOrderField(QStringLiteral("cognome"));
         listModel_->setPageSize(50); // about two screens: the first page is read at each opening
         listModel_->setReadOnly(true);
+        setListModel(listModel_);
         listModel_->attachView(DBGrid1);
         ColumnFitter::install(DBGrid1); // the columns as wide as the names in sight, within the page
     }

@@ -186,6 +186,7 @@ TFrmSoci::TFrmSoci(std::unique_ptr<AheadCount> count, QWidget *parent)
                            QStringLiteral("Data di nascita")});
     listModel_->setOrderField(QStringLiteral("TESSERA"), true);
     listModel_->setReadOnly(true);
+    setListModel(listModel_);
     // The grid shows the list from the first time "Elenco" is shown: over 100,000 members a grid
     // sets up a row of its header for each, which an opening on "Dettagli" does without.
     connect(PAGESOCI, &QTabWidget::currentChanged, this, [this] {
