@@ -607,6 +607,47 @@ private slots:
         QCOMPARE(child<QLineEdit>("COGNOME")->text(), QString("ZZ LONTANO"));
     }
 
+    // The text typed is searched as it stands, found on the server beyond the registry's window:
+    // quotes, a backslash, accented letters; "%" and "_" are no wildcards (a person before the
+    // match would fit them); text that would be SQL finds nobody and changes nothing.
+    void searchTakesTheTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found"); // empty: the person shown stays
+        QTest::newRow("quote, accent") << QString::fromUtf8("d'amico è") << QString::fromUtf8("D'AMICO È");
+        QTest::newRow("percent") << "100% s" << "100% SICURO";
+        QTest::newRow("underscore") << "A_B" << "A_B UNO";
+        QTest::newRow("backslash") << "BARRA\\OB" << "BARRA\\OBLIQUA";
+        QTest::newRow("text as SQL") << "' OR 1=1 -- " << "";
+        QTest::newRow("quote and backslash as SQL") << "\\' OR cognome LIKE '%" << "";
+    }
+    void searchTakesTheTextAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        // The decoys come first in key order: a wildcard would find them.
+        for (const char *name : {"100X SICURO", "AXB UNO", "BARRAXOBLIQUA"})
+            addPerson(name);
+        admin(QString::fromUtf8("INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES "
+                                "('D''AMICO È', 'SO', 'M', 1, 0, 0), ('100% SICURO', 'SO', 'M', 1, 0, 0), "
+                                "('A_B UNO', 'SO', 'M', 1, 0, 0), ('BARRA\\\\OBLIQUA', 'SO', 'M', 1, 0, 0);"));
+        const int people = scalar("SELECT COUNT(*) FROM gestvol").toInt();
+        staff()->first(); // the registry's first window: the people added are beyond it
+        const int shown = staff()->value("id").toInt();
+        search(typed);
+        if (found.isEmpty()) {
+            QCOMPARE(staff()->value("id").toInt(), shown);
+        } else {
+            QCOMPARE(child<QLineEdit>("COGNOME")->text(), found);
+            const QString hex = QString::fromLatin1(found.toUtf8().toHex());
+            QCOMPARE(staff()->value("id").toInt(), scalar(QString("SELECT id FROM gestvol WHERE cognome = _utf8mb4 X'%1'").arg(hex)).toInt());
+        }
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol").toInt(), people);
+        admin(QString::fromUtf8("DELETE FROM gestvol WHERE cognome IN ('100X SICURO', 'AXB UNO', 'BARRAXOBLIQUA', "
+                                "'D''AMICO È', '100% SICURO', 'A_B UNO', 'BARRA\\\\OBLIQUA');"));
+    }
+
     // "Gestione Personale" asks the GESTVOL password and then shows this form modally.
     // As the operator sees it at its first showing: each page in a picture (build/tests).
     void grabPages()
