@@ -464,6 +464,128 @@ private slots:
         QVERIFY(!ids.contains(QString::number(removed)));
     }
 
+    // Whatever changed the staff between two showings, the list spans exactly the people stored,
+    // in name order, and the total says as many: the count follows the log of staff changes
+    // where it can, and counts the staff where the log cannot tell. A person added at another
+    // workstation after that is counted too (the count's place in the log is right).
+    void countMatchesTheStaffStored_data()
+    {
+        QTest::addColumn<QString>("administrator"); // as the server's administrator after a showing
+        QTest::addColumn<QString>("other");         // then at another workstation, one statement a line
+        const QString add = "INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES ('CONTO %1', "
+                            "'SO', 'M', 1, 0, 0)";
+        const QString newest = "(SELECT n FROM (SELECT MAX(numero) AS n FROM gestvol_registro) m)";
+        QTest::newRow("added, deleted, renamed")
+            << "" << add.arg("UNO") + "\n" + add.arg("DUE") + "\n" + add.arg("TRE") + "\n"
+                         + "DELETE FROM gestvol WHERE cognome = 'CONTO DUE'\n"
+                         + "UPDATE gestvol SET cognome = 'CONTO QUATTRO' WHERE cognome = 'CONTO UNO'";
+        QTest::newRow("a key changed") << add.arg("CHIAVE") + ";"
+                                       << "UPDATE gestvol SET id = id + 100000 WHERE cognome = 'CONTO CHIAVE'";
+        QTest::newRow("the person of the highest key deleted") << "" << "DELETE FROM gestvol WHERE cognome = 'CONTO ULTIMO'";
+        QTest::newRow("more changes than followed")
+            << "" << "INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) SELECT CONCAT('CONTO ', seq), "
+                     "'SO', 'M', 1, 0, 0 FROM seq_1_to_700\nDELETE FROM gestvol WHERE cognome LIKE 'CONTO 1%'";
+        QTest::newRow("a change rolled back")
+            << "START TRANSACTION; " + add.arg("MAI") + "; ROLLBACK;" << add.arg("UNO");
+        QTest::newRow("log emptied") << add.arg("UNO") + "; DELETE FROM gestvol_registro;" << add.arg("DUE");
+        QTest::newRow("log numbering gone back")
+            << "DELETE FROM gestvol_registro WHERE numero = " + newest + "; ALTER TABLE gestvol_registro AUTO_INCREMENT = 1;"
+            << add.arg("UNO");
+        QTest::newRow("a new instance of the log")
+            << add.arg("UNO") + "; UPDATE gestvol_istanza SET istanza = UUID();" << add.arg("DUE");
+        // TRUNCATE fires no trigger and numbers the people from 1 again.
+        QTest::newRow("staff emptied without the triggers")
+            << "CREATE TABLE copia_staff AS SELECT * FROM gestvol; TRUNCATE gestvol;" << add.arg("UNO") + "\n" + add.arg("DUE");
+    }
+    void countMatchesTheStaffStored()
+    {
+        QFETCH(QString, administrator);
+        QFETCH(QString, other);
+        WindowedModel *m = form->listModel();
+        auto stored = [] { return scalar("SELECT COUNT(*) FROM gestvol").toInt(); };
+        auto check = [&] {
+            const int n = stored();
+            QCOMPARE(form->tot->text(), QString::number(n));
+            QCOMPARE(m->rowCount(), n);
+            const QString byName = scalar("SELECT GROUP_CONCAT(id ORDER BY cognome, id SEPARATOR ',') FROM gestvol").toString();
+            QCOMPARE(n > 0 ? m->index(n - 1, 0).data().toString() : QString(), byName.section(',', -1));
+            QCOMPARE(n > 0 ? m->index(0, 0).data().toString() : QString(), byName.section(',', 0, 0));
+        };
+        auto workstation = testdb::connect(kDb, "ALTRA");
+        addPerson("CONTO ULTIMO"); // the highest key when the list is shown
+        reshow();
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        if (!administrator.isEmpty())
+            admin(administrator);
+        for (const QString &sql : other.split('\n'))
+            workstation->execute(sql);
+
+        form->hide();
+        form->show(); // the list stays open, the total is the stored one
+        QCOMPARE(form->tot->text(), QString::number(stored()));
+        reshow();
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        workstation->execute("INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES "
+                             "('CONTO DOPO', 'SO', 'M', 1, 0, 0)");
+        reshow();
+        check();
+        if (QTest::currentTestFailed())
+            return;
+
+        if (scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                   "TABLE_NAME = 'copia_staff'")
+                .toInt())
+            admin("DELETE FROM gestvol; INSERT INTO gestvol SELECT * FROM copia_staff; DROP TABLE copia_staff;");
+        admin("DELETE FROM gestvol WHERE cognome LIKE 'CONTO %';");
+        reshow();
+        check();
+    }
+
+    // A person added at another workstation in a transaction still open while a third one adds
+    // another: the showings in between count only the one committed, whether the count followed
+    // the log or counted the staff (a new instance of the log); once the transaction commits, the
+    // next showing counts both, and the third one's next addition too.
+    void changeCommittedLateCounted_data()
+    {
+        QTest::addColumn<bool>("countedWhole");
+        QTest::newRow("count followed") << false;
+        QTest::newRow("staff counted") << true;
+    }
+    void changeCommittedLateCounted()
+    {
+        QFETCH(bool, countedWhole);
+        const QString add = "INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES ('CONTO %1', "
+                            "'SO', 'M', 1, 0, 0)";
+        WindowedModel *m = form->listModel();
+        reshow();
+        const int before = m->rowCount();
+        QCOMPARE(before, scalar("SELECT COUNT(*) FROM gestvol").toInt());
+        auto slow = testdb::connect(kDb, "ALTRA");
+        slow->startTransaction();
+        slow->execute(add.arg("TARDI"));
+        if (countedWhole)
+            admin("UPDATE gestvol_istanza SET istanza = UUID();");
+        auto third = testdb::connect(kDb, "TERZA");
+        third->execute(add.arg("SUBITO"));
+        reshow();
+        QCOMPARE(m->rowCount(), before + 1);
+        QCOMPARE(form->tot->text(), QString::number(before + 1));
+
+        slow->commit();
+        reshow();
+        QCOMPARE(m->rowCount(), before + 2);
+        QCOMPARE(form->tot->text(), QString::number(before + 2));
+        third->execute(add.arg("ANCORA"));
+        reshow();
+        QCOMPARE(m->rowCount(), before + 3);
+        QCOMPARE(form->tot->text(), QString::number(before + 3));
+        admin("DELETE FROM gestvol WHERE cognome LIKE 'CONTO %';");
+    }
+
     // With the registry's window far from its start, a search still shows the first match in
     // key order.
     void searchFindsFirstInKeyOrder()
@@ -483,6 +605,47 @@ private slots:
         search("NESSUNO COSI");
         QCOMPARE(staff()->value("id").toInt(), far);
         QCOMPARE(child<QLineEdit>("COGNOME")->text(), QString("ZZ LONTANO"));
+    }
+
+    // The text typed is searched as it stands, found on the server beyond the registry's window:
+    // quotes, a backslash, accented letters; "%" and "_" are no wildcards (a person before the
+    // match would fit them); text that would be SQL finds nobody and changes nothing.
+    void searchTakesTheTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found"); // empty: the person shown stays
+        QTest::newRow("quote, accent") << QString::fromUtf8("d'amico è") << QString::fromUtf8("D'AMICO È");
+        QTest::newRow("percent") << "100% s" << "100% SICURO";
+        QTest::newRow("underscore") << "A_B" << "A_B UNO";
+        QTest::newRow("backslash") << "BARRA\\OB" << "BARRA\\OBLIQUA";
+        QTest::newRow("text as SQL") << "' OR 1=1 -- " << "";
+        QTest::newRow("quote and backslash as SQL") << "\\' OR cognome LIKE '%" << "";
+    }
+    void searchTakesTheTextAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        // The decoys come first in key order: a wildcard would find them.
+        for (const char *name : {"100X SICURO", "AXB UNO", "BARRAXOBLIQUA"})
+            addPerson(name);
+        admin(QString::fromUtf8("INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES "
+                                "('D''AMICO È', 'SO', 'M', 1, 0, 0), ('100% SICURO', 'SO', 'M', 1, 0, 0), "
+                                "('A_B UNO', 'SO', 'M', 1, 0, 0), ('BARRA\\\\OBLIQUA', 'SO', 'M', 1, 0, 0);"));
+        const int people = scalar("SELECT COUNT(*) FROM gestvol").toInt();
+        staff()->first(); // the registry's first window: the people added are beyond it
+        const int shown = staff()->value("id").toInt();
+        search(typed);
+        if (found.isEmpty()) {
+            QCOMPARE(staff()->value("id").toInt(), shown);
+        } else {
+            QCOMPARE(child<QLineEdit>("COGNOME")->text(), found);
+            const QString hex = QString::fromLatin1(found.toUtf8().toHex());
+            QCOMPARE(staff()->value("id").toInt(), scalar(QString("SELECT id FROM gestvol WHERE cognome = _utf8mb4 X'%1'").arg(hex)).toInt());
+        }
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM gestvol").toInt(), people);
+        admin(QString::fromUtf8("DELETE FROM gestvol WHERE cognome IN ('100X SICURO', 'AXB UNO', 'BARRAXOBLIQUA', "
+                                "'D''AMICO È', '100% SICURO', 'A_B UNO', 'BARRA\\\\OBLIQUA');"));
     }
 
     // "Gestione Personale" asks the GESTVOL password and then shows this form modally.

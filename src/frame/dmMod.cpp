@@ -79,7 +79,11 @@ TModServ::TModServ(const QString &appPath, QObject *parent) : QObject(parent)
     TblTrasport->setMaster(TblServizi, QStringLiteral("num"), QStringLiteral("num"));
     source("DsrTrasport", TblTrasport);
 
-    TblGestVol = table("TblGestVol", "gestvol");
+    // The photo is carried by the table and never shown or written: the registry's windows are
+    // read without it (20 photos made each window of people many times heavier to read).
+    TableDef staff = schema::table(QStringLiteral("gestvol"));
+    staff.fields.removeIf([](const FieldDef &f) { return f.name == QLatin1String("foto"); });
+    TblGestVol = new Table(Database, QStringLiteral("TblGestVol"), staff, this);
     TblGestVol->setCachedUpdates(true);
     TblGestVol->setUpdateMode(UpdateMode::WhereKey);
     TblGestVol->setOrderBy({QStringLiteral("id")});

@@ -10,6 +10,49 @@ namespace platform {
 
 using namespace detail;
 
+namespace {
+
+// `v` written as a literal that the server reads as the same value, nothing of it as code: a whole
+// number in digits, a text as the hexadecimal of its UTF-8 bytes with the utf8mb4 introducer (a
+// literal the column's collation compares, as a bound text). False for other types.
+bool writeLiteral(const QVariant &v, QString &out)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        out += v.toString();
+        return true;
+    case QMetaType::QString:
+        out += QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(v.toString().toUtf8().toHex()) + u'\'';
+        return true;
+    default:
+        return false;
+    }
+}
+
+// `condition` (names in backquotes, a "?" for each value) with `values` written in; empty when
+// one of them has no literal.
+QString withLiterals(const QString &condition, const QVariantList &values)
+{
+    QString out;
+    int next = 0;
+    bool quoted = false;
+    for (const QChar c : condition) {
+        if (c == u'`')
+            quoted = !quoted;
+        if (c != u'?' || quoted) {
+            out += c;
+        } else if (next >= values.size() || !writeLiteral(values[next++], out)) {
+            return {};
+        }
+    }
+    return next == values.size() ? out : QString();
+}
+
+} // namespace
+
 Table::Table(Connection *conn, const QString &name, const TableDef &def, QObject *parent)
     : Dataset(conn, name, parent), def_(def)
 {
@@ -150,7 +193,13 @@ QVariant Table::locateOnServer(const QStringList &names, const QVariantList &val
 QList<RowPtr> Table::fetchFromFirstMatch(const QStringList &names, const QVariantList &values, const LocateOptions &o)
 {
     QVariantList vals;
-    const QString match = matchCondition(names, values, o, vals);
+    QString match = matchCondition(names, values, o, vals);
+    // Sent as text with the values written in, it is one exchange with the server where bound
+    // values take two (prepare, execute).
+    if (const QString written = withLiterals(match, vals); !written.isEmpty()) {
+        match = written;
+        vals.clear();
+    }
     const QString key = quoteIdentifier(fields()[keyIndex()]->name());
     const QString table = quoteIdentifier(def_.name);
     QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= (SELECT %3 FROM %2 WHERE %4 ORDER BY %3 LIMIT 1)%5 LIMIT %6")

@@ -6,6 +6,7 @@
 #include "platform/ColumnFitter.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowedModel.h"
+#include "registries/StaffCount.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -52,6 +53,7 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
     // The list of every person by name, read a page at a time.
     if (frame::ModServ) {
         useWindowedGrid();
+        count_ = std::make_unique<StaffCount>(frame::ModServ->Database, this);
         listModel_ = new WindowedModel(frame::ModServ->qryVolunteerList, this);
         listModel_->setColumns({QStringLiteral("id"), QStringLiteral("tessera"), QStringLiteral("cognome"),
                                 QStringLiteral("grado")});
@@ -110,10 +112,14 @@ void TFrmInsertVol::openList()
 {
     Table *list = frame::ModServ->qryVolunteerList;
     Table *staff = table();
-    if (list->isActive())
-        return; // already open: not read again, the list keeps its position
+    if (list->isActive()) {
+        // Already open: not read again, the list keeps its position; the count says who is stored now.
+        if (staff && staff->isActive())
+            staff->setServerCount(count_->count());
+        return;
+    }
     list->open();
-    listModel_->refresh();
+    listModel_->refresh(count_->count());
     // The registry table holds the same rows: it takes the list's count rather than counting again.
     if (staff && staff->isActive())
         staff->setServerCount(listModel_->serverRows());

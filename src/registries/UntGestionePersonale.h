@@ -2,6 +2,8 @@
 
 #include "registries/RegistryForm.h"
 
+#include <memory>
+
 class QRadioButton;
 
 namespace Ui {
@@ -13,6 +15,8 @@ class WindowedModel;
 }
 
 namespace registries {
+
+class StaffCount;
 
 // The staff registry: the volunteers of `gestvol` through the main data module's `TblGestVol`,
 // with the list of every person by name (`qryVolunteerList`, read in windows).
@@ -43,6 +47,7 @@ private:
     Ui::TFrmInsertVol *ui;
     bool sized_ = false;
     platform::WindowedModel *listModel_ = nullptr;
+    std::unique_ptr<StaffCount> count_; // the staff stored, kept by the log of staff changes
 };
 
 extern TFrmInsertVol *FrmInsertVol;
