@@ -1,5 +1,6 @@
 #include "frame/ActiveStaffFollower.h"
 
+#include "frame/UncommittedRead.h"
 #include "frame/dmMod.h"
 #include "platform/Connection.h"
 #include "platform/Errors.h"
@@ -99,7 +100,7 @@ ActiveStaffFollower::Mark ActiveStaffFollower::markForWholeRead()
     // A change still being written below the newest row would be missed once committed: then the
     // place stays unknown and the next reading is whole again.
     QList<qint64> written;
-    if (!readUncommitted(QStringLiteral("SELECT COUNT(*) FROM gestvol_registro WHERE numero <= %1").arg(mark.number),
+    if (!readUncommitted(db_, marks_, QStringLiteral("SELECT COUNT(*) FROM gestvol_registro WHERE numero <= %1").arg(mark.number),
                          written) ||
         written.value(0, -1) != committed)
         mark.number = -1;
@@ -181,7 +182,7 @@ bool ActiveStaffFollower::follow(Mark &next)
         if (top - seen_.number > 4 * kMaxFollowedStaffChanges)
             return false;
         QList<qint64> written;
-        if (!readUncommitted(QStringLiteral("SELECT numero FROM gestvol_registro WHERE numero > %1 AND numero <= %2")
+        if (!readUncommitted(db_, marks_, QStringLiteral("SELECT numero FROM gestvol_registro WHERE numero > %1 AND numero <= %2")
                                  .arg(seen_.number)
                                  .arg(top),
                              written))
@@ -288,29 +289,6 @@ RowPtr ActiveStaffFollower::highestRow()
         }
     }
     return highest_;
-}
-
-bool ActiveStaffFollower::readUncommitted(const QString &sql, QList<qint64> &values)
-{
-    if (db_->inTransaction())
-        return false; // its snapshot, and a level that cannot change inside it
-    // For the next transaction only: the statement below, on its own in autocommit.
-    db_->execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"));
-    const int link = db_->generation();
-    ScratchQuery q(sql, marks_);
-    try {
-        q->open();
-    } catch (const DbError &) {
-        // Refused before it ran: the level must not pass on to the next transaction (a save).
-        if (db_->generation() == link && !db_->linkLost())
-            db_->execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-        throw;
-    }
-    if (db_->generation() != link)
-        return false; // read on a new link, at its own level
-    for (int r = 0; r < q->loadedCount(); ++r)
-        values << q->loadedValue(r, 0).toLongLong();
-    return true;
 }
 
 void ActiveStaffFollower::prune()

@@ -47,9 +47,6 @@ private:
     // Brings the open list up to date by the changes logged since `seen_`; false when they cannot
     // be followed and the list must be read whole. `next` gets the place the list then reflects.
     bool follow(Mark &next);
-    // Runs `sql` (a column of numbers) so that it sees also the log rows that other transactions
-    // wrote and did not commit yet; false when this connection cannot read so now.
-    bool readUncommitted(const QString &sql, QList<qint64> &values);
     // Deletes old log rows, keeping enough for the lists of other workstations.
     void prune();
     // The list's row of the highest id (null when the list is empty). Kept from the last time the

@@ -1,5 +1,6 @@
 #include "registries/StaffCount.h"
 
+#include "frame/UncommittedRead.h"
 #include "frame/dmMod.h"
 #include "platform/Connection.h"
 #include "platform/Errors.h"
@@ -149,21 +150,11 @@ int StaffCount::countWhole()
 
 bool StaffCount::noneWritingUpTo(qint64 number, qint64 committed)
 {
-    // For the next transaction only: the statement below, on its own in autocommit.
-    db_->execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"));
-    const int link = db_->generation();
-    frame::ScratchQuery q(QStringLiteral("SELECT COUNT(*) FROM gestvol_registro WHERE numero <= %1").arg(number), query_);
-    try {
-        q->open();
-    } catch (const DbError &) {
-        // Refused before it ran: the level must not pass on to the next transaction (a save).
-        if (db_->generation() == link && !db_->linkLost())
-            db_->execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-        throw;
-    }
-    if (db_->generation() != link)
-        return false; // read on a new link, at its own level
-    return q->loadedValue(0, 0).toLongLong() == committed;
+    QList<qint64> written;
+    return frame::readUncommitted(db_, query_,
+                                  QStringLiteral("SELECT COUNT(*) FROM gestvol_registro WHERE numero <= %1").arg(number),
+                                  written) &&
+           written.value(0, -1) == committed;
 }
 
 } // namespace registries
