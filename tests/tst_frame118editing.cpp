@@ -150,22 +150,6 @@ private slots:
                  shorter + (crossing ? " INCROCIO CON " : " N. ") + second);
     }
 
-    // A place chosen among the hospitals after a long street was typed replaces it: nothing is
-    // refused for the street no longer used.
-    void hospitalReplacesALongStreet()
-    {
-        auto [form, ui] = open118();
-        QVERIFY(ui);
-        fill118(ui);
-        kit::typeInto(ui->INDIRIZZO, "VIA DEL CASTELLO DI MONTEMAGGIORE ALTO");
-        kit::typeInto(ui->CIVICO, "128/B");
-        kit::leave(ui->CIVICO);
-        form->dmServizio()->TblServizi->setValue("luogo", "OSPEDALE MAGGIORE"); // as the picker writes it
-        const QString num = kit::col(form, "num").toString();
-        kit::registerService(form, messages);
-        QCOMPARE(stored("SELECT luogo FROM servizi WHERE num = " + num).toString(), QString("OSPEDALE MAGGIORE"));
-    }
-
     // The reason of the call ("Tipo di evento") holds what its column holds: typing or pasting
     // more stops at the column's width in sight of the operator, and exactly what the edit shows
     // is stored. A paste with line breaks is stored on one line, as the edit shows it.

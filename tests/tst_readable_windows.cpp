@@ -331,7 +331,12 @@ class TstReadableWindows : public QObject {
                 v = QString(f->size(), u'8');
             else
                 v = widest(std::min(f->size(), e->maxLength()));
-            row->setValue(column, v);
+            if (!e->isEnabled()) { // not typed but written by the program (the price)
+                row->setValue(column, v);
+                continue;
+            }
+            testdb::typeInto(e, v.toString());
+            QTest::keyClick(e, Qt::Key_Tab); // left, as after typing it
         }
         for (const char *crew : {"CS", "AUTISTA", "MILITE", "MILITE2", "CENTRALINO"}) {
             auto *c = frame->findChild<QComboBox *>(crew);

@@ -10,6 +10,7 @@
 #include "platform/Errors.h"
 #include "register/ServiceFrames.h"
 #include "register/TransportFrame.h"
+#include "register/UntOspedale.h"
 #include "register/UntServizi.h"
 #include "register/dmServizi.h"
 #include "register/svrFrameTraspoDisab.h"
@@ -21,6 +22,8 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -639,6 +642,44 @@ private slots:
                      .toString(),
                  QString("BASSI GIUSEPPE"));
         forms.closeAll();
+    }
+
+    // A long street typed as the origin, then a hospital chosen in its place with the picker:
+    // Registra stores the hospital, and refuses nothing for the street no longer used.
+    void hospitalReplacesALongStreet()
+    {
+        testdb::OpenWindows<reg::TfrmServizi> forms;
+        reg::TfrmServizi *f = forms.open();
+        testdb::choose(f->TIPO, "TRASPORTO");
+        QWidget *frame = f->FrameServizio();
+        QVERIFY(frame);
+        chooseItem(child<QComboBox>(frame, "MODELLO"), "DIALISI ANDATA - ");
+        testdb::choose(child<QComboBox>(frame, "MEZZO"), "AMB1");
+        testdb::choose(child<QComboBox>(frame, "AUTISTA"), "ROSSI");
+        testdb::choose(child<QComboBox>(frame, "CENTRALINO"), "BIANCHI");
+        child<QAbstractButton>(frame, "rdiFromIndirizzo")->click();
+        typeInto(child<QLineEdit>(frame, "luogo_indirizzo"), "via del castello di montemaggiore alto e basso");
+        typeInto(child<QLineEdit>(frame, "luogo_indirizzo_civico"), "128/b");
+        leave(child(frame, "luogo_indirizzo_civico"));
+        QCOMPARE(f->dmServizio()->TblServizi->value("luogo").toString().size(), 50); // longer than its column
+        child<QAbstractButton>(frame, "rdiFromOspedale")->click();
+        testdb::whenModal<reg::TFrmOspedali>(
+            [](reg::TFrmOspedali *d) {
+                const int i = d->OspedaleList->findText("H. CIVILE SAN GIORGIO", Qt::MatchStartsWith);
+                d->OspedaleList->setCurrentIndex(i);
+                emit d->OspedaleList->activated(i);
+                d->btnSi->click();
+            },
+            2000, 20);
+        child<QAbstractButton>(frame, "btnOspedaliFrom")->click();
+        const int num = f->dmServizio()->TblServizi->value("num").toInt();
+        messages.clear();
+        QPointer<reg::TfrmServizi> open = f;
+        f->BtnSave->click();
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+        QTRY_VERIFY(open.isNull());
+        QCOMPARE(testdb::scalar(kDb, QString("select luogo from servizi where num = %1").arg(num)).toString(),
+                 QString("H. CIVILE SAN GIORGIO"));
     }
 
     // Back and forth between a transport and another type: a fresh frame each time.
