@@ -182,26 +182,19 @@ int WindowedModel::findByBlocks(const QVariant &key)
         auto it = std::lower_bound(blocks_.begin(), blocks_.end(), kb,
                                    [](const Block &b, qint64 v) { return b.block < v; });
         pos = (it == blocks_.end() ? serverRows_ : it->before) + countInRange(kb * blockSize_, key);
-    } else if (kb > lastBlock_ / 2) {
-        // In the later half the server sums the blocks after the row's own, fewer: the row is that
-        // many rows, and those after it in its block, before the end. The end of its block is kept
-        // as a place the pages around it are read from.
-        const qint64 next = (kb + 1) * blockSize_;
-        const int after = countOf(QStringLiteral("SELECT IFNULL(SUM(righe), 0) FROM %1 WHERE blocco > ?")
-                                      .arg(quoteIdentifier(blocksTable_)),
-                                  {kb})
-                          - deletedInBlocks(kb + 1, std::numeric_limits<qint64>::max());
-        const Anchor a{next, serverRows_ - after};
-        keepAnchor(a);
-        pos = a.before - countInRange(key, next);
     } else {
-        const int before = countOf(QStringLiteral("SELECT IFNULL(SUM(righe), 0) FROM %1 WHERE blocco < ?")
-                                       .arg(quoteIdentifier(blocksTable_)),
+        // The server sums the blocks on the shorter side of the row's own: before it in the
+        // earlier half, after it in the later one. The edge of its block on that side is kept as
+        // a place the pages around it are read from.
+        const bool later = kb > lastBlock_ / 2;
+        const int beyond = countOf(QStringLiteral("SELECT IFNULL(SUM(righe), 0) FROM %1 WHERE blocco %2 ?")
+                                       .arg(quoteIdentifier(blocksTable_), later ? QStringLiteral(">") : QStringLiteral("<")),
                                    {kb})
-                           - deletedInBlocks(std::numeric_limits<qint64>::min(), kb);
-        const Anchor a{kb * blockSize_, before};
+                           - (later ? deletedInBlocks(kb + 1, std::numeric_limits<qint64>::max())
+                                    : deletedInBlocks(std::numeric_limits<qint64>::min(), kb));
+        const Anchor a = later ? Anchor{(kb + 1) * blockSize_, serverRows_ - beyond} : Anchor{kb * blockSize_, beyond};
         keepAnchor(a);
-        pos = a.before + countInRange(kb * blockSize_, key);
+        pos = later ? a.before - countInRange(key, a.key) : a.before + countInRange(a.key, key);
     }
     return pos >= 0 && pos < serverRows_ ? pos : -1;
 }
