@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QStyleFactory>
 #include <QTimer>
@@ -332,9 +333,14 @@ int main(int argc, char **argv)
     benchdb::reportRaw(benchdb::statements(int(firstSql.size())), firstRaw, first);
     ok &= benchdb::report("open to the first member painted", open, benchdb::kActionMs, 16 * 1024);
     benchdb::reportRaw(benchdb::statements(int(openSql.size())), openRaw, open);
-    const int counts = int(openSql.filter(QStringLiteral("COUNT(*) FROM `soci`")).size());
-    std::printf("  counts of the members sent by one opening: %d (target 1)   %s\n", counts, counts == 1 ? "OK" : "OVER TARGET");
-    ok &= counts == 1;
+    // The first opening of a session counts the members; the later ones follow their log of changes.
+    const QRegularExpression countsMembers(QStringLiteral("COUNT\\(\\*\\) FROM `?soci`?(?!\\w)"));
+    const int firstCounts = int(firstSql.filter(countsMembers).size());
+    const int counts = int(openSql.filter(countsMembers).size());
+    const bool countsOk = firstCounts == 1 && counts == 0;
+    std::printf("  counts of the members sent by a session's first opening / a later one: %d / %d (target 1 / 0)   %s\n",
+                firstCounts, counts, countsOk ? "OK" : "OVER TARGET");
+    ok &= countsOk;
     // The same openings on the small register, in a main window over its own module (one module
     // at a time: they share the connection's name).
     mainOwned.reset(); // closes the main module's datasets

@@ -51,3 +51,8 @@ SELECT seq, @soci_year - k, 25 + (seq % 3) * 5,
 FROM seq_1_to_1000000 JOIN (SELECT 2 AS k UNION ALL SELECT 1 UNION ALL SELECT 0) three
 WHERE seq <= @soci_members
 ORDER BY seq, k DESC;
+
+-- The members were replaced at once: the log of member changes starts again as another instance,
+-- and the registry counts the members once.
+TRUNCATE TABLE soci_registro;
+UPDATE soci_istanza SET istanza = UUID() WHERE id = 1;

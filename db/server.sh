@@ -425,6 +425,7 @@ load_tables() {
     client "$db" <"$HERE/schema.sql"
     client "$db" <"$HERE/servizi_blocchi.sql"
     client "$db" <"$HERE/gestvol_versione.sql"
+    client "$db" <"$HERE/soci_versione.sql"
     client "$db" <"$HERE/sequence.sql"
     { printf 'SET @init_password = %s;\n' "$(sql_quote "$init")"; cat "$HERE/lookups.sql"; } | client "$db"
 }
@@ -482,6 +483,7 @@ cmd_createdb() {
         client "$db" <"$HERE/upgrade.sql"
         client "$db" <"$HERE/servizi_blocchi.sql"
         client "$db" <"$HERE/gestvol_versione.sql"
+        client "$db" <"$HERE/soci_versione.sql"
         client "$db" <"$HERE/sequence.sql"
         grant_app_user "$db"
         echo "Database $db kept its data: tables, procedure, triggers and rights brought up to date"

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -37,8 +38,9 @@ class TstAheadCount : public QObject {
     // One count from start to end, as a form made at once takes it.
     std::optional<int> countAhead(const QString &table)
     {
-        AheadCount count(mod->Database, table);
-        return count.take();
+        AheadCount count(mod->Database, "SELECT COUNT(*) FROM `" + table + "`");
+        const std::optional<QVariantList> row = count.take();
+        return row ? std::optional<int>(row->value(0).toInt()) : std::nullopt;
     }
     // The server's number for the link the counts run on: the one session of the program's
     // account on this database besides the connection's own; 0 when there is none.
@@ -131,17 +133,18 @@ private slots:
     // the table is still waiting after the count was started, and take() waits for its end.
     void callerGoesOnWhileTheCountWaits()
     {
-        const int before = rows("soci");
+        const int before = rows("soci_familiari");
         auto other = testdb::connect(kDb, "OTHER");
         QSqlQuery locking(other->db());
-        QVERIFY(locking.exec("LOCK TABLES soci WRITE"));
-        AheadCount count(mod->Database, "soci");
+        QVERIFY(locking.exec("LOCK TABLES soci_familiari WRITE"));
+        AheadCount count(mod->Database, "SELECT COUNT(*) FROM soci_familiari");
         QTRY_COMPARE_WITH_TIMEOUT(admin("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE"
-                                        " 'SELECT COUNT(*) FROM %soci%' AND STATE LIKE 'Waiting for table%';"),
+                                        " 'SELECT COUNT(*) FROM soci_familiari' AND STATE LIKE 'Waiting for table%';"),
                                   QString("1"), 4000);
-        QVERIFY(locking.exec(kMember.arg(3).arg("TERZO")));
+        QVERIFY2(locking.exec("INSERT INTO soci_familiari (ID_SOCIO, FAMILIARE) VALUES (1, 'ATTESO')"),
+                 qPrintable(locking.lastError().text()));
         QVERIFY(locking.exec("UNLOCK TABLES"));
-        QCOMPARE(count.take().value_or(-1), before + 1);
+        QCOMPARE(count.take().value_or(QVariantList{-1}).value(0).toInt(), before + 1);
     }
 };
 

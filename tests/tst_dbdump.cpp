@@ -679,12 +679,13 @@ private slots:
                                "WHERE TABLE_SCHEMA = '%1'";
         QCOMPARE(testdb::scalar(kRestore, tables.arg(kRestore)), testdb::scalar(kDemo, tables.arg(kDemo)));
         QCOMPARE(testdb::scalar(kRestore, "SELECT COUNT(*) FROM password").toInt(), 4);
-        // The triggers of a database made afresh: the counts per block and the staff changes.
+        // The triggers of a database made afresh: the counts per block, the staff and member changes.
         const QString triggers = "SELECT GROUP_CONCAT(TRIGGER_NAME ORDER BY TRIGGER_NAME) FROM "
                                  "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '%1';";
         QCOMPARE(testdb::adminSql(kRestore, triggers.arg(kRestore)).trimmed(),
                  QString("gestvol_versione_del,gestvol_versione_ins,gestvol_versione_upd,servizi_blocchi_del,"
-                         "servizi_blocchi_ins,servizi_blocchi_upd"));
+                         "servizi_blocchi_ins,servizi_blocchi_upd,soci_versione_del,soci_versione_ins,"
+                         "soci_versione_upd"));
         QCOMPARE(testdb::adminSql(kDemo, triggers.arg(kDemo)).trimmed(), testdb::adminSql(kRestore, triggers.arg(kRestore)).trimmed());
         QCOMPARE(testdb::scalar(kRestore, "SELECT SUM(righe) FROM servizi_blocchi"),
                  testdb::scalar(kRestore, "SELECT COUNT(*) FROM servizi"));

@@ -31,13 +31,13 @@ const QString kDb = QStringLiteral("tst_soci");
 QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
 void admin(const QString &sql) { testdb::adminSql(kDb, sql); }
 
+// A member with card number %1 and name %2, as the form stores one.
+const QString kMember = QStringLiteral(
+    "INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, LUOGO_DI_NASCITA, DATA_DI_NASCITA, TELEFONO,"
+    " TRATTAMENTO_DATI) VALUES (%1, '%2', 'VIA ROMA 1', 'LORMEZZO', 'LZ', 'LORMEZZO', '1970-01-01', '0555', 1)");
 int addMember(int card, const QString &name)
 {
-    admin(QString("INSERT INTO soci (TESSERA, NOMINATIVO, INDIRIZZO, CITTA, PROV, LUOGO_DI_NASCITA, DATA_DI_NASCITA, "
-                  "TELEFONO, TRATTAMENTO_DATI) VALUES (%1, '%2', 'VIA ROMA 1', 'LORMEZZO', 'LZ', 'LORMEZZO', '1970-01-01', "
-                  "'0555', 1);")
-              .arg(card)
-              .arg(name));
+    admin(kMember.arg(card).arg(name) + ";");
     return scalar(QString("SELECT MAX(ID_SOCIO) FROM soci WHERE TESSERA = %1").arg(card)).toInt();
 }
 } // namespace
@@ -132,10 +132,28 @@ class TstSoci : public QObject {
                                              .arg(kDb, testdb::user(), since))
             .split('\n', Qt::SkipEmptyParts);
     }
+    // The statements among `sent` that count the members (alone or with the place in their log).
     static int membersCounts(const QStringList &sent)
     {
-        return int(sent.filter(QRegularExpression("^SELECT COUNT\\(\\*\\) FROM `?soci`?$", QRegularExpression::CaseInsensitiveOption))
+        return int(sent.filter(QRegularExpression("COUNT\\(\\*\\) FROM `?soci`?(?!\\w)", QRegularExpression::CaseInsensitiveOption))
                        .size());
+    }
+    // Opens the form as the main window does and checks that its total and list hold the members
+    // stored, highest card first; gives how many times the opening counted the members.
+    int openAndCheck()
+    {
+        const QStringList sent = sentWhile([this] {
+            open();
+            QApplication::processEvents();
+        });
+        const int stored = scalar("SELECT COUNT(*) FROM soci").toInt();
+        [&] {
+            QCOMPARE(form->tot->text(), QString::number(stored));
+            QCOMPARE(form->listModel()->rowCount(), stored);
+            QCOMPARE(members()->value("TESSERA"), scalar("SELECT MAX(TESSERA) FROM soci"));
+        }();
+        form.reset();
+        return membersCounts(sent);
     }
 
 private slots:
@@ -1053,36 +1071,120 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
-    // An opening counts the members once, also the first after the member table was opened: the
-    // list's count is the total's; and each opening counts afresh, so members added elsewhere
-    // since the last one are in its total.
-    void openingCountsOnce()
+    // The first opening counts the members once, also the first after the member table was
+    // opened: the list's count is the total's. Later openings count none: they follow the log of
+    // member changes, and members added, changed or deleted elsewhere since are in their totals.
+    void laterOpeningsFollowTheLog()
     {
+        admin("UPDATE soci_istanza SET istanza = UUID();"); // as after a dump loaded: counted again
         addMember(scalar("SELECT IFNULL(MAX(TESSERA), 0) + 1 FROM soci").toInt(), "PRIMO");
         members()->close();
         members()->open();
-        const int before = scalar("SELECT COUNT(*) FROM soci").toInt();
-        QStringList sent = sentWhile([this] {
-            open();
-            QApplication::processEvents();
-        });
-        QCOMPARE(membersCounts(sent), 1);
-        QCOMPARE(form->tot->text(), QString::number(before));
-        QCOMPARE(form->listModel()->rowCount(), before);
-        form.reset();
+        QCOMPARE(openAndCheck(), 1);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(openAndCheck(), 0);
 
+        auto workstation = testdb::connect(kDb, "ALTRA");
         addMember(scalar("SELECT MAX(TESSERA) + 1 FROM soci").toInt(), "NUOVO ALTROVE");
-        sent = sentWhile([this] {
-            open();
-            QApplication::processEvents();
-        });
-        QCOMPARE(membersCounts(sent), 1);
-        QCOMPARE(form->tot->text(), QString::number(before + 1));
-        QCOMPARE(form->listModel()->rowCount(), before + 1);
+        workstation->execute("UPDATE soci SET NOMINATIVO = 'RINOMINATO' WHERE NOMINATIVO = 'PRIMO'");
+        addMember(scalar("SELECT MAX(TESSERA) + 1 FROM soci").toInt(), "TOLTO ALTROVE");
+        workstation->execute("DELETE FROM soci WHERE NOMINATIVO = 'TOLTO ALTROVE'");
+        QCOMPARE(openAndCheck(), 0);
+        open();
         QCOMPARE(child<QLineEdit>("NOMINATIVO")->text(), QString("NUOVO ALTROVE"));
     }
 
-    // The members are counted ahead on a link of their own, kept for the next openings; when the
+    // Whatever changed the members between two openings, the total and the list hold the members
+    // stored: the count follows the log of member changes where it can, and counts the members
+    // where the log cannot tell. A member added at another workstation after that is counted too
+    // (the count's place in the log is right).
+    void countMatchesTheMembersStored_data()
+    {
+        QTest::addColumn<QString>("administrator"); // as the server's administrator after an opening
+        QTest::addColumn<QString>("other");         // then at another workstation, one statement a line
+        QTest::addColumn<bool>("countedAgain");     // the next opening counts the members
+        const QString add = kMember.arg("(SELECT m FROM (SELECT IFNULL(MAX(TESSERA), 0) + 1 AS m FROM soci) t)", "CONTO %1");
+        const QString newest = "(SELECT n FROM (SELECT MAX(numero) AS n FROM soci_registro) m)";
+        QTest::newRow("added, deleted, renamed")
+            << "" << add.arg("UNO") + "\n" + add.arg("DUE") + "\n" + add.arg("TRE") + "\n"
+                         + "DELETE FROM soci WHERE NOMINATIVO = 'CONTO DUE'\n"
+                         + "UPDATE soci SET NOMINATIVO = 'CONTO QUATTRO' WHERE NOMINATIVO = 'CONTO UNO'"
+            << false;
+        QTest::newRow("a key changed") << add.arg("CHIAVE") + ";"
+                                       << "UPDATE soci SET ID_SOCIO = ID_SOCIO + 100000 WHERE NOMINATIVO = 'CONTO CHIAVE'"
+                                       << false;
+        QTest::newRow("the member of the highest key deleted")
+            << "" << "DELETE FROM soci WHERE NOMINATIVO = 'CONTO ULTIMO'" << false;
+        QTest::newRow("more changes than followed")
+            << "" << "INSERT INTO soci (TESSERA, NOMINATIVO) SELECT 900000 + seq, CONCAT('CONTO ', seq) FROM seq_1_to_700"
+                     "\nDELETE FROM soci WHERE NOMINATIVO LIKE 'CONTO 1%'"
+            << true;
+        QTest::newRow("a change rolled back") << "START TRANSACTION; " + add.arg("MAI") + "; ROLLBACK;" << add.arg("UNO")
+                                              << false;
+        QTest::newRow("log emptied") << add.arg("UNO") + "; DELETE FROM soci_registro;" << add.arg("DUE") << true;
+        QTest::newRow("log numbering gone back")
+            << "DELETE FROM soci_registro WHERE numero = " + newest + "; ALTER TABLE soci_registro AUTO_INCREMENT = 1;"
+            << add.arg("UNO") << true;
+        QTest::newRow("a new instance of the log")
+            << add.arg("UNO") + "; UPDATE soci_istanza SET istanza = UUID();" << add.arg("DUE") << true;
+        // TRUNCATE fires no trigger and numbers the members from 1 again.
+        QTest::newRow("members emptied without the triggers")
+            << "CREATE TABLE copia_soci AS SELECT * FROM soci; TRUNCATE soci;" << add.arg("UNO") + "\n" + add.arg("DUE")
+            << true;
+    }
+    void countMatchesTheMembersStored()
+    {
+        QFETCH(QString, administrator);
+        QFETCH(QString, other);
+        QFETCH(bool, countedAgain);
+        auto workstation = testdb::connect(kDb, "ALTRA");
+        addMember(scalar("SELECT MAX(TESSERA) + 1 FROM soci").toInt(), "CONTO ULTIMO"); // the highest key
+        openAndCheck();
+        if (QTest::currentTestFailed())
+            return;
+        if (!administrator.isEmpty())
+            admin(administrator);
+        for (const QString &sql : other.split('\n'))
+            workstation->execute(sql);
+        QCOMPARE(openAndCheck(), countedAgain ? 1 : 0);
+        if (QTest::currentTestFailed())
+            return;
+        workstation->execute(kMember.arg(scalar("SELECT MAX(TESSERA) + 1 FROM soci").toInt()).arg("CONTO DOPO"));
+        QCOMPARE(openAndCheck(), 0);
+        if (QTest::currentTestFailed())
+            return;
+
+        if (scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                   "TABLE_NAME = 'copia_soci'")
+                .toInt())
+            admin("DELETE FROM soci; INSERT INTO soci SELECT * FROM copia_soci; DROP TABLE copia_soci;");
+        admin("DELETE FROM soci WHERE NOMINATIVO LIKE 'CONTO %';");
+        openAndCheck();
+    }
+
+    // The log of member changes is kept short: the openings that follow it delete its rows far
+    // behind, and their totals stay right.
+    void logCutBehindTheCount()
+    {
+        openAndCheck();
+        auto workstation = testdb::connect(kDb, "ALTRA");
+        for (int round = 0; round < 6; ++round) {
+            workstation->execute(QString("INSERT INTO soci (TESSERA, NOMINATIVO) SELECT %1 + seq, CONCAT('TAGLIO ', seq)"
+                                         " FROM seq_1_to_400")
+                                     .arg(800000 + round * 1000));
+            QCOMPARE(openAndCheck(), 0);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const QString kept = "SELECT COUNT(*) FROM soci_registro";
+        QVERIFY2(scalar(kept).toInt() <= 2000, qPrintable(scalar(kept).toString()));
+        admin("DELETE FROM soci WHERE NOMINATIVO LIKE 'TAGLIO %';");
+        openAndCheck();
+    }
+
+    // With no instance of the log (an older database brought up halfway), the members are
+    // counted ahead at each opening, on a link of their own kept for the next openings; when the
     // server has closed that link, the opening counts on the program's connection, with the same
     // total, and the next one counts ahead again on a new link.
     void countedAheadOnALinkOfItsOwn()
@@ -1098,31 +1200,25 @@ private slots:
                 .trimmed()
                 .toInt();
         };
-        const auto openAndCheck = [this](int total) {
-            const QStringList sent = sentWhile([this] {
-                open();
-                QApplication::processEvents();
-            });
-            QCOMPARE(membersCounts(sent), 1);
-            QCOMPARE(form->tot->text(), QString::number(total));
-            QCOMPARE(form->listModel()->rowCount(), total);
-            QCOMPARE(members()->value("TESSERA"), scalar("SELECT MAX(TESSERA) FROM soci"));
-            form.reset();
-        };
+        admin("DELETE FROM soci_istanza;");
         const int total = scalar("SELECT COUNT(*) FROM soci").toInt();
         QVERIFY(total > 0);
-        openAndCheck(total);
+        openAndCheck(); // the place left from before is given up
+        QCOMPARE(openAndCheck(), 1);
         const int first = countLink();
         QVERIFY(first > 0);
-        openAndCheck(total);
+        QCOMPARE(openAndCheck(), 1);
         QCOMPARE(countLink(), first);
 
         admin(QString("KILL CONNECTION %1;").arg(first));
-        openAndCheck(total);
-        openAndCheck(total);
+        QCOMPARE(openAndCheck(), 1);
+        QCOMPARE(openAndCheck(), 1);
         const int second = countLink();
         QVERIFY(second > 0);
         QVERIFY(second != first);
+        admin("INSERT INTO soci_istanza VALUES (1, UUID());");
+        QCOMPARE(openAndCheck(), 1);
+        QCOMPARE(openAndCheck(), 0);
     }
 
     // A form made now and shown later counts the members when it is shown: one that another

@@ -1,6 +1,6 @@
 #include "frame/ActiveStaffFollower.h"
 
-#include "frame/UncommittedRead.h"
+#include "frame/ChangeLog.h"
 #include "frame/dmMod.h"
 #include "platform/Connection.h"
 #include "platform/Errors.h"
@@ -23,10 +23,6 @@ namespace {
 // costs a look-up on the server, about what reading a few hundred names costs; past them the
 // list is read whole.
 constexpr int kMaxFollowedStaffChanges = 64;
-
-// Log rows kept behind the newest one a list reflects: a list further behind reads the whole
-// staff anyway. The log is cut when it holds twice as many.
-constexpr qint64 kKeptLogRows = 1000;
 
 QVariant nameParam(const QVariant &name)
 {
@@ -293,18 +289,11 @@ RowPtr ActiveStaffFollower::highestRow()
 
 void ActiveStaffFollower::prune()
 {
-    if (seen_.number < 0 || oldest_ < 0 || seen_.number - oldest_ < 2 * kKeptLogRows || db_->inTransaction())
+    if (seen_.number < 0 || oldest_ < 0 || seen_.number - oldest_ < 2 * kKeptLogRows)
         return;
-    try {
-        // Old rows are committed; one still being written would hold it: then it gives up soon.
-        db_->execute(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 1 FOR "
-                                    "DELETE FROM gestvol_registro WHERE numero <= %1")
-                         .arg(seen_.number - kKeptLogRows));
+    // Not cut now: the next reading cuts it.
+    if (cutLog(db_, QStringLiteral("gestvol_registro"), seen_.number - kKeptLogRows))
         oldest_ = seen_.number - kKeptLogRows + 1;
-    } catch (const DbError &) {
-        // Another workstation cutting it at the same time, or the server busy: the log only stays
-        // longer, and the next reading cuts it.
-    }
 }
 
 } // namespace frame

@@ -2,11 +2,11 @@
 
 #include "platform/Connection.h"
 #include "platform/LinkThread.h"
-#include "platform/SqlText.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <memory>
 #include <utility>
@@ -35,7 +35,7 @@ LinkThread &countingLink()
 
 } // namespace
 
-AheadCount::AheadCount(Connection *c, const QString &table)
+AheadCount::AheadCount(Connection *c, const QString &statement)
 {
     if (!c || !c->isOpen())
         return;
@@ -43,17 +43,18 @@ AheadCount::AheadCount(Connection *c, const QString &table)
     // table (the search's does not), and the data source is not read again.
     const Connection::Target target = c->linkTarget();
     const int readTimeout = c->readTimeout();
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table);
-    auto done = std::make_shared<std::promise<std::optional<int>>>();
+    auto done = std::make_shared<std::promise<std::optional<QVariantList>>>();
     result_ = done->get_future();
     LinkThread *link = &countingLink();
-    link->post([link, target, readTimeout, sql, done] {
-        std::optional<int> rows;
+    link->post([link, target, readTimeout, statement, done] {
+        std::optional<QVariantList> row;
         try {
             QSqlQuery q(link->open(target, readTimeout));
             q.setForwardOnly(true);
-            if (q.exec(sql) && q.next()) {
-                rows = q.value(0).toInt();
+            if (q.exec(statement) && q.next()) {
+                row.emplace();
+                for (int c = 0, n = q.record().count(); c < n; ++c)
+                    *row << q.value(c);
             } else if (Connection::isLinkError(q.lastError())) {
                 q = QSqlQuery();
                 link->close(); // the server closed it: the next count makes a new one
@@ -61,7 +62,7 @@ AheadCount::AheadCount(Connection *c, const QString &table)
         } catch (...) {
             // No link: the caller counts on its own connection, which reports the failure.
         }
-        done->set_value(rows);
+        done->set_value(row);
     });
 }
 
@@ -71,7 +72,7 @@ AheadCount::~AheadCount()
         result_.wait();
 }
 
-std::optional<int> AheadCount::take()
+std::optional<QVariantList> AheadCount::take()
 {
     if (!result_.valid())
         return std::nullopt;

@@ -6,7 +6,7 @@
 #include "platform/ColumnFitter.h"
 #include "platform/Dialogs.h"
 #include "platform/WindowedModel.h"
-#include "registries/StaffCount.h"
+#include "registries/LoggedCount.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -53,7 +53,7 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
     // The list of every person by name, read a page at a time.
     if (frame::ModServ) {
         useWindowedGrid();
-        count_ = std::make_unique<StaffCount>(frame::ModServ->Database, this);
+        count_ = std::make_unique<LoggedCount>(frame::ModServ->Database, this, LoggedCount::staff());
         listModel_ = new WindowedModel(frame::ModServ->qryVolunteerList, this);
         listModel_->setColumns({QStringLiteral("id"), QStringLiteral("tessera"), QStringLiteral("cognome"),
                                 QStringLiteral("grado")});

@@ -16,7 +16,7 @@ class WindowedModel;
 
 namespace registries {
 
-class StaffCount;
+class LoggedCount;
 
 // The staff registry: the volunteers of `gestvol` through the main data module's `TblGestVol`,
 // with the list of every person by name (`qryVolunteerList`, read in windows).
@@ -47,7 +47,7 @@ private:
     Ui::TFrmInsertVol *ui;
     bool sized_ = false;
     platform::WindowedModel *listModel_ = nullptr;
-    std::unique_ptr<StaffCount> count_; // the staff stored, kept by the log of staff changes
+    std::unique_ptr<LoggedCount> count_; // the staff stored, kept by the log of staff changes
 };
 
 extern TFrmInsertVol *FrmInsertVol;

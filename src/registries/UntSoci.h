@@ -29,9 +29,10 @@ class TFrmSoci : public RegistryForm {
     Q_OBJECT
 public:
     explicit TFrmSoci(QWidget *parent = nullptr);
-    // A form to be shown at once, as the main window opens it: the members are counted for its
-    // list on a link of their own while it is made and shown. A form made otherwise counts them
-    // when it is shown.
+    // A form to be shown at once, as the main window opens it. The members are counted once for
+    // the data module, on a link of their own while the first such form is made and shown; later
+    // showings follow the members' log of changes from that count. A form made otherwise counts
+    // them when it is shown, when no count was made yet.
     static std::unique_ptr<TFrmSoci> opening(QWidget *parent = nullptr);
     ~TFrmSoci() override;
 

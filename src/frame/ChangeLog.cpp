@@ -1,4 +1,4 @@
-#include "frame/UncommittedRead.h"
+#include "frame/ChangeLog.h"
 
 #include "frame/dmMod.h"
 #include "platform/Connection.h"
@@ -30,6 +30,21 @@ bool readUncommitted(Connection *db, Query *query, const QString &sql, QList<qin
     for (int r = 0; r < q->loadedCount(); ++r)
         values << q->loadedValue(r, 0).toLongLong();
     return true;
+}
+
+bool cutLog(Connection *db, const QString &table, qint64 upTo)
+{
+    if (db->inTransaction())
+        return false;
+    try {
+        // Old rows are committed; one still being written would hold it: then it gives up soon.
+        db->execute(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 1 FOR DELETE FROM %1 WHERE numero <= %2")
+                        .arg(table)
+                        .arg(upTo));
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 } // namespace frame

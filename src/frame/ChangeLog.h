@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace platform {
+class Connection;
+class Query;
+} // namespace platform
+
+namespace frame {
+
+// The logs of changes (db/gestvol_versione.sql, db/soci_versione.sql): rows numbered by
+// AUTO_INCREMENT as changes are written, which the program reads to follow a table, and cuts.
+
+// Log rows kept behind the newest one a reader reflects: a reader further behind reads its table
+// whole anyway. The log is cut when it holds twice as many.
+constexpr qint64 kKeptLogRows = 1000;
+
+// Runs `sql` (a column of numbers) through `query` on `db` so that it also sees the rows other
+// transactions wrote and did not commit yet (the logs of changes use it to find a change still
+// being written); false when this connection cannot read so now: inside a transaction (its
+// snapshot, whose level cannot change) or on a link opened again meanwhile.
+bool readUncommitted(platform::Connection *db, platform::Query *query, const QString &sql, QList<qint64> &values);
+
+// Deletes the rows of the log `table` numbered up to `upTo`, waiting at most a second for a
+// change still being written; false when it did not (another workstation cutting it at the same
+// time, the server busy, inside a transaction): the log only stays longer.
+bool cutLog(platform::Connection *db, const QString &table, qint64 upTo);
+
+} // namespace frame
