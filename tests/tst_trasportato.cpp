@@ -444,7 +444,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         auto *ac = d.edCity->findChild<AutoComplete *>();
         QVERIFY(ac);
-        QCOMPARE(ac->suggestions().size(), 100); // the first screens of the empty text only
+        QCOMPARE(ac->suggestions().size(), 20); // the first screens of the empty text only
         QTest::keyClicks(d.edCity, "paese 12");
         QCOMPARE(ac->suggestions(), QStringList({"PAESE 120", "PAESE 121", "PAESE 122", "PAESE 123", "PAESE 124",
                                                  "PAESE 125", "PAESE 126", "PAESE 127", "PAESE 128", "PAESE 129"}));
@@ -455,12 +455,12 @@ private slots:
         QCOMPARE(d.edCity->text(), QString());
         QTest::keyClick(d.edCity, Qt::Key_Down);
         QVERIFY(ac->listVisible());
-        QCOMPARE(ac->completer()->completionCount(), 100);
+        QCOMPARE(ac->completer()->completionCount(), 20);
         QScrollBar *bar = ac->completer()->popup()->verticalScrollBar();
         bar->setValue(bar->maximum());
-        QCOMPARE(ac->completer()->completionCount(), 200);
+        QCOMPARE(ac->completer()->completionCount(), 40);
         QCOMPARE(ac->completer()->popup()->verticalScrollBar()->value(), bar->value()); // the list stayed
-        for (int i = 0; i < 10 && ac->completer()->completionCount() < 300; ++i) {
+        for (int i = 0; i < 40 && ac->completer()->completionCount() < 300; ++i) {
             QTest::qWait(20); // the list lays out its longer range
             bar->setValue(bar->maximum());
         }

@@ -17,8 +17,9 @@ namespace {
 
 // Strings read from the enumerator per call.
 constexpr quint32 kBatch = 64;
-// Strings of a filtering source read for a text at once: a few screens of the list.
-constexpr quint32 kPrefixBatch = 100;
+// Strings of a filtering source read for a text at once: a few screens of the list (seven rows
+// each); the server reads one index entry per string, and the list lays out each.
+constexpr quint32 kPrefixBatch = 20;
 
 bool typesText(const QKeyEvent *ke)
 {

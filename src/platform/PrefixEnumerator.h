@@ -19,7 +19,7 @@ class Connection;
 class PrefixEnumerator : public StringEnumerator {
 public:
     // `table` and `column` are the program's own names, never typed by the operator.
-    PrefixEnumerator(Connection *connection, QString table, QString column, int batch = 100);
+    PrefixEnumerator(Connection *connection, QString table, QString column, int batch = 20);
 
     EnumResult next(quint32 count, QStringList &out, quint32 *fetched = nullptr) override;
     EnumResult skip(quint32 count) override;
