@@ -72,20 +72,28 @@ public:
             throw std::runtime_error(d.lastError().text().toStdString());
     }
     ~Raw() { QSqlDatabase::removeDatabase(name_); }
-    // Runs the statement and reads every row and column, as a dataset would.
+    // Runs the statement and reads every row and column, as a dataset would: with values bound,
+    // prepared; without, as text, as the program sends a statement with its values written in
+    // (prepared, the server may plan it otherwise).
     QVariant exec(const QString &sql, const QVariantList &values = {})
     {
         QSqlQuery q(QSqlDatabase::database(name_, false));
         q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw std::runtime_error(q.lastError().text().toStdString());
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec())
-            throw std::runtime_error(q.lastError().text().toStdString());
+        if (values.isEmpty()) {
+            if (!q.exec(sql))
+                throw std::runtime_error(q.lastError().text().toStdString());
+        } else {
+            if (!q.prepare(sql))
+                throw std::runtime_error(q.lastError().text().toStdString());
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values[i]);
+            if (!q.exec())
+                throw std::runtime_error(q.lastError().text().toStdString());
+        }
         QVariant first;
+        const int columns = q.record().count(); // a record is made at each call
         while (q.next())
-            for (int c = 0; c < q.record().count(); ++c)
+            for (int c = 0; c < columns; ++c)
                 if (!first.isValid())
                     first = q.value(c);
                 else
