@@ -22,6 +22,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -107,6 +108,7 @@ private:
 
 struct Result {
     double formMs = 0, formRawMs = 0, searchMs = 0, searchRawMs = 0;
+    double searchIdleRawMs = 0; // the search's statements raw, each after 20 ms of idle
     int listRows = 0;
 };
 
@@ -195,6 +197,15 @@ Result measure(int people)
         for (const QString &sql : searchSql[next++ % searchSql.size()])
             raw.exec(sql);
     });
+    // The same after the server has been idle as long as between two searches of the operator:
+    // its first answer after a pause takes longer than one of several in a row.
+    next = 0;
+    r.searchIdleRawMs = medianMs(
+        [&] {
+            for (const QString &sql : searchSql[next++ % searchSql.size()])
+                raw.exec(sql);
+        },
+        [] { QThread::msleep(20); });
 
     form->hide();
     delete form;
@@ -277,6 +288,8 @@ int main(int argc, char **argv)
             std::printf("staff registry of %d people (list rows %d), medians of %d runs:\n", people, r.listRows, kRuns);
             ok &= line("Gestione Personale to painted form", r.formMs, r.formRawMs, benchdb::kActionMs);
             ok &= line("search by name to painted person", r.searchMs, r.searchRawMs, benchdb::kActionMs);
+            if (r.searchRawMs >= 0.005)
+                std::printf("    its statements raw, each after 20 ms with the server idle: %.2f ms\n", r.searchIdleRawMs);
         }
         const double formGrowth = large.formMs / small.formMs, searchGrowth = large.searchMs / small.searchMs;
         const bool flat = formGrowth <= benchdb::kMaxGrowth && searchGrowth <= benchdb::kMaxGrowth;
