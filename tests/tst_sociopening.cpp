@@ -199,6 +199,35 @@ private slots:
         openAndCheck();
     }
 
+    // A log grown long at once (a script adding thousands of members) is cut a bounded number of
+    // rows at a time, over the next openings, each with the right total.
+    void longLogCutInSteps()
+    {
+        openAndCheck();
+        auto workstation = testdb::connect(kDb, "ALTRA");
+        workstation->execute("INSERT INTO soci (TESSERA, NOMINATIVO) SELECT 700000 + seq, CONCAT('MOLTI ', seq)"
+                             " FROM seq_1_to_4500");
+        QCOMPARE(openAndCheck(), 1); // more changes than followed: counted
+        const QString kept = "SELECT COUNT(*) FROM soci_registro";
+        int before = scalar(kept).toInt();
+        QVERIFY(before >= 4500);
+        int openings = 0;
+        while (before > 2 * 1000 && openings < 10) {
+            workstation->execute(kMember.arg(710000 + openings).arg("MOLTI DOPO"));
+            QCOMPARE(openAndCheck(), 0);
+            if (QTest::currentTestFailed())
+                return;
+            const int after = scalar(kept).toInt();
+            QVERIFY2(after >= before + 1 - 2000, qPrintable(QString("%1 -> %2").arg(before).arg(after)));
+            QVERIFY2(after < before, qPrintable(QString("%1 -> %2").arg(before).arg(after)));
+            before = after;
+            ++openings;
+        }
+        QVERIFY2(openings >= 2 && before <= 2000, qPrintable(QString("%1 rows after %2 openings").arg(before).arg(openings)));
+        admin("DELETE FROM soci WHERE NOMINATIVO LIKE 'MOLTI %';");
+        openAndCheck();
+    }
+
     // With no instance of the log (an older database brought up halfway), the members are
     // counted ahead at each opening, on a link of their own kept for the next openings; when the
     // server has closed that link, the opening counts on the program's connection, with the same

@@ -291,8 +291,8 @@ void ActiveStaffFollower::prune()
 {
     if (seen_.number < 0 || oldest_ < 0 || seen_.number - oldest_ < 2 * kKeptLogRows)
         return;
-    // Not cut now: the next reading cuts it.
-    if (cutLog(db_, QStringLiteral("gestvol_registro"), seen_.number - kKeptLogRows))
+    // Not cut now, or not all of it: the next reading, which reads the oldest row again, cuts on.
+    if (cutLog(db_, QStringLiteral("gestvol_registro"), seen_.number - kKeptLogRows) >= 0)
         oldest_ = seen_.number - kKeptLogRows + 1;
 }
 

@@ -32,18 +32,19 @@ bool readUncommitted(Connection *db, Query *query, const QString &sql, QList<qin
     return true;
 }
 
-bool cutLog(Connection *db, const QString &table, qint64 upTo)
+int cutLog(Connection *db, const QString &table, qint64 upTo)
 {
     if (db->inTransaction())
-        return false;
+        return -1;
     try {
         // Old rows are committed; one still being written would hold it: then it gives up soon.
-        db->execute(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 1 FOR DELETE FROM %1 WHERE numero <= %2")
+        return db->execute(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 1 FOR "
+                                   "DELETE FROM %1 WHERE numero <= %2 ORDER BY numero LIMIT %3")
                         .arg(table)
-                        .arg(upTo));
-        return true;
+                        .arg(upTo)
+                        .arg(kCutLogRows));
     } catch (const DbError &) {
-        return false;
+        return -1;
     }
 }
 

@@ -23,9 +23,14 @@ constexpr qint64 kKeptLogRows = 1000;
 // snapshot, whose level cannot change) or on a link opened again meanwhile.
 bool readUncommitted(platform::Connection *db, platform::Query *query, const QString &sql, QList<qint64> &values);
 
-// Deletes the rows of the log `table` numbered up to `upTo`, waiting at most a second for a
-// change still being written; false when it did not (another workstation cutting it at the same
-// time, the server busy, inside a transaction): the log only stays longer.
-bool cutLog(platform::Connection *db, const QString &table, qint64 upTo);
+// Rows deleted by one cut: a log grown long (a script changing many rows) is cut over several
+// readings, none of which waits long for it.
+constexpr int kCutLogRows = 2000;
+
+// Deletes the oldest rows of the log `table` numbered up to `upTo`, at most kCutLogRows of them,
+// waiting at most a second for a change still being written; gives the rows deleted, or -1 when
+// it did not (another workstation cutting it at the same time, the server busy, inside a
+// transaction): the log only stays longer.
+int cutLog(platform::Connection *db, const QString &table, qint64 upTo);
 
 } // namespace frame

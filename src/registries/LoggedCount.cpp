@@ -6,6 +6,8 @@
 #include "platform/Errors.h"
 #include "platform/Query.h"
 
+#include <algorithm>
+
 namespace registries {
 
 using namespace platform;
@@ -193,8 +195,11 @@ void LoggedCount::cut()
 {
     if (mark_.number < 0 || oldest_ < 0 || mark_.number - oldest_ < 2 * frame::kKeptLogRows)
         return;
-    if (frame::cutLog(db_, log_.log, mark_.number - frame::kKeptLogRows))
-        oldest_ = mark_.number - frame::kKeptLogRows + 1;
+    const qint64 upTo = mark_.number - frame::kKeptLogRows;
+    const int deleted = frame::cutLog(db_, log_.log, upTo);
+    // All up to it, or as many of the oldest: the oldest left is at least the next number.
+    if (deleted >= 0)
+        oldest_ = deleted < frame::kCutLogRows ? upTo + 1 : std::min(upTo + 1, oldest_ + deleted);
 }
 
 } // namespace registries
