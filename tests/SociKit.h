@@ -73,6 +73,11 @@ protected:
     }
 
     QString database_;
+
+    // On the test's database as the server's administrator (another workstation, a script).
+    QVariant scalar(const QString &sql) const { return testdb::scalar(database_, sql); }
+    void admin(const QString &sql) const { testdb::adminSql(database_, sql); }
+    int addMember(int card, const QString &name) const { return kit::addMember(database_, card, name); }
     testdb::MessageRecorder messages{
         [this](const platform::MsgRequest &r) { return (r.buttons & platform::mbYes) ? answer : platform::mbOK; }};
     testdb::MainModule mod;

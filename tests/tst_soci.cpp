@@ -28,9 +28,6 @@ using registries::TFrmSoci;
 
 namespace {
 const QString kDb = QStringLiteral("tst_soci");
-QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
-void admin(const QString &sql) { testdb::adminSql(kDb, sql); }
-int addMember(int card, const QString &name) { return kit::addMember(kDb, card, name); }
 } // namespace
 
 class TstSoci : public kit::SociForm {

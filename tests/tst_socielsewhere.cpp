@@ -27,9 +27,6 @@ using registries::TFrmSoci;
 
 namespace {
 const QString kDb = QStringLiteral("tst_socielsewhere");
-QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
-void admin(const QString &sql) { testdb::adminSql(kDb, sql); }
-int addMember(int card, const QString &name) { return kit::addMember(kDb, card, name); }
 } // namespace
 
 class TstSociElsewhere : public kit::SociForm {

@@ -28,9 +28,6 @@ using registries::TFrmSoci;
 
 namespace {
 const QString kDb = QStringLiteral("tst_sociopening");
-QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
-void admin(const QString &sql) { testdb::adminSql(kDb, sql); }
-int addMember(int card, const QString &name) { return kit::addMember(kDb, card, name); }
 const QString &kMember = kit::kMemberInsert;
 } // namespace
 
