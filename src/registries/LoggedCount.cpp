@@ -34,15 +34,34 @@ const LoggedCount::Log &LoggedCount::members()
     return log;
 }
 
-LoggedCount::LoggedCount(Connection *db, QObject *owner, const Log &log) : db_(db), log_(log)
+LoggedCount *LoggedCount::keptBy(QObject *owner, Connection *db, const Log &log)
 {
-    query_ = new Query(db, QStringLiteral("qryLoggedCount_") + log.table, owner);
+    for (LoggedCount *c : owner->findChildren<LoggedCount *>(QString(), Qt::FindDirectChildrenOnly))
+        if (c->db_ == db && c->log_.table == log.table)
+            return c;
+    return new LoggedCount(db, owner, log);
+}
+
+LoggedCount::LoggedCount(Connection *db, QObject *owner, const Log &log) : QObject(owner), db_(db), log_(log)
+{
+    query_ = new Query(db, QStringLiteral("qryLoggedCount_") + log.table, this);
     query_->setReadOnly(true);
     query_->setParamCheck(false);
 }
 
-int LoggedCount::count()
+std::unique_ptr<AheadCount> LoggedCount::countAhead() const
 {
+    if (mark_.number >= 0)
+        return nullptr;
+    return std::make_unique<AheadCount>(db_, wholeStatement());
+}
+
+int LoggedCount::count(std::unique_ptr<AheadCount> ahead)
+{
+    if (ahead) {
+        if (const std::optional<QVariantList> row = ahead->take())
+            return takeWhole(*row);
+    }
     // Inside a transaction the log shows its own changes not yet committed: they may still roll back.
     if (mark_.number >= 0 && !db_->inTransaction()) {
         int rows = 0;

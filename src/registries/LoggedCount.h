@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/AheadCount.h"
+
+#include <QObject>
 #include <QString>
 #include <QVariantList>
 
-class QObject;
+#include <memory>
 
 namespace platform {
 class Connection;
@@ -29,10 +32,12 @@ namespace registries {
 // A change still being written below the newest row when the table is counted would commit with
 // a number already passed: then the count keeps no place and counts again next time.
 //
-// How it plugs in: a registry keeps one on the main connection for as long as its counts are
-// wanted and asks count() at each showing. A count may also be made elsewhere (on a link of its
-// own while the window is made): run wholeStatement() there and hand its row to takeWhole().
-class LoggedCount {
+// How it plugs in: a registry takes the count kept by the object that lives as long as the counts
+// are wanted (keptBy(): the data module for the members, whose form is made at each opening; the
+// staff registry itself), and asks count() at each showing. A form shown at once starts
+// countAhead() before it is made and hands what it gives to count().
+class LoggedCount : public QObject {
+    Q_OBJECT
 public:
     // A table, its integer key and its log.
     struct Log {
@@ -44,23 +49,19 @@ public:
     static const Log &staff();   // gestvol
     static const Log &members(); // soci
 
-    // Its query is made as a child of `owner`, on `db`.
-    LoggedCount(platform::Connection *db, QObject *owner, const Log &log);
+    // The count of `log`'s table on `db` that `owner` keeps: a child of it, made at the first call.
+    static LoggedCount *keptBy(QObject *owner, platform::Connection *db, const Log &log);
 
-    platform::Connection *connection() const { return db_; }
-    // Whether count() would follow the log from a place it holds, rather than count the table.
-    bool placed() const { return mark_.number >= 0; }
-
-    // The rows stored now; counted on the server when the log cannot tell.
-    int count();
-
-    // The statement that counts the table and finds its place in the log, one row.
-    QString wholeStatement() const;
-    // The rows counted by wholeStatement() (run now, on any link to the same database), its
-    // place in the log taken as the next count's start.
-    int takeWhole(const QVariantList &row);
+    // The table counted on a link of its own, started now, when the count has no place in the
+    // log yet (its first showing, or the log could not tell last time); nothing otherwise.
+    std::unique_ptr<platform::AheadCount> countAhead() const;
+    // The rows stored now: from `ahead` when it gave its count, by the log where it can tell,
+    // else counted on the server.
+    int count(std::unique_ptr<platform::AheadCount> ahead = {});
 
 private:
+    LoggedCount(platform::Connection *db, QObject *owner, const Log &log);
+
     // A place in the log and the rows stored with every change up to it. number -1: no place,
     // the next count() counts.
     struct Mark {
@@ -73,6 +74,11 @@ private:
     // The rows now from the changes logged since `mark_`, which moves as far as the log has no
     // gap; false when the log cannot tell.
     bool follow(int &rows);
+    // The statement that counts the table and finds its place in the log, one row.
+    QString wholeStatement() const;
+    // The rows counted by wholeStatement() (run now, on any link to the same database), its
+    // place in the log taken as the next count's start.
+    int takeWhole(const QVariantList &row);
     // Counts the table and takes the log's newest row as the new place.
     int countWhole();
     // Whether no change numbered up to `number` is still being written: the log holds as many

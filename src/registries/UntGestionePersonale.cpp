@@ -53,7 +53,7 @@ TFrmInsertVol::TFrmInsertVol(QWidget *parent)
     // The list of every person by name, read a page at a time.
     if (frame::ModServ) {
         useWindowedGrid();
-        count_ = std::make_unique<LoggedCount>(frame::ModServ->Database, this, LoggedCount::staff());
+        count_ = LoggedCount::keptBy(this, frame::ModServ->Database, LoggedCount::staff());
         listModel_ = new WindowedModel(frame::ModServ->qryVolunteerList, this);
         listModel_->setColumns({QStringLiteral("id"), QStringLiteral("tessera"), QStringLiteral("cognome"),
                                 QStringLiteral("grado")});

@@ -2,8 +2,6 @@
 
 #include "registries/RegistryForm.h"
 
-#include <memory>
-
 class QRadioButton;
 
 namespace Ui {
@@ -47,7 +45,7 @@ private:
     Ui::TFrmInsertVol *ui;
     bool sized_ = false;
     platform::WindowedModel *listModel_ = nullptr;
-    std::unique_ptr<LoggedCount> count_; // the staff stored, kept by the log of staff changes
+    LoggedCount *count_ = nullptr; // the staff stored, kept by the log of staff changes
 };
 
 extern TFrmInsertVol *FrmInsertVol;

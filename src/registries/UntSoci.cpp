@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QPointer>
 #include <QRadioButton>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -38,21 +37,10 @@ namespace {
 Table *membersTable() { return frame::ModServ ? frame::ModServ->TblSoci : nullptr; }
 frame::TModServ *mod() { return frame::ModServ; }
 
-// The members stored, kept on the main data module's connection for as long as the module lives:
-// each opening of the registry follows the members' log from where the last one left it, so
-// that only the first one counts them. None without a module.
-LoggedCount *membersCount()
-{
-    static QPointer<QObject> of;
-    static std::unique_ptr<LoggedCount> count;
-    if (!mod())
-        return nullptr;
-    if (!count || of != mod()) {
-        count = std::make_unique<LoggedCount>(mod()->Database, mod(), LoggedCount::members());
-        of = mod();
-    }
-    return count.get();
-}
+// The members stored, kept by the main data module for as long as it lives: each opening of the
+// registry follows the members' log from where the last one left it, so that only the first one
+// counts them. None without a module.
+LoggedCount *membersCount() { return mod() ? LoggedCount::keptBy(mod(), mod()->Database, LoggedCount::members()) : nullptr; }
 
 // A card number that another member holds: the member is kept as typed.
 struct CardTaken {
@@ -89,10 +77,8 @@ TFrmSoci::TFrmSoci(QWidget *parent) : TFrmSoci(nullptr, parent) {}
 std::unique_ptr<TFrmSoci> TFrmSoci::opening(QWidget *parent)
 {
     // A first count starts before the frame is built; later ones follow the log when shown.
-    std::unique_ptr<AheadCount> ahead;
-    if (LoggedCount *count = membersCount(); count && !count->placed())
-        ahead = std::make_unique<AheadCount>(count->connection(), count->wholeStatement());
-    return std::unique_ptr<TFrmSoci>(new TFrmSoci(std::move(ahead), parent));
+    LoggedCount *count = membersCount();
+    return std::unique_ptr<TFrmSoci>(new TFrmSoci(count ? count->countAhead() : nullptr, parent));
 }
 
 TFrmSoci::TFrmSoci(std::unique_ptr<AheadCount> count, QWidget *parent)
@@ -297,16 +283,9 @@ void TFrmSoci::openList()
     if (qrySoci->isActive())
         return;
     qrySoci->open();
-    LoggedCount *members = membersCount();
     std::optional<int> counted;
-    if (aheadCount_) { // made ahead (opening()), for the first showing only
-        const std::optional<QVariantList> row = aheadCount_->take();
-        aheadCount_.reset();
-        if (row && members)
-            counted = members->takeWhole(*row);
-    }
-    if (!counted && members)
-        counted = members->count();
+    if (LoggedCount *members = membersCount())
+        counted = members->count(std::move(aheadCount_)); // made ahead (opening()) for the first showing only
     listModel_->refresh(counted);
     // The member table holds the same rows: it takes the list's count rather than counting again.
     if (Table *t = table(); t && t->isActive())
