@@ -1,6 +1,6 @@
 // The registry pattern through the staff registry: the toolbar's state table, the questions of
 // Annulla and Elimina, the search, the list, and the cache written in one transaction.
-#include "TestDb.h"
+#include "StaffKit.h"
 
 #include "frame/UntException.h"
 #include "frame/dmMod.h"
@@ -49,14 +49,13 @@ public:
 };
 } // namespace
 
-class TstRegistry : public QObject {
+class TstRegistry : public kit::StaffForm {
     Q_OBJECT
-    testdb::MessageRecorder messages{[this](const MsgRequest &r) { return (r.buttons & mbYes) ? answer : mbOK; }};
-    testdb::MainModule mod;
-    TFrmInsertVol *form = nullptr;
-    MsgButton answer = mbYes;
+public:
+    TstRegistry() : StaffForm(kDb) {}
 
-    Table *staff() const { return mod->TblGestVol; }
+private:
+
 
     // The enabled state of Nuovo, Modifica, Elimina, Annulla, Salva and the exit button.
     QString toolbar() const
@@ -93,45 +92,16 @@ class TstRegistry : public QObject {
         QTest::qWait(50);
         return *details;
     }
-    void search(const QString &text)
-    {
-        form->edSearch->setText(text);
-        QTest::keyClick(form->edSearch, Qt::Key_Return);
-    }
-    void reshow()
-    {
-        form->hide();
-        mod->qryVolunteerList->close();
-        form->show();
-    }
     QString shownName() const { return form->findChild<QLineEdit *>("COGNOME")->text(); }
 
 private slots:
     void initTestCase()
     {
-        testdb::freshDatabase(kDb);
-        QVERIFY(mod.open(kDb, "[FEED]\nFEEDRSS=False\n"));
-        mod->OpenDatasets();
-        form = new TFrmInsertVol;
-        registries::FrmInsertVol = form;
-        form->resize(900, 640);
-        form->show();
+        QVERIFY(openModule());
         form->activateWindow();
     }
-
-    void cleanupTestCase()
-    {
-        delete form;
-        mod->TblGestVol->cancel();
-        mod->CloseDatasets();
-        mod.reset();
-    }
-
-    void init()
-    {
-        messages.clear();
-        answer = mbYes;
-    }
+    void cleanupTestCase() { closeModule(); }
+    void init() { resetAnswers(); }
 
     // An empty registry offers Nuovo only; the count reads 0; a double-click on the empty list
     // shows the details with nothing located.

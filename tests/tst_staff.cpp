@@ -1,6 +1,6 @@
 // The staff registry's own behaviour: defaults, the sex radio buttons, refused and failed saves,
 // what another workstation changed meanwhile, the columns without a control, the list by name.
-#include "TestDb.h"
+#include "StaffKit.h"
 
 #include "frame/UntException.h"
 #include "frame/UntPassword.h"
@@ -36,21 +36,18 @@ void admin(const QString &sql) { testdb::adminSql(kDb, sql); }
 // A person with the required columns; `sesso` as SQL (a quoted text or NULL).
 int addPerson(const QString &name, const QString &sessoSql = QStringLiteral("'M'"))
 {
-    admin(QString("INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES ('%1', 'SO', %2, 1, 0, 0);")
-              .arg(name, sessoSql));
-    return scalar(QString("SELECT MAX(id) FROM gestvol WHERE cognome = '%1'").arg(name)).toInt();
+    return kit::addPerson(kDb, name, sessoSql);
 }
 } // namespace
 
-class TstStaff : public QObject {
+class TstStaff : public kit::StaffForm {
     Q_OBJECT
-    testdb::MessageRecorder messages{[this](const MsgRequest &r) { return (r.buttons & mbYes) ? answer : mbOK; }};
-    testdb::MainModule mod;
-    TFrmInsertVol *form = nullptr;
-    MsgButton answer = mbYes;
+public:
+    TstStaff() : StaffForm(kDb) {}
+
+private:
     QString errorText; // the text of the last error dialog
 
-    Table *staff() const { return mod->TblGestVol; }
     template <class W> W *child(const char *name) const { return testdb::childOf<W>(&*form, name); }
     void type(const char *edit, const QString &text)
     {
@@ -61,17 +58,6 @@ class TstStaff : public QObject {
             QTest::keyClick(e, Qt::Key_Delete);
         else
             QTest::keyClicks(e, text);
-    }
-    void search(const QString &text)
-    {
-        form->edSearch->setText(text);
-        QTest::keyClick(form->edSearch, Qt::Key_Return);
-    }
-    void reshow()
-    {
-        form->hide();
-        mod->qryVolunteerList->close();
-        form->show();
     }
     // Clicks Salva expecting the error dialog; gives its details.
     QString saveExpectingError()
@@ -89,38 +75,10 @@ class TstStaff : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        testdb::freshDatabase(kDb);
-        QVERIFY(mod.open(kDb, "[FEED]\nFEEDRSS=False\n"));
-        mod->OpenDatasets();
-        form = new TFrmInsertVol;
-        registries::FrmInsertVol = form;
-        form->resize(900, 640);
-        form->show();
-    }
-
-    void cleanupTestCase()
-    {
-        delete form;
-        mod->TblGestVol->cancel();
-        mod->CloseDatasets();
-        mod.reset();
-    }
-
-    void init()
-    {
-        messages.clear();
-        answer = mbYes;
-    }
-
-    void cleanup()
-    {
-        if (staff()->isEditing() || staff()->updatesPending()) {
-            answer = mbYes;
-            form->sbundoClick();
-        }
-    }
+    void initTestCase() { QVERIFY(openModule()); }
+    void cleanupTestCase() { closeModule(); }
+    void init() { resetAnswers(); }
+    void cleanup() { undoPending(); }
 
     // Nuovo: the six defaults, the lookups empty, the sex as the person shown before.
     void newPersonDefaults()

@@ -3,7 +3,7 @@
 // of an edit, a move to another person in the list (keyboard and mouse) with an edit pending, and
 // another workstation changing or deleting that person meanwhile. What reaches the server is read
 // back from it.
-#include "TestDb.h"
+#include "StaffKit.h"
 
 #include "frame/dmMod.h"
 #include "platform/Dialogs.h"
@@ -28,36 +28,18 @@ const QString kDb = QStringLiteral("tst_staffediting");
 QVariant scalar(const QString &sql) { return testdb::scalar(kDb, sql); }
 void admin(const QString &sql) { testdb::adminSql(kDb, sql); }
 
-int addPerson(const QString &name)
-{
-    admin(QString("INSERT INTO gestvol (cognome, grado, sesso, servizio, aspett, dimiss) VALUES ('%1', 'SO', 'M', 1, 0, 0);")
-              .arg(name));
-    return scalar(QString("SELECT MAX(id) FROM gestvol WHERE cognome = '%1'").arg(name)).toInt();
-}
+int addPerson(const QString &name) { return kit::addPerson(kDb, name); }
 QString nameOf(int id) { return scalar(QString("SELECT IFNULL(cognome, '') FROM gestvol WHERE id = %1").arg(id)).toString(); }
 } // namespace
 
-class TstStaffEditing : public QObject {
+class TstStaffEditing : public kit::StaffForm {
     Q_OBJECT
-    testdb::MessageRecorder messages{[this](const MsgRequest &r) { return (r.buttons & mbYes) ? answer : mbOK; }};
-    testdb::MainModule mod;
-    TFrmInsertVol *form = nullptr;
-    MsgButton answer = mbYes;
+public:
+    TstStaffEditing() : StaffForm(kDb) {}
 
-    Table *staff() const { return mod->TblGestVol; }
+private:
+
     QLineEdit *name() const { return testdb::childOf<QLineEdit>(form, "COGNOME"); }
-    void reshow()
-    {
-        form->hide();
-        mod->qryVolunteerList->close();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-    }
-    void search(const QString &text)
-    {
-        form->edSearch->setText(text);
-        QTest::keyClick(form->edSearch, Qt::Key_Return);
-    }
     // The list's row that shows person `id`; -1 when it is not among the rows read.
     int listRowOf(int id)
     {
@@ -80,34 +62,15 @@ class TstStaffEditing : public QObject {
 private slots:
     void initTestCase()
     {
-        testdb::freshDatabase(kDb);
-        QVERIFY(mod.open(kDb, "[FEED]\nFEEDRSS=False\n"));
-        mod->OpenDatasets();
-        form = new TFrmInsertVol;
-        registries::FrmInsertVol = form;
-        form->resize(900, 640);
-        form->show();
+        QVERIFY(openModule());
         QVERIFY(QTest::qWaitForWindowExposed(form));
     }
-    void cleanupTestCase()
-    {
-        delete form;
-        mod->TblGestVol->cancel();
-        mod->CloseDatasets();
-        mod.reset();
-    }
-    void init()
-    {
-        messages.clear();
-        answer = mbYes;
-    }
+    void cleanupTestCase() { closeModule(); }
+    void init() { resetAnswers(); }
     void cleanup()
     {
         form->PAGESOCI->setCurrentWidget(form->TabSoci);
-        if (staff()->isEditing() || staff()->updatesPending()) {
-            answer = mbYes;
-            form->sbundoClick();
-        }
+        undoPending();
     }
 
     // Nuovo then Salva with nothing typed: refused in words that name the name's caption, the
