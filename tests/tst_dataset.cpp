@@ -20,6 +20,17 @@ namespace {
 
 const QString kDb = QStringLiteral("tst_dataset");
 
+// Services stored by another workstation, id and number each `seq` of `sequence` (a sequence
+// table, with a condition when wanted).
+void insertServiceIds(const QString &sequence)
+{
+    testdb::adminSql(kDb, QStringLiteral("INSERT INTO servizi (id,num,tipo,cliente,stato,luogo,luogo_citta,motivo,autista,"
+                                         "centralino,km,mezzo,bolla,data_serv,ora_serv,ora_fine) SELECT seq,seq,'TRASPORTO',"
+                                         "'PRIVATO','REGOLARE','VIA','LORMEZZO (LZ)','MOTIVO','A','C',1,'AMB1','0',"
+                                         "'2026-12-01','10.00','11.00' FROM %1;")
+                              .arg(sequence));
+}
+
 // Fills every required column of a service row.
 void fillService(Dataset &t, int num, const QString &motivo = QStringLiteral("CADUTA"))
 {
@@ -428,15 +439,7 @@ private slots:
     // deleted in the cache, and counts left wrong behind the program's back.
     void windowedGridPlacedByBlockCounts()
     {
-        auto insertIds = [](int from, int to) {
-            testdb::adminSql(kDb, QStringLiteral(
-                                      "INSERT INTO servizi (id,num,tipo,cliente,stato,luogo,luogo_citta,motivo,autista,"
-                                      "centralino,km,mezzo,bolla,data_serv,ora_serv,ora_fine) SELECT seq,seq,'TRASPORTO',"
-                                      "'PRIVATO','REGOLARE','VIA','LORMEZZO (LZ)','MOTIVO','A','C',1,'AMB1','0',"
-                                      "'2026-12-01','10.00','11.00' FROM seq_%1_to_%2;")
-                                      .arg(from)
-                                      .arg(to));
-        };
+        auto insertIds = [](int from, int to) { insertServiceIds(QString("seq_%1_to_%2").arg(from).arg(to)); };
         // Gaps inside a block and whole blocks missing; a run across the boundary of two blocks.
         insertIds(1, 50);
         insertIds(1000, 1100);
@@ -532,15 +535,8 @@ private slots:
     void windowedGridFarJumpsAfterOtherChanges()
     {
         QFETCH(int, current);
-        auto insertIds = [](const QString &ids) {
-            testdb::adminSql(kDb, QStringLiteral("INSERT INTO servizi (id,num,tipo,cliente,stato,luogo,luogo_citta,motivo,"
-                                                 "autista,centralino,km,mezzo,bolla,data_serv,ora_serv,ora_fine) SELECT seq,"
-                                                 "seq,'TRASPORTO','PRIVATO','REGOLARE','VIA','LORMEZZO (LZ)','MOTIVO','A','C',"
-                                                 "1,'AMB1','0','2026-12-01','10.00','11.00' FROM %1;")
-                                      .arg(ids));
-        };
         // 9,000 services over thirteen blocks of ids, every third id missing.
-        insertIds("seq_1_to_13500 WHERE seq % 3 <> 0");
+        insertServiceIds("seq_1_to_13500 WHERE seq % 3 <> 0");
         auto t = servizi();
         t->setWindow(10);
         t->open();
@@ -586,8 +582,8 @@ private slots:
         // Another workstation deletes across a block's boundary, adds rows into gaps and at the
         // end, and corrects a service's id (moved to the end) and another's values.
         testdb::adminSql(kDb, "DELETE FROM servizi WHERE id BETWEEN 5100 AND 5200 OR id = 12001;");
-        insertIds("seq_6000_to_6300 WHERE seq % 3 = 0");
-        insertIds("seq_20000_to_20100");
+        insertServiceIds("seq_6000_to_6300 WHERE seq % 3 = 0");
+        insertServiceIds("seq_20000_to_20100");
         testdb::adminSql(kDb, "UPDATE servizi SET id = 30000, num = 30000 WHERE id = 7001;"
                               "UPDATE servizi SET luogo = 'VIA NUOVA' WHERE id = 8002;");
         expectSame("after another workstation's changes");
