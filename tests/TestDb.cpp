@@ -53,10 +53,13 @@ static QString run(const QString &program, const QStringList &args, const QByteA
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(300000) || p.exitCode() != 0)
-        throw std::runtime_error((program + u' ' + args.join(u' ') + QStringLiteral(": ")
-                                  + QString::fromUtf8(p.readAllStandardError()))
-                                     .toStdString());
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        // Said here too: a test framework reports an exception leaving a test without its text.
+        const QString failure = program + u' ' + args.join(u' ') + QStringLiteral(": ")
+                                + QString::fromUtf8(p.readAllStandardError());
+        qWarning("%s", qPrintable(failure));
+        throw std::runtime_error(failure.toStdString());
+    }
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
