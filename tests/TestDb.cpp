@@ -21,6 +21,14 @@ namespace testdb {
 QString socketPath() { return QStringLiteral(SIRPALO_TEST_DB_DIR) + QStringLiteral("/mysqld.sock"); }
 int port() { return SIRPALO_TEST_DB_PORT; }
 QString user() { return QStringLiteral("sirpalo"); }
+// The error to throw, said as a warning too: the test framework reports an exception leaving a
+// test without its text.
+static std::runtime_error failed(const QString &what)
+{
+    qWarning("%s", qPrintable(what));
+    return std::runtime_error(what.toStdString());
+}
+
 static QString run(const QString &program, const QStringList &args, const QByteArray &input = {});
 
 QString password()
@@ -54,11 +62,7 @@ static QString run(const QString &program, const QStringList &args, const QByteA
         p.write(input);
     p.closeWriteChannel();
     if (!p.waitForFinished(300000) || p.exitCode() != 0) {
-        // Said here too: a test framework reports an exception leaving a test without its text.
-        const QString failure = program + u' ' + args.join(u' ') + QStringLiteral(": ")
-                                + QString::fromUtf8(p.readAllStandardError());
-        qWarning("%s", qPrintable(failure));
-        throw std::runtime_error(failure.toStdString());
+        throw failed(program + u' ' + args.join(u' ') + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError()));
     }
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -125,10 +129,10 @@ QVariant scalar(const QString &database, const QString &sql)
         db.setUserName(user());
         db.setPassword(password());
         if (!db.open())
-            throw std::runtime_error(db.lastError().text().toStdString());
+            throw failed(db.lastError().text());
         QSqlQuery q(db);
         if (!q.exec(sql))
-            throw std::runtime_error(q.lastError().text().toStdString());
+            throw failed(sql + QStringLiteral(": ") + q.lastError().text());
         if (q.next())
             out = q.value(0);
     }
